@@ -1,0 +1,68 @@
+// The field layouts: ZKT07-1.INF (a table of descriptors for each record type)
+// and ZKT07-1A.INF (the player record). Read whole at start-up; only the
+// texts table (9) changes in memory, fitted to the text being edited.
+#pragma once
+#include <cstdint>
+#include <span>
+#include <string>
+#include <vector>
+
+namespace editor {
+
+constexpr const char* kLayoutFile = "ZKT07-1.INF";
+constexpr const char* kPlayerLayoutFile = "ZKT07-1A.INF";
+constexpr size_t kLayoutFileSize = 65378;
+constexpr size_t kPlayerLayoutFileSize = 5501;
+constexpr size_t kDescriptorSize = 22;
+constexpr size_t kTableOffset = 3758;    // table t at 3758 + 3080*(t-1)
+constexpr size_t kTableSize = 3080;      // 140 descriptors
+constexpr size_t kCountOffset = 65357;   // count of table t at 65357 + t
+constexpr int kTables = 20;
+constexpr int kMaxFields = 140;
+constexpr int kMaxPlayerFields = 250;
+constexpr int kPlayerTable = 11;         // the player layout, where a table number is asked for
+constexpr int kTextsType = 9;
+constexpr int kTextStart = 23;           // texts: the text begins at block position 23
+constexpr int kTextPiece = 50;
+
+struct Descriptor {
+  std::string name;       // up to 18 bytes
+  uint16_t position = 0;  // 1-based position in the 2048-byte block
+  uint8_t width = 0;      // 1, 2, 4: numbers; 5 or more: text; else shown empty
+};
+
+// A descriptor's field lies inside the block: position >= 1 and
+// position + width - 1 <= 2048. A field that does not is listed with an empty
+// value and cannot be changed.
+bool field_in_block(const Descriptor& d);
+// The field can be shown and changed: a known width (1, 2, 4, 5 or more) in the block.
+bool field_usable(const Descriptor& d);
+
+// Both files as held in memory, addressed with the file offsets.
+struct Layouts {
+  std::vector<uint8_t> fields = std::vector<uint8_t>(kLayoutFileSize, 0);
+  std::vector<uint8_t> player = std::vector<uint8_t>(kPlayerLayoutFileSize, 0);
+};
+Layouts& layouts();
+
+void load_field_layouts();   // the first 65378 bytes of ZKT07-1.INF (100 when shorter)
+void load_player_layout();   // the first 5501 bytes of ZKT07-1A.INF
+
+// Descriptor s (1-based) of table t (1-20); of the player layout when t is kPlayerTable.
+Descriptor descriptor(int t, int s);
+// Field count of table t, at most 140 (player: at most 250).
+int field_count(int t);
+
+// The text layout rule for table 9, given the 1-based position z of the
+// text's terminating zero byte.
+void apply_text_layout(int z);
+// The terminator's position in a texts block: the first zero from 23 on.
+int text_terminator(std::span<const uint8_t> block);
+
+// Writing side, for the sample world and test fixtures: the same offsets.
+void put_descriptor(std::vector<uint8_t>& file, int t, int s, const Descriptor& d);
+void put_field_count(std::vector<uint8_t>& file, int t, int count);
+std::vector<uint8_t> empty_layout_file();         // 65378 zero bytes
+std::vector<uint8_t> empty_player_layout_file();  // 5501 zero bytes
+
+}  // namespace editor

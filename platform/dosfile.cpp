@@ -1,0 +1,222 @@
+#include "platform/dosfile.h"
+
+#include <cerrno>
+#include <cstring>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+#include <utility>
+
+#include "platform/program.h"
+
+namespace platform {
+
+namespace {
+
+std::string describe(const std::string& name, const char* action, int err) {
+  std::string s = name + ": " + action;
+  if (err) s += std::string(" (") + std::strerror(err) + ")";
+  return s;
+}
+
+[[noreturn]] void fail(int code, const std::string& name, const char* action, int err) {
+  run_error(code, describe(name, action, err));
+}
+
+void check_open(DosFile& file) {
+  if (!file.is_open()) run_error(dos::kFileNotOpen, file.name() + ": file not open");
+}
+
+int open_with(const std::string& name, int flags, mode_t mode) {
+  int fd;
+  do {
+    fd = ::open(name.c_str(), flags | O_CLOEXEC, mode);
+  } while (fd < 0 && errno == EINTR);
+  return fd;
+}
+
+// Reads exactly n bytes at offset; returns the number read (short at the end).
+size_t pread_all(int fd, void* buf, size_t n, off_t offset, int& err) {
+  size_t done = 0;
+  err = 0;
+  while (done < n) {
+    ssize_t r = ::pread(fd, static_cast<char*>(buf) + done, n - done, offset + static_cast<off_t>(done));
+    if (r < 0) {
+      if (errno == EINTR) continue;
+      err = errno;
+      break;
+    }
+    if (r == 0) break;
+    done += static_cast<size_t>(r);
+  }
+  return done;
+}
+
+}  // namespace
+
+int dos_code_for_errno(int err, int fallback) {
+  switch (err) {
+    case ENOENT:
+      return dos::kFileNotFound;
+    case ENOTDIR:
+    case ENAMETOOLONG:
+    case ELOOP:
+      return dos::kPathNotFound;
+    case EMFILE:
+    case ENFILE:
+      return dos::kTooManyOpenFiles;
+    case EACCES:
+    case EPERM:
+    case EROFS:
+    case EISDIR:
+    case ETXTBSY:
+      return dos::kAccessDenied;
+    default:
+      return fallback;
+  }
+}
+
+DosFile::DosFile(DosFile&& other) noexcept
+    : fd_(std::exchange(other.fd_, -1)), name_(std::move(other.name_)), record_size_(other.record_size_) {}
+
+DosFile& DosFile::operator=(DosFile&& other) noexcept {
+  if (this != &other) {
+    if (fd_ >= 0) ::close(fd_);
+    fd_ = std::exchange(other.fd_, -1);
+    name_ = std::move(other.name_);
+    record_size_ = other.record_size_;
+  }
+  return *this;
+}
+
+DosFile::~DosFile() {
+  if (fd_ >= 0) ::close(fd_);
+}
+
+DosFile open_file(const std::string& name, uint32_t record_size) {
+  int fd = open_with(name, O_RDWR, 0);
+  if (fd < 0) {
+    int err = errno;
+    fail(dos_code_for_errno(err, dos::kAccessDenied), name, "cannot open", err);
+  }
+  DosFile f;
+  f.fd_ = fd;
+  f.name_ = name;
+  f.record_size_ = record_size ? record_size : 1;
+  return f;
+}
+
+DosFile open_file_read_only(const std::string& name, uint32_t record_size) {
+  int fd = open_with(name, O_RDONLY, 0);
+  if (fd < 0) {
+    int err = errno;
+    fail(dos_code_for_errno(err, dos::kAccessDenied), name, "cannot open", err);
+  }
+  DosFile f;
+  f.fd_ = fd;
+  f.name_ = name;
+  f.record_size_ = record_size ? record_size : 1;
+  return f;
+}
+
+DosFile create_file(const std::string& name, uint32_t record_size) {
+  int fd = open_with(name, O_RDWR | O_CREAT | O_TRUNC, 0666);
+  if (fd < 0) {
+    int err = errno;
+    fail(dos_code_for_errno(err, dos::kAccessDenied), name, "cannot create", err);
+  }
+  DosFile f;
+  f.fd_ = fd;
+  f.name_ = name;
+  f.record_size_ = record_size ? record_size : 1;
+  return f;
+}
+
+void close_file(DosFile& file) {
+  if (file.fd_ >= 0) {
+    ::close(file.fd_);
+    file.fd_ = -1;
+  }
+}
+
+void read_records(DosFile& file, int64_t pos, int64_t count, void* buf) {
+  check_open(file);
+  const int64_t size = file.record_size();
+  if (pos < 0 || count < 0) fail(dos::kDiskRead, file.name(), "read before the start of the file", 0);
+  const size_t n = static_cast<size_t>(count * size);
+  int err = 0;
+  size_t got = pread_all(file.fd(), buf, n, static_cast<off_t>(pos * size), err);
+  if (got != n) {
+    std::string what = "read of " + std::to_string(n) + " bytes at byte " + std::to_string(pos * size) +
+                       (err ? " failed" : " past the end of the file");
+    fail(dos::kDiskRead, file.name(), what.c_str(), err);
+  }
+}
+
+void read_record(DosFile& file, int64_t pos, void* buf) { read_records(file, pos, 1, buf); }
+
+void write_bytes(DosFile& file, int64_t offset, const void* buf, size_t n) {
+  check_open(file);
+  size_t done = 0;
+  while (done < n) {
+    ssize_t w = ::pwrite(file.fd(), static_cast<const char*>(buf) + done, n - done,
+                         static_cast<off_t>(offset) + static_cast<off_t>(done));
+    if (w < 0) {
+      if (errno == EINTR) continue;
+      int err = errno;
+      std::string what = "write at byte " + std::to_string(offset + static_cast<int64_t>(done)) + " failed";
+      fail(dos::kDiskWrite, file.name(), what.c_str(), err);
+    }
+    done += static_cast<size_t>(w);
+  }
+}
+
+void write_record(DosFile& file, int64_t pos, const void* buf) {
+  if (pos < 0) fail(dos::kDiskWrite, file.name(), "write before the start of the file", 0);
+  write_bytes(file, pos * file.record_size(), buf, file.record_size());
+}
+
+int64_t file_size(DosFile& file) {
+  check_open(file);
+  struct stat st {};
+  if (::fstat(file.fd(), &st) != 0) fail(dos::kDiskRead, file.name(), "cannot read the file size", errno);
+  return static_cast<int64_t>(st.st_size);
+}
+
+int64_t record_count(DosFile& file) { return file_size(file) / file.record_size(); }
+
+FileStamp get_stamp(DosFile& file) {
+  check_open(file);
+  struct stat st {};
+  if (::fstat(file.fd(), &st) != 0) fail(dos::kDiskRead, file.name(), "cannot read the date and time", errno);
+  FileStamp s;
+  s.modified = st.st_mtim;
+  s.accessed = st.st_atim;
+  tm local{};
+  time_t t = st.st_mtim.tv_sec;
+  localtime_r(&t, &local);
+  uint32_t year = local.tm_year + 1900 < 1980 ? 0 : static_cast<uint32_t>(local.tm_year + 1900 - 1980);
+  uint32_t date = (year << 9) | (static_cast<uint32_t>(local.tm_mon + 1) << 5) | static_cast<uint32_t>(local.tm_mday);
+  uint32_t time = (static_cast<uint32_t>(local.tm_hour) << 11) | (static_cast<uint32_t>(local.tm_min) << 5) |
+                  static_cast<uint32_t>(local.tm_sec / 2);
+  s.packed = (date << 16) | time;
+  return s;
+}
+
+void set_stamp(DosFile& file, const FileStamp& stamp) {
+  check_open(file);
+  timespec times[2] = {stamp.accessed, stamp.modified};
+  if (::futimens(file.fd(), times) != 0) fail(dos::kDiskWrite, file.name(), "cannot set the date and time", errno);
+}
+
+void flush_file(DosFile& file) {
+  check_open(file);
+  if (::fsync(file.fd()) != 0 && errno != EINVAL) fail(dos::kDiskWrite, file.name(), "flush to disk failed", errno);
+}
+
+void flush_data(DosFile& file) {
+  check_open(file);
+  if (::fdatasync(file.fd()) != 0 && errno != EINVAL) fail(dos::kDiskWrite, file.name(), "flush to disk failed", errno);
+}
+
+}  // namespace platform

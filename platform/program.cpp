@@ -1,0 +1,77 @@
+#include "platform/program.h"
+
+#include <cstdio>
+#include <cstring>
+#include <exception>
+#include <new>
+
+#include "platform/tty.h"
+
+#ifndef GV_VERSION
+#define GV_VERSION "1.0"
+#endif
+
+namespace platform {
+
+const char* dos_error_text(int code) {
+  switch (code) {
+    case dos::kFileNotFound: return "file not found";
+    case dos::kPathNotFound: return "path not found";
+    case dos::kTooManyOpenFiles: return "too many open files";
+    case dos::kAccessDenied: return "file access denied";
+    case dos::kInvalidHandle: return "invalid file handle";
+    case dos::kDiskRead: return "disk read error";
+    case dos::kDiskWrite: return "disk write error";
+    case dos::kFileNotOpen: return "file not open";
+    case dos::kHeapOverflow: return "heap overflow error";
+    default: return "run-time error";
+  }
+}
+
+void run_error(int code, std::string what) { throw RunError{code, std::move(what)}; }
+
+void end_program(int code, std::string message) { throw ProgramEnd{code, std::move(message)}; }
+
+int run_program(const ProgramInfo& info, int argc, char** argv, int (*body)(int, char**)) {
+  for (int i = 1; i < argc; ++i) {
+    if (std::strcmp(argv[i], "--help") == 0) {
+      std::printf("%s: %s\nusage: %s\n", info.name, info.summary, info.usage);
+      return 0;
+    }
+    if (std::strcmp(argv[i], "--version") == 0) {
+      std::printf("%s %s\n", info.name, GV_VERSION);
+      return 0;
+    }
+  }
+  if (argc > 1 && !info.takes_arguments) {
+    std::fprintf(stderr, "usage: %s\n", info.usage);
+    return kExitUsage;
+  }
+
+  int code = 0;
+  std::string message;
+  tty_begin();
+  try {
+    code = body(argc, argv);
+  } catch (const RunError& e) {
+    code = e.code;
+    message = std::string("runtime error ") + std::to_string(e.code) + " (" + dos_error_text(e.code) + "): " + e.what;
+  } catch (const ProgramEnd& e) {
+    code = e.code;
+    message = e.message;
+  } catch (const std::bad_alloc&) {
+    code = dos::kHeapOverflow;
+    message = std::string("runtime error 203 (") + dos_error_text(dos::kHeapOverflow) + "): out of memory";
+  } catch (const std::exception& e) {
+    code = 1;
+    message = std::string("internal error: ") + e.what();
+  } catch (...) {
+    code = 1;
+    message = "internal error";
+  }
+  tty_end();
+  if (!message.empty()) std::fprintf(stderr, "%s: %s\n", info.name, message.c_str());
+  return code;
+}
+
+}  // namespace platform

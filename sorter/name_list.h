@@ -1,0 +1,54 @@
+// Sorted name lists ZKT07-n.SRT (45-byte records) and their indexes
+// ZKT07Sn.IDX (26 letter slots): the writer of the sort utility and the
+// reader of the editor's name picker are this one piece of code.
+#pragma once
+#include <array>
+#include <cstdint>
+#include <string>
+
+#include "platform/dosfile.h"
+
+namespace sorter {
+
+constexpr size_t kListRecordSize = 45;
+constexpr size_t kListNameWidth = 40;
+constexpr size_t kIndexSize = 52;
+constexpr int kLetters = 26;
+
+std::string list_file_name(int n);   // "ZKT07-" n ".SRT"
+std::string index_file_name(int n);  // "ZKT07S" n ".IDX"
+
+struct ListEntry {
+  std::string name;     // 40 bytes, as stored
+  uint16_t block = 0;   // block number; the code in label lists
+  int16_t number = 0;   // record number; the code in label lists
+};
+
+using LetterSlots = std::array<uint16_t, kLetters>;
+
+// Writing one list: records in sorted order, then the index.
+struct ListWriter {
+  platform::DosFile list;
+  platform::DosFile index;
+  int32_t written = 0;
+  std::array<int32_t, kLetters> slots;  // -1: unset
+};
+ListWriter begin_list(int n);                                 // creates both files
+void write_entry(ListWriter& w, std::string_view name, uint16_t block, int16_t number);  // name padded or cut to 40
+void finish_list(ListWriter& w);                              // completes the slots, writes the index, closes
+
+// The letter-slot rule on its own, for names in list order.
+LetterSlots letter_slots_for(const std::vector<std::string>& names_in_order);
+
+// Reading, for the picker. A list that is not a whole number of records is
+// read as its whole records; a slot past the end is brought into the list.
+struct ListReader {
+  platform::DosFile list;
+  int32_t count = 0;
+};
+bool list_files_exist(int n);
+ListReader open_list(int n);                       // RunError when missing
+ListEntry read_entry(ListReader& r, int32_t pos);  // 0 <= pos < count
+LetterSlots read_index(int n);                     // RunError when missing or short
+
+}  // namespace sorter

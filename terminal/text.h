@@ -1,0 +1,23 @@
+// Small text functions: layout to widths, numbers to text and back, case,
+// and whether a file exists. Texts are bytes of code page 437, at most 255.
+#pragma once
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+namespace terminal {
+
+constexpr char kTruncationMark = 16;
+constexpr size_t kMaxText = 255;
+
+std::string spaces(uint8_t n);
+std::string centre(std::string_view text, uint8_t width);
+std::string pad_to_width(std::string_view text, uint8_t width);
+std::string fixed_field(std::string_view text, uint8_t width);
+std::string number_to_text(int32_t n);
+int32_t text_to_number(std::string_view text);
+std::string upper_case(std::string_view text);
+std::string lower_case(std::string_view text);
+bool file_exists(const std::string& name);
+
+}  // namespace terminal

@@ -1,0 +1,104 @@
+#include "testing/harness.h"
+
+#include <fstream>
+#include <sstream>
+#include <unistd.h>
+
+#include "platform/clock.h"
+#include "platform/cp437.h"
+#include "platform/keyboard.h"
+#include "platform/program.h"
+#include "platform/video.h"
+#include "terminal/session.h"
+
+namespace gvtest {
+
+namespace {
+bool g_input_ends = true;
+
+void test_source(int wait_ms) {
+  if (wait_ms > 0 && g_input_ends && platform::keys_waiting() == 0)
+    platform::end_program(platform::kExitInputEnded, "input ended");
+}
+}  // namespace
+
+void reset_platform() {
+  platform::video_reset();
+  platform::keyboard_reset();
+  g_input_ends = true;
+  platform::set_input_source(test_source);
+  // 10:00:00.00, moving 10 ms on every reading so that every wait ends.
+  platform::use_fake_clock(10 * 3'600'000, 10);
+  terminal::terminal_start();
+}
+
+void set_input_ends(bool ends) { g_input_ends = ends; }
+
+void type_keys(std::string_view bytes) {
+  for (unsigned char b : bytes) platform::key_push(b);
+}
+void type_key(uint8_t code) { platform::key_push(code); }
+void type_extended(uint8_t scan) { platform::key_push_extended(scan); }
+
+std::string screen_text_at(int col, int row, int n) {
+  std::string out;
+  for (int c = col; c < col + n && c <= platform::kScreenCols; ++c)
+    platform::append_utf8(out, platform::cp437_to_unicode(cell_char(c, row)));
+  return out;
+}
+
+std::string screen_row(int row) { return screen_text_at(1, row, platform::kScreenCols); }
+
+std::string screen_row_trimmed(int row) {
+  std::string s = screen_row(row);
+  while (!s.empty() && s.back() == ' ') s.pop_back();
+  return s;
+}
+
+uint8_t cell_char(int col, int row) { return platform::video().cells[row - 1][col - 1].ch; }
+uint8_t cell_attr(int col, int row) { return platform::video().cells[row - 1][col - 1].attr; }
+int cell_fg(int col, int row) { return platform::attr_foreground(cell_attr(col, row)); }
+int cell_bg(int col, int row) { return platform::attr_background(cell_attr(col, row)); }
+bool cell_blink(int col, int row) { return platform::attr_blink(cell_attr(col, row)); }
+
+std::string screen_dump() {
+  std::string out;
+  for (int r = 1; r <= platform::kScreenRows; ++r) {
+    char label[8];
+    std::snprintf(label, sizeof label, "%2d|", r);
+    out += label + screen_row_trimmed(r) + "\n";
+  }
+  return out;
+}
+
+TempDir::TempDir() {
+  previous_ = std::filesystem::current_path();
+  std::string pattern = (std::filesystem::temp_directory_path() / "gvtest-XXXXXX").string();
+  if (!mkdtemp(pattern.data())) throw std::runtime_error("mkdtemp failed");
+  path_ = pattern;
+  std::filesystem::current_path(path_);
+}
+
+TempDir::~TempDir() {
+  std::error_code ec;
+  std::filesystem::current_path(previous_, ec);
+  // Read-only files and folders made by a test must not stop the clean-up.
+  for (auto& e : std::filesystem::recursive_directory_iterator(path_, ec))
+    std::filesystem::permissions(e.path(), std::filesystem::perms::owner_all, std::filesystem::perm_options::add, ec);
+  std::filesystem::remove_all(path_, ec);
+}
+
+void write_file(const std::string& name, std::string_view bytes) {
+  std::ofstream f(name, std::ios::binary | std::ios::trunc);
+  f.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+  if (!f) throw std::runtime_error("cannot write " + name);
+}
+
+std::string read_file(const std::string& name) {
+  std::ifstream f(name, std::ios::binary);
+  std::stringstream ss;
+  ss << f.rdbuf();
+  return ss.str();
+}
+
+}  // namespace gvtest

@@ -1,0 +1,68 @@
+// What every test gets: a fresh platform (blank screen, empty key buffer, fake
+// clock, terminal layer at its defaults), key typing, screen reading, and a
+// temporary current directory.
+#pragma once
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <filesystem>
+#include <string>
+#include <string_view>
+
+namespace gvtest {
+
+// Puts the platform into its test state. With input_ends set (the default), a
+// program that waits for a key when none is left ends with ProgramEnd(75), so
+// a test with too few keys fails instead of hanging.
+void reset_platform();
+void set_input_ends(bool ends);
+
+// Keys: ordinary bytes, and extended keys as 0 + scan code.
+void type_keys(std::string_view bytes);
+void type_key(uint8_t code);
+void type_extended(uint8_t scan);
+
+// The screen: row r (1-based) as UTF-8, the whole 80 columns, or trimmed of
+// trailing spaces; the text at (col,row) of n columns as UTF-8.
+std::string screen_row(int row);
+std::string screen_row_trimmed(int row);
+std::string screen_text_at(int col, int row, int n);
+uint8_t cell_char(int col, int row);
+uint8_t cell_attr(int col, int row);
+int cell_fg(int col, int row);
+int cell_bg(int col, int row);
+bool cell_blink(int col, int row);
+// The whole screen, for failure messages.
+std::string screen_dump();
+
+// A fresh directory made current for the test, removed with it.
+class TempDir {
+ public:
+  TempDir();
+  ~TempDir();
+  TempDir(const TempDir&) = delete;
+  TempDir& operator=(const TempDir&) = delete;
+  const std::filesystem::path& path() const { return path_; }
+
+ private:
+  std::filesystem::path path_;
+  std::filesystem::path previous_;
+};
+
+// Files.
+void write_file(const std::string& name, std::string_view bytes);
+std::string read_file(const std::string& name);
+
+// Base for tests that use the platform: reset_platform() before each test.
+class PlatformTest : public ::testing::Test {
+ protected:
+  void SetUp() override { reset_platform(); }
+};
+
+// Base for tests that also need a temporary current directory.
+class FileTest : public PlatformTest {
+ protected:
+  TempDir dir_;
+};
+
+}  // namespace gvtest

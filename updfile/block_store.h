@@ -1,0 +1,30 @@
+// The block store: the one way to the update file and the player file. One
+// file open at a time, chosen by the name on every call; reads go through a
+// 21-block read window around the last block read from the disk.
+#pragma once
+#include <cstdint>
+#include <string>
+
+#include "updfile/framing.h"
+
+namespace updfile {
+
+// Disk traffic of the store, for tests and benchmarks.
+struct StoreCounters {
+  int64_t block_reads = 0;   // blocks read from the disk
+  int64_t read_calls = 0;    // read system calls made (a window fill may be one)
+  int64_t block_writes = 0;
+  int64_t opens = 0;
+};
+
+void init_store();
+int32_t block_count(const std::string& name);
+void read_block(const std::string& name, int32_t n, Block& buf);
+// Writes block n, keeps the file's date and time and flushes it to the disk.
+void write_block(const std::string& name, int32_t n, const Block& buf);
+void close_store();
+
+const StoreCounters& store_counters();
+void reset_store_counters();
+
+}  // namespace updfile
