@@ -10,11 +10,15 @@ int64_t g_fake_ms = 0;
 int32_t g_step = 0;
 IdleHook g_sleep_hook = nullptr;
 
-int32_t wrap_day(int64_t ms) {
+// The fake time is kept to the millisecond, so that a step or a move that is
+// not a whole hundredth still adds up; readings are whole hundredths.
+int64_t wrap_day(int64_t ms) {
   int64_t m = ms % kDayMs;
   if (m < 0) m += kDayMs;
-  return static_cast<int32_t>(m - m % 10);
+  return m;
 }
+
+int32_t in_hundredths(int64_t ms) { return static_cast<int32_t>(ms - ms % 10); }
 
 int32_t real_reading() {
   timespec ts{};
@@ -29,7 +33,7 @@ int32_t real_reading() {
 
 int32_t clock_reading() {
   if (!g_fake) return real_reading();
-  int32_t now = wrap_day(g_fake_ms);
+  int32_t now = in_hundredths(g_fake_ms);
   g_fake_ms = wrap_day(g_fake_ms + g_step);
   return now;
 }
