@@ -21,7 +21,6 @@ uint8_t translate_alias(uint8_t code) {
 }
 
 void apply_code(uint8_t code) {
-  const platform::Video& v = platform::video();
   if (code <= 15) {
     platform::set_foreground(code, false);
   } else if (code <= 31) {
@@ -35,7 +34,6 @@ void apply_code(uint8_t code) {
     platform::write_byte(13);
     platform::write_byte(10);
   }
-  (void)v;
 }
 
 }  // namespace

@@ -1,5 +1,7 @@
 #include "terminal/session.h"
 
+#include <algorithm>
+
 #include "platform/clock.h"
 #include "platform/program.h"
 #include "platform/video.h"
@@ -51,7 +53,8 @@ void time_expire() {
 
 void wait_ms(int32_t ms) {
   const int32_t start = platform::clock_reading();
-  int32_t target = start + ms;
+  // Wide enough that no wait can overflow the sum.
+  int64_t target = int64_t{start} + ms;
   bool past_midnight = false;
   if (target > platform::kLastReading) {
     target -= platform::kLastReading;
@@ -59,10 +62,18 @@ void wait_ms(int32_t ms) {
   }
   for (;;) {
     const int32_t now = platform::clock_reading();
-    if (now >= target && (!past_midnight || now < start)) return;
-    // Sleep between readings instead of spinning, never past the target.
-    int32_t left = past_midnight && now >= start ? platform::kDayMs - now + target : target - now;
-    platform::clock_sleep(left > 10 ? 10 : (left < 10 ? 10 : left));
+    if (past_midnight) {
+      if (now >= target && now < start) return;
+    } else if (now >= target || now < start) {
+      // A reading below the start on a same-day wait means the clock passed
+      // midnight (a missed reading) or was set back: the wait is over rather
+      // than a day long.
+      return;
+    }
+    // Sleep between readings instead of spinning, at most one hundredth and
+    // never past the target.
+    const int64_t left = now >= start && past_midnight ? platform::kDayMs - now + target : target - now;
+    platform::clock_sleep(static_cast<int32_t>(std::clamp<int64_t>(left, 1, 10)));
   }
 }
 
