@@ -71,9 +71,7 @@ std::string line_input(std::string_view control, uint8_t max) {
           // Only under @CS can a key pass the maximum (Backspace or Enter on
           // a full line): it is not taken.
           line.pop_back();
-          continue;
-        }
-        if (!noecho) {
+        } else if (!noecho) {
           if (atrsk) pipe_write("*");
           else if (key == '|') pipe_write("|c");
           else write_char(upperc ? upper(key) : key);
@@ -85,7 +83,9 @@ std::string line_input(std::string_view control, uint8_t max) {
       }
       if (!cs && key == kEnter) break;
     }
-    if (rkey && line.size() == max) break;
+    // Under @CS no key can shorten a line that starts over the maximum, so
+    // such a line ends the read rather than the wait going on for ever.
+    if (rkey && (line.size() == max || (cs && line.size() > max))) break;
   }
   return line;
 }
@@ -116,7 +116,7 @@ uint8_t key_input(std::string_view control) {
     if (!line.empty()) pipe_write("\x08 \x08");
     if (defy || defn) pipe_write("\x08 \x08\x08 \x08\x08");
     const uint8_t answer = line.empty() ? no_default : static_cast<uint8_t>(line[0]);
-    if (answer != kEnter) write_char(answer);
+    if (!line.empty() || defy || defn) write_char(answer);
     if (yesno) {
       if (answer == 'Y') pipe_write(capyn ? "ES" : "es");
       else if (answer == 'N') pipe_write(capyn ? "O" : "o");
