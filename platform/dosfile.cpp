@@ -1,5 +1,6 @@
 #include "platform/dosfile.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <fcntl.h>
@@ -52,6 +53,18 @@ size_t pread_all(int fd, void* buf, size_t n, off_t offset, int& err) {
   return done;
 }
 
+// DOS tells a missing file (2) from a missing folder on the way to it (3);
+// POSIX says ENOENT for both.
+int open_error_code(const std::string& name, int err) {
+  const size_t slash = name.find_last_of('/');
+  if (err == ENOENT && slash != std::string::npos) {
+    const std::string dir = slash == 0 ? "/" : name.substr(0, slash);
+    struct stat st {};
+    if (::stat(dir.c_str(), &st) != 0 || !S_ISDIR(st.st_mode)) return dos::kPathNotFound;
+  }
+  return dos_code_for_errno(err, dos::kAccessDenied);
+}
+
 }  // namespace
 
 int dos_code_for_errno(int err, int fallback) {
@@ -97,7 +110,7 @@ DosFile open_file(const std::string& name, uint32_t record_size) {
   int fd = open_with(name, O_RDWR, 0);
   if (fd < 0) {
     int err = errno;
-    fail(dos_code_for_errno(err, dos::kAccessDenied), name, "cannot open", err);
+    fail(open_error_code(name, err), name, "cannot open", err);
   }
   DosFile f;
   f.fd_ = fd;
@@ -110,7 +123,7 @@ DosFile open_file_read_only(const std::string& name, uint32_t record_size) {
   int fd = open_with(name, O_RDONLY, 0);
   if (fd < 0) {
     int err = errno;
-    fail(dos_code_for_errno(err, dos::kAccessDenied), name, "cannot open", err);
+    fail(open_error_code(name, err), name, "cannot open", err);
   }
   DosFile f;
   f.fd_ = fd;
@@ -123,7 +136,7 @@ DosFile create_file(const std::string& name, uint32_t record_size) {
   int fd = open_with(name, O_RDWR | O_CREAT | O_TRUNC, 0666);
   if (fd < 0) {
     int err = errno;
-    fail(dos_code_for_errno(err, dos::kAccessDenied), name, "cannot create", err);
+    fail(open_error_code(name, err), name, "cannot create", err);
   }
   DosFile f;
   f.fd_ = fd;
@@ -167,6 +180,11 @@ void write_bytes(DosFile& file, int64_t offset, const void* buf, size_t n) {
       std::string what = "write at byte " + std::to_string(offset + static_cast<int64_t>(done)) + " failed";
       fail(dos::kDiskWrite, file.name(), what.c_str(), err);
     }
+    if (w == 0) {
+      // No progress and no error: the disk takes no more, do not spin.
+      std::string what = "write at byte " + std::to_string(offset + static_cast<int64_t>(done)) + " failed";
+      fail(dos::kDiskWrite, file.name(), what.c_str(), ENOSPC);
+    }
     done += static_cast<size_t>(w);
   }
 }
@@ -195,7 +213,9 @@ FileStamp get_stamp(DosFile& file) {
   tm local{};
   time_t t = st.st_mtim.tv_sec;
   localtime_r(&t, &local);
-  uint32_t year = local.tm_year + 1900 < 1980 ? 0 : static_cast<uint32_t>(local.tm_year + 1900 - 1980);
+  // DOS dates run from 1980 to 2107 (seven bits of years); outside, the
+  // nearest end, so that the year never runs into the month.
+  const uint32_t year = static_cast<uint32_t>(std::clamp(local.tm_year + 1900 - 1980, 0, 127));
   uint32_t date = (year << 9) | (static_cast<uint32_t>(local.tm_mon + 1) << 5) | static_cast<uint32_t>(local.tm_mday);
   uint32_t time = (static_cast<uint32_t>(local.tm_hour) << 11) | (static_cast<uint32_t>(local.tm_min) << 5) |
                   static_cast<uint32_t>(local.tm_sec / 2);

@@ -1,8 +1,7 @@
 #include "terminal/text.h"
 
-#include <cerrno>
-#include <fcntl.h>
-#include <unistd.h>
+#include "platform/dosfile.h"
+#include "platform/program.h"
 
 namespace terminal {
 
@@ -100,12 +99,14 @@ std::string lower_case(std::string_view text) {
 }
 
 bool file_exists(const std::string& name) {
-  int fd = ::open(name.c_str(), O_RDWR | O_CLOEXEC);
-  if (fd >= 0) {
-    ::close(fd);
+  try {
+    platform::DosFile f = platform::open_file(name, 1);
+    platform::close_file(f);
     return true;
+  } catch (const platform::RunError& e) {
+    // Only "not found" means absent: a file we may not write still exists.
+    return e.code != platform::dos::kFileNotFound && e.code != platform::dos::kPathNotFound;
   }
-  return !(errno == ENOENT || errno == ENOTDIR);
 }
 
 }  // namespace terminal
