@@ -17,7 +17,7 @@ struct StoreCounters {
   int64_t opens = 0;
 };
 
-void init_store();
+void init_store();  // nothing open, the window invalid, the counters zero
 int32_t block_count(const std::string& name);
 void read_block(const std::string& name, int32_t n, Block& buf);
 // Writes block n, keeps the file's date and time and flushes it to the disk.

@@ -1,6 +1,7 @@
 // The type index: for each record type 1-10 the first block of its first run.
 #pragma once
 #include <array>
+#include <cstddef>
 #include <cstdint>
 
 namespace updfile {

@@ -1,0 +1,354 @@
+#include "updfile/block_store.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <functional>
+#include <limits>
+#include <vector>
+
+#include "platform/le.h"
+#include "platform/program.h"
+#include "testing/harness.h"
+#include "testing/update_fixtures.h"
+
+namespace {
+
+using updfile::Block;
+using updfile::kPlayerFile;
+using updfile::kUpdateFile;
+
+// Every byte of a block depends on its number and on the file (salt), so a
+// block from the wrong slot or the wrong file never passes for the right one.
+Block numbered_block(int32_t n, uint8_t salt) {
+  Block b{};
+  for (size_t i = 0; i < b.size(); ++i) b[i] = static_cast<uint8_t>(n * 31 + static_cast<int32_t>(i) * 7 + salt);
+  platform::put_i32(b, 0, n);
+  return b;
+}
+
+void write_numbered_file(const std::string& name, int32_t blocks, uint8_t salt) {
+  gvtest::UpdateFileBuilder u;
+  for (int32_t n = 1; n <= blocks; ++n) u.add(numbered_block(n, salt));
+  u.write(name);
+}
+
+class BlockStoreTest : public gvtest::FileTest {
+ protected:
+  void SetUp() override {
+    FileTest::SetUp();
+    updfile::init_store();
+  }
+  void TearDown() override { updfile::close_store(); }
+
+  Block read(const std::string& name, int32_t n) {
+    Block b{};
+    updfile::read_block(name, n, b);
+    return b;
+  }
+  // Disk blocks read by one read_block call.
+  int64_t disk_reads_of(const std::string& name, int32_t n, uint8_t salt) {
+    const int64_t before = updfile::store_counters().block_reads;
+    Block b = read(name, n);
+    EXPECT_TRUE(b == numbered_block(n, salt)) << "wrong bytes for block " << n;
+    return updfile::store_counters().block_reads - before;
+  }
+};
+
+TEST_F(BlockStoreTest, BlockCountIsTheWholeBlocksOfTheFile) {
+  struct Case {
+    int64_t size;
+    int32_t blocks;
+  };
+  const Case cases[] = {{0, 0}, {2047, 0}, {2048, 1}, {10 * 2048 + 100, 10}, {10 * 2048 + 2047, 10}, {12 * 2048, 12}};
+  for (const Case& c : cases) {
+    gvtest::write_file(kUpdateFile, std::string(static_cast<size_t>(c.size), 'x'));
+    updfile::init_store();  // the count is taken at opening
+    EXPECT_EQ(updfile::block_count(kUpdateFile), c.blocks) << c.size << " bytes";
+  }
+}
+
+TEST_F(BlockStoreTest, ThePartBlockAtTheEndIsNeverRead) {
+  gvtest::UpdateFileBuilder u;
+  u.add_blanks(10);
+  u.write(kUpdateFile, std::string(100, 'x'));
+  ASSERT_EQ(updfile::block_count(kUpdateFile), 10);
+  EXPECT_NO_THROW(read(kUpdateFile, 10));
+  EXPECT_EQ(updfile::store_counters().block_reads, 1 + 9);  // block 10, then the fill 2..10
+  try {
+    read(kUpdateFile, 11);
+    FAIL() << "block 11 of a 10-block file was read";
+  } catch (const platform::RunError& e) {
+    EXPECT_EQ(e.code, platform::dos::kDiskRead);
+  }
+}
+
+TEST_F(BlockStoreTest, ReadsWithinTenBlocksOfTheLastDiskReadComeFromTheWindow) {
+  write_numbered_file(kUpdateFile, 40, 1);
+  EXPECT_EQ(disk_reads_of(kUpdateFile, 5, 1), 1 + 14);  // block 5, then the fill 2..15
+  EXPECT_EQ(updfile::store_counters().read_calls, 2);
+  const int64_t calls = updfile::store_counters().read_calls;
+  for (int32_t n : {7, 5, 2, 15, 3}) EXPECT_EQ(disk_reads_of(kUpdateFile, n, 1), 0) << "block " << n;
+  EXPECT_EQ(updfile::store_counters().read_calls, calls);
+  EXPECT_EQ(updfile::store_counters().opens, 1);
+}
+
+TEST_F(BlockStoreTest, AReadElevenBlocksAwayIsAMissAndRefillsAroundIt) {
+  write_numbered_file(kUpdateFile, 40, 1);
+  disk_reads_of(kUpdateFile, 5, 1);
+  EXPECT_EQ(disk_reads_of(kUpdateFile, 16, 1), 22);  // block 16, then the fill 6..26
+  EXPECT_EQ(disk_reads_of(kUpdateFile, 26, 1), 0);
+  EXPECT_EQ(disk_reads_of(kUpdateFile, 6, 1), 0);
+  EXPECT_EQ(disk_reads_of(kUpdateFile, 5, 1), 1 + 14);  // 11 below the centre 16
+}
+
+TEST_F(BlockStoreTest, BlockOneIsAlwaysReadFromTheDisk) {
+  write_numbered_file(kUpdateFile, 40, 1);
+  disk_reads_of(kUpdateFile, 3, 1);                    // fill 2..13
+  EXPECT_EQ(disk_reads_of(kUpdateFile, 1, 1), 1 + 10);  // block 1, then the fill 2..11
+  EXPECT_EQ(disk_reads_of(kUpdateFile, 1, 1), 1 + 10);  // the window around 1 still lacks it
+  EXPECT_EQ(disk_reads_of(kUpdateFile, 2, 1), 0);
+  EXPECT_EQ(disk_reads_of(kUpdateFile, 11, 1), 0);
+}
+
+TEST_F(BlockStoreTest, TheWindowStopsAtTheLastBlock) {
+  write_numbered_file(kUpdateFile, 12, 1);
+  EXPECT_EQ(disk_reads_of(kUpdateFile, 12, 1), 1 + 11);  // block 12, then the fill 2..12
+  EXPECT_EQ(disk_reads_of(kUpdateFile, 12, 1), 0);
+  EXPECT_EQ(disk_reads_of(kUpdateFile, 2, 1), 0);
+  EXPECT_THROW(read(kUpdateFile, 13), platform::RunError);
+}
+
+// From start to end: a miss at 1, 12, 23, 34 and every other block from the
+// window, 22 disk reads for every 11 blocks.
+TEST_F(BlockStoreTest, ReadingInOrderCostsTwentyTwoReadsPerElevenBlocks) {
+  write_numbered_file(kUpdateFile, 44, 1);
+  std::vector<int32_t> misses;
+  int64_t total = 0;
+  for (int32_t n = 1; n <= 44; ++n) {
+    const int64_t reads = disk_reads_of(kUpdateFile, n, 1);
+    if (reads) misses.push_back(n);
+    total += reads;
+  }
+  EXPECT_EQ(misses, (std::vector<int32_t>{1, 12, 23, 34}));
+  EXPECT_EQ(total, 11 + 22 + 22 + 22);
+  EXPECT_EQ(updfile::store_counters().read_calls, 8);
+}
+
+// Whatever the order, every block reaches the caller with its own bytes: the
+// one-read fill puts each block into the slot the block-by-block fill would.
+TEST_F(BlockStoreTest, EveryOrderOfReadsReturnsTheFilesBytes) {
+  write_numbered_file(kUpdateFile, 60, 1);
+  std::vector<int32_t> order;
+  for (int32_t n = 1; n <= 60; ++n) order.push_back(n);
+  for (int32_t n = 60; n >= 1; --n) order.push_back(n);
+  uint32_t x = 12345;
+  for (int i = 0; i < 300; ++i) {
+    x = x * 1103515245u + 12345u;
+    order.push_back(static_cast<int32_t>((x >> 16) % 60) + 1);
+  }
+  for (int32_t n : order) {
+    Block b = read(kUpdateFile, n);
+    ASSERT_TRUE(b == numbered_block(n, 1)) << "block " << n;
+  }
+}
+
+TEST_F(BlockStoreTest, AWrittenBlockIsReadBackFromTheDisk) {
+  write_numbered_file(kUpdateFile, 30, 1);
+  Block b = read(kUpdateFile, 5);
+  b[100] = 0xAB;
+  b[2047] = 0xCD;
+  updfile::reset_store_counters();
+  updfile::write_block(kUpdateFile, 5, b);
+  EXPECT_EQ(updfile::store_counters().block_writes, 1);
+  EXPECT_EQ(updfile::store_counters().block_reads, 0);
+
+  EXPECT_TRUE(read(kUpdateFile, 5) == b);
+  EXPECT_EQ(updfile::store_counters().block_reads, 1 + 14);  // the write emptied the window
+  EXPECT_TRUE(gvtest::read_file_block(kUpdateFile, 5) == b);
+  for (int32_t n : {4, 6, 30}) EXPECT_TRUE(gvtest::read_file_block(kUpdateFile, n) == numbered_block(n, 1)) << n;
+  EXPECT_EQ(std::filesystem::file_size(kUpdateFile), 30u * 2048u);
+}
+
+TEST_F(BlockStoreTest, AfterAWriteANeighbourIsReadFromTheDiskToo) {
+  write_numbered_file(kUpdateFile, 30, 1);
+  read(kUpdateFile, 5);
+  Block b = numbered_block(6, 9);
+  updfile::write_block(kUpdateFile, 6, b);
+  updfile::reset_store_counters();
+  EXPECT_TRUE(read(kUpdateFile, 7) == numbered_block(7, 1));
+  EXPECT_GT(updfile::store_counters().block_reads, 0);
+  EXPECT_TRUE(read(kUpdateFile, 6) == b);  // from the new window, with the new bytes
+}
+
+TEST_F(BlockStoreTest, AWriteKeepsTheFilesDateAndTimeToTheNanosecond) {
+  write_numbered_file(kUpdateFile, 8, 1);
+  const timespec times[2] = {{1500000000, 987654321}, {1600000000, 123456789}};  // access, modification
+  ASSERT_EQ(::utimensat(AT_FDCWD, kUpdateFile, times, 0), 0);
+
+  updfile::write_block(kUpdateFile, 3, numbered_block(3, 7));
+  updfile::write_block(kUpdateFile, 8, numbered_block(8, 7));
+
+  struct stat st {};
+  ASSERT_EQ(::stat(kUpdateFile, &st), 0);
+  EXPECT_EQ(st.st_mtim.tv_sec, 1600000000);
+  EXPECT_EQ(st.st_mtim.tv_nsec, 123456789);
+  EXPECT_EQ(st.st_atim.tv_sec, 1500000000);
+  EXPECT_EQ(st.st_atim.tv_nsec, 987654321);
+  EXPECT_TRUE(gvtest::read_file_block(kUpdateFile, 8) == numbered_block(8, 7));
+}
+
+TEST_F(BlockStoreTest, SwitchingFilesClosesOneOpensTheOtherAndEmptiesTheWindow) {
+  write_numbered_file(kUpdateFile, 30, 1);
+  write_numbered_file(kPlayerFile, 20, 2);
+  EXPECT_EQ(disk_reads_of(kUpdateFile, 5, 1), 15);
+  EXPECT_EQ(disk_reads_of(kPlayerFile, 6, 2), 1 + 15);  // 6 is near 5, but of another file
+  EXPECT_EQ(updfile::block_count(kPlayerFile), 20);
+  EXPECT_EQ(disk_reads_of(kPlayerFile, 7, 2), 0);
+  EXPECT_EQ(disk_reads_of(kUpdateFile, 7, 1), 1 + 16);  // back again: opened and read anew
+  EXPECT_EQ(updfile::block_count(kUpdateFile), 30);
+  EXPECT_EQ(updfile::store_counters().opens, 3);
+}
+
+TEST_F(BlockStoreTest, NamesAreComparedExactly) {
+  write_numbered_file(kUpdateFile, 30, 1);
+  disk_reads_of(kUpdateFile, 5, 1);
+  disk_reads_of(kUpdateFile, 6, 1);
+  EXPECT_EQ(updfile::store_counters().opens, 1);
+  // The same file under another name is another open, with a window of its own.
+  const std::string other = std::string("./") + kUpdateFile;
+  EXPECT_EQ(disk_reads_of(other, 6, 1), 1 + 15);
+  EXPECT_EQ(updfile::store_counters().opens, 2);
+}
+
+TEST_F(BlockStoreTest, ClosingAndStartingAgainReopensTheFile) {
+  write_numbered_file(kUpdateFile, 30, 1);
+  disk_reads_of(kUpdateFile, 5, 1);
+  updfile::close_store();
+  EXPECT_EQ(disk_reads_of(kUpdateFile, 5, 1), 15);
+  EXPECT_EQ(updfile::store_counters().opens, 2);
+  updfile::init_store();
+  EXPECT_EQ(disk_reads_of(kUpdateFile, 5, 1), 15);
+  EXPECT_EQ(updfile::store_counters().opens, 1);
+}
+
+// Bad block numbers end the program with a disk error that names the file and
+// the block, and touch nothing outside the file.
+TEST_F(BlockStoreTest, BlockNumbersOutsideTheFileAreRunTimeErrors) {
+  write_numbered_file(kUpdateFile, 12, 1);
+  read(kUpdateFile, 6);  // a valid window, which must not serve them either
+  const int32_t bad[] = {0, -1, -10, 13, 16, std::numeric_limits<int32_t>::max(), std::numeric_limits<int32_t>::min()};
+  for (int32_t n : bad) {
+    updfile::reset_store_counters();
+    Block b{};
+    b.fill(0x5A);
+    try {
+      updfile::read_block(kUpdateFile, n, b);
+      ADD_FAILURE() << "read of block " << n << " did not fail";
+    } catch (const platform::RunError& e) {
+      EXPECT_EQ(e.code, platform::dos::kDiskRead) << n;
+      EXPECT_NE(e.what.find(std::string(kUpdateFile) + ": block " + std::to_string(n) + " "), std::string::npos)
+          << e.what;
+    }
+    Block untouched{};
+    untouched.fill(0x5A);
+    EXPECT_TRUE(b == untouched) << "the buffer of a failed read of " << n << " changed";
+    try {
+      updfile::write_block(kUpdateFile, n, numbered_block(1, 3));
+      ADD_FAILURE() << "write of block " << n << " did not fail";
+    } catch (const platform::RunError& e) {
+      EXPECT_EQ(e.code, platform::dos::kDiskWrite) << n;
+      EXPECT_NE(e.what.find(std::string(kUpdateFile) + ": block " + std::to_string(n) + " "), std::string::npos)
+          << e.what;
+    }
+    EXPECT_EQ(updfile::store_counters().block_reads, 0) << n;
+    EXPECT_EQ(updfile::store_counters().block_writes, 0) << n;
+  }
+  EXPECT_EQ(std::filesystem::file_size(kUpdateFile), 12u * 2048u);
+}
+
+TEST_F(BlockStoreTest, AnEmptyFileHasNoBlockToRead) {
+  gvtest::write_file(kUpdateFile, "");
+  EXPECT_EQ(updfile::block_count(kUpdateFile), 0);
+  try {
+    read(kUpdateFile, 1);
+    FAIL() << "read of block 1 of an empty file";
+  } catch (const platform::RunError& e) {
+    EXPECT_EQ(e.code, platform::dos::kDiskRead);
+  }
+}
+
+TEST_F(BlockStoreTest, AMissingFileIsFileNotFoundForEveryOperation) {
+  const std::vector<std::function<void()>> calls = {
+      [] { updfile::block_count(kUpdateFile); },
+      [] {
+        Block b{};
+        updfile::read_block(kUpdateFile, 1, b);
+      },
+      [] { updfile::write_block(kUpdateFile, 1, Block{}); },
+  };
+  for (const auto& call : calls) {
+    try {
+      call();
+      ADD_FAILURE() << "no error for a missing file";
+    } catch (const platform::RunError& e) {
+      EXPECT_EQ(e.code, platform::dos::kFileNotFound);
+      EXPECT_NE(e.what.find(kUpdateFile), std::string::npos) << e.what;
+    }
+  }
+  EXPECT_FALSE(std::filesystem::exists(kUpdateFile));  // never created
+}
+
+TEST_F(BlockStoreTest, AFailedOpenLeavesTheStoreUsable) {
+  write_numbered_file(kUpdateFile, 30, 1);
+  disk_reads_of(kUpdateFile, 5, 1);
+  EXPECT_THROW(updfile::block_count(kPlayerFile), platform::RunError);
+  EXPECT_EQ(disk_reads_of(kUpdateFile, 5, 1), 15);  // opened again, not served from an old window
+}
+
+TEST_F(BlockStoreTest, AFileThatCannotBeOpenedForWritingIsAccessDenied) {
+  // A directory cannot be opened for writing, not even by root.
+  std::filesystem::create_directory(kUpdateFile);
+  try {
+    updfile::block_count(kUpdateFile);
+    FAIL() << "a directory was opened";
+  } catch (const platform::RunError& e) {
+    EXPECT_EQ(e.code, platform::dos::kAccessDenied);
+    EXPECT_NE(e.what.find(kUpdateFile), std::string::npos) << e.what;
+  }
+}
+
+TEST_F(BlockStoreTest, AReadOnlyFileIsAccessDenied) {
+  write_numbered_file(kPlayerFile, 8, 2);
+  ASSERT_EQ(::chmod(kPlayerFile, 0444), 0);
+  if (::geteuid() == 0) GTEST_SKIP() << "root opens a read-only file for writing";
+  try {
+    updfile::block_count(kPlayerFile);
+    FAIL() << "a read-only file was opened for writing";
+  } catch (const platform::RunError& e) {
+    EXPECT_EQ(e.code, platform::dos::kAccessDenied);
+    EXPECT_NE(e.what.find(kPlayerFile), std::string::npos) << e.what;
+  }
+}
+
+TEST_F(BlockStoreTest, AFileCutShortWhileOpenIsADiskReadError) {
+  write_numbered_file(kUpdateFile, 40, 1);
+  ASSERT_EQ(updfile::block_count(kUpdateFile), 40);
+  std::filesystem::resize_file(kUpdateFile, 20 * 2048 + 10);
+  // Block 25 itself is gone; for 15 and 16 the upper part of their window is,
+  // and a fill that failed must not serve 16 from a half-filled window.
+  for (int32_t n : {25, 15, 16}) {
+    try {
+      read(kUpdateFile, n);
+      ADD_FAILURE() << "block " << n << " of a cut file was read";
+    } catch (const platform::RunError& e) {
+      EXPECT_EQ(e.code, platform::dos::kDiskRead);
+      EXPECT_NE(e.what.find(kUpdateFile), std::string::npos) << e.what;
+    }
+  }
+  EXPECT_TRUE(read(kUpdateFile, 5) == numbered_block(5, 1));
+}
+
+}  // namespace

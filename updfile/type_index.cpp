@@ -1,0 +1,67 @@
+#include "updfile/type_index.h"
+
+#include <algorithm>
+
+#include "platform/dosfile.h"
+#include "platform/le.h"
+#include "platform/program.h"
+#include "updfile/block_store.h"
+
+namespace updfile {
+
+namespace {
+
+constexpr int32_t kFirstScannedBlock = 11;  // blocks 1 to 10 hold no runs to index
+constexpr uint16_t kMessagesBlock = 3;      // the messages always begin at block 3
+
+using IndexBytes = std::array<uint8_t, kTypeIndexFileSize>;
+
+TypeIndex the_index;
+
+size_t entry_offset(int t) { return 2 * static_cast<size_t>(t - 1); }
+
+}  // namespace
+
+TypeIndex& type_index() { return the_index; }
+
+void load_type_index() {
+  platform::DosFile file = platform::open_file_read_only(kTypeIndexFile, kTypeIndexFileSize);
+  const int64_t size = platform::file_size(file);
+  if (size < static_cast<int64_t>(kTypeIndexFileSize))
+    platform::run_error(platform::dos::kDiskRead, std::string(kTypeIndexFile) + ": " + std::to_string(size) +
+                                                      " bytes, shorter than the " +
+                                                      std::to_string(kTypeIndexFileSize) + " of a type index");
+  IndexBytes bytes{};
+  platform::read_record(file, 0, bytes.data());
+  platform::close_file(file);
+  for (int t = 1; t <= kTypeCount; ++t) the_index.entry[t] = platform::get_u16(bytes, entry_offset(t));
+}
+
+void build_type_index() {
+  std::array<uint16_t, 11> entry{};
+  int previous = 0;
+  // Block 11 is read even when the count says the file is shorter: a file too
+  // short to index ends the program with that read's error.
+  const int32_t last = std::max(the_index.update_block_count, kFirstScannedBlock);
+  Block block{};
+  for (int64_t n = kFirstScannedBlock; n <= last; ++n) {
+    read_block(kUpdateFile, static_cast<int32_t>(n), block);
+    if (!is_record_start(block) || record_type(block) == previous) continue;
+    previous = record_type(block);
+    // Entries are 16-bit: a run that starts past block 65535 cannot be
+    // recorded, and a wrapped number would point into a wrong run.
+    if (is_known_type(previous) && entry[previous] == 0 && n <= kMaxIndexedBlock)
+      entry[previous] = static_cast<uint16_t>(n);
+  }
+  entry[type::Messages] = kMessagesBlock;
+  the_index.entry = entry;
+
+  IndexBytes bytes{};
+  for (int t = 1; t <= kTypeCount; ++t) platform::put_u16(bytes, entry_offset(t), entry[t]);
+  platform::DosFile file = platform::create_file(kTypeIndexFile, kTypeIndexFileSize);
+  platform::write_record(file, 0, bytes.data());
+  platform::flush_data(file);
+  platform::close_file(file);
+}
+
+}  // namespace updfile
