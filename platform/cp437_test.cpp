@@ -1,0 +1,47 @@
+#include "platform/cp437.h"
+
+#include <gtest/gtest.h>
+
+namespace {
+
+TEST(Cp437, GlyphsOfSampleBytes) {
+  const struct {
+    uint8_t byte;
+    char32_t glyph;
+  } cases[] = {
+      {0, U' '},       {1, U'\u263A'},  {7, U'\u2022'},  {8, U'\u25D8'},  {10, U'\u25D9'},
+      {13, U'\u266A'}, {16, U'\u25BA'}, {26, U'\u2192'}, {31, U'\u25BC'}, {32, U' '},
+      {'A', U'A'},     {'|', U'|'},     {127, U'\u2302'}, {128, U'\u00C7'}, {154, U'\u00DC'},
+      {158, U'\u20A7'}, {176, U'\u2591'}, {179, U'\u2502'}, {196, U'\u2500'}, {201, U'\u2554'},
+      {205, U'\u2550'}, {219, U'\u2588'}, {224, U'\u03B1'}, {225, U'\u00DF'}, {230, U'\u00B5'},
+      {250, U'\u00B7'}, {254, U'\u25A0'}, {255, U'\u00A0'},
+  };
+  for (const auto& c : cases)
+    EXPECT_EQ(platform::cp437_to_unicode(c.byte), c.glyph) << "byte " << int{c.byte};
+}
+
+TEST(Cp437, EveryByteButZeroComesBack) {
+  for (int b = 1; b < 256; ++b)
+    EXPECT_EQ(platform::unicode_to_cp437(platform::cp437_to_unicode(static_cast<uint8_t>(b))), b) << b;
+  EXPECT_EQ(platform::unicode_to_cp437(U' '), ' ');  // byte 0 shares the space's glyph
+}
+
+TEST(Cp437, CharactersOutsideTheCodePageAreRefused) {
+  for (char32_t c : {U'\u20AC', U'\u0100', U'\U0001F600', U'\x01', U'\x1B', U'\x7F'})
+    EXPECT_EQ(platform::unicode_to_cp437(c), -1) << static_cast<uint32_t>(c);
+}
+
+TEST(Cp437, Utf8OfEveryLength) {
+  const struct {
+    char32_t c;
+    const char* utf8;
+  } cases[] = {{U'A', "A"}, {U'\u00E9', "\xC3\xA9"}, {U'\u2591', "\xE2\x96\x91"}, {U'\U0001F600', "\xF0\x9F\x98\x80"}};
+  for (const auto& c : cases) {
+    std::string out;
+    platform::append_utf8(out, c.c);
+    EXPECT_EQ(out, c.utf8);
+  }
+  EXPECT_EQ(platform::cp437_to_utf8(std::string("\x01" "A\0\xB0\xFF", 5)), "\u263A" "A \u2591\u00A0");
+}
+
+}  // namespace
