@@ -1,0 +1,157 @@
+#include "editor/check_files.h"
+
+#include <cctype>
+
+#include "editor/layout.h"
+#include "platform/video.h"
+#include "sorter/name_list.h"
+#include "terminal/pipe.h"
+#include "terminal/session.h"
+#include "terminal/text.h"
+#include "updfile/block_store.h"
+#include "updfile/type_index.h"
+
+namespace editor {
+
+namespace {
+
+constexpr int32_t kPause = 500;
+constexpr const char* kStatusColour = "|\x0B";
+constexpr const char* kNotFound = "|\x0C" "Error: |\x0F" "File Not Found|9: |\x0B";
+constexpr const char* kReadTheDocs = "|\x0C" "PLEASE READ THE DOCUMENTATION PROVIDED LIKE YOU WERE ASKED!|e|e";
+
+CheckStepHook g_step_hook = nullptr;
+
+void step_done() {
+  if (g_step_hook) g_step_hook();
+}
+
+// The status field: columns 19-38 of row 12, inside "Status: [...]".
+void write_status(const std::string& text) {
+  platform::goto_xy(19, 12);
+  terminal::pipe_write(kStatusColour + text);
+  step_done();
+}
+
+// The error line: all messages share (10,14); the trailing spaces of each
+// blank out the tail of a longer one before it.
+void write_error_line(const std::string& text) {
+  platform::goto_xy(10, 14);
+  terminal::pipe_write(text);
+  step_done();
+}
+
+// Tests one needed file; a missing one is reported and sets the flag.
+void check_present(const std::string& name, const std::string& trailing, bool& missing) {
+  if (terminal::file_exists(name)) return;
+  missing = true;
+  write_error_line(kNotFound + name + trailing);
+  terminal::wait_ms(kPause);
+}
+
+void take_block_count() {
+  updfile::type_index().update_block_count = updfile::block_count(updfile::kUpdateFile);
+}
+
+}  // namespace
+
+void set_check_step_hook(CheckStepHook hook) { g_step_hook = hook; }
+
+bool check_files(CheckFor who) {
+  bool missing = false;
+
+  platform::goto_xy(10, 12);
+  terminal::pipe_write("|\x0F" "Status|9: [" + terminal::spaces(20) + "]");
+  write_status(terminal::pad_to_width(" Checking For Files", 20));
+  terminal::wait_ms(kPause);
+
+  check_present(updfile::kUpdateFile, "   ", missing);
+  for (int n = 1; n <= 2; ++n) check_present(sorter::list_file_name(n), "      ", missing);
+  check_present(kLayoutFile, "    ", missing);
+  if (who == CheckFor::Editor) check_present(kPlayerLayoutFile, "    ", missing);
+
+  const bool update_present = terminal::file_exists(updfile::kUpdateFile);
+  if (terminal::file_exists(updfile::kTypeIndexFile)) {
+    write_status(terminal::pad_to_width("   Loading Index    ", 20));
+    updfile::load_type_index();
+  } else if (update_present) {
+    write_error_line("|9Index Not Found, will create one for you.|e");
+    terminal::wait_ms(kPause);
+    write_status(terminal::centre("Creating Index", 20));
+    take_block_count();
+    updfile::build_type_index();
+  } else {
+    missing = true;
+    write_error_line(std::string(kNotFound) + updfile::kTypeIndexFile + "    ");
+    terminal::wait_ms(kPause);
+  }
+
+  if (!missing) {
+    write_status(terminal::centre("Loading ZKT Info", 20));
+    load_field_layouts();
+    if (who == CheckFor::Editor) load_player_layout();
+    write_status(terminal::centre("Complete", 20));
+  }
+  terminal::wait_ms(kPause);
+
+  // Leaves the update file open in the block store for what follows; a
+  // missing one is never opened.
+  if (!missing) take_block_count();
+  return missing;
+}
+
+void write_notice_lines() {
+  platform::goto_xy(1, 1);
+  terminal::pipe_write("|\x0F" "Grimvale Editor 98 - tools for the world of the Grimvale game|e");
+  terminal::pipe_write("|\x07" "Copyright (c) the Grimvale tools developers. All rights reserved.|e");
+  terminal::pipe_write("Works on the game's data files in the current directory.|e");
+  terminal::pipe_write("Keep a copy of those files before you change them.|e");
+}
+
+std::string two_colour_name(std::string_view name) {
+  std::string out;
+  for (char c : name) {
+    const bool bright = std::isupper(static_cast<unsigned char>(c)) || std::isdigit(static_cast<unsigned char>(c));
+    out += bright ? "|9" : "|\x01";
+    out += c;
+  }
+  return out;
+}
+
+void write_banner(std::string_view program_name) {
+  platform::goto_xy(1, 10);
+  terminal::pipe_write("|\x07" "Initializing " + two_colour_name(program_name) + "|\x07" "Build 04.04.98.001...");
+}
+
+bool start_up(std::string_view program_name, CheckFor who) {
+  terminal::terminal_start();
+  updfile::init_store();
+  terminal::session().inactivity_timeout = false;
+
+  platform::clear_screen();
+  // The layout buffer, taken before anything is loaded into it.
+  layouts().fields.assign(kLayoutFileSize, 0);
+  platform::goto_xy(1, 14);
+  terminal::hide_cursor();
+  write_notice_lines();
+  write_banner(program_name);
+
+  if (check_files(who)) {
+    terminal::pipe_write(kReadTheDocs);
+    terminal::restore_cursor();
+    return false;
+  }
+  return true;
+}
+
+void close_down(std::string_view program_name) {
+  platform::clear_screen();
+  write_notice_lines();
+  platform::goto_xy(1, 20);
+  terminal::pipe_write("|\x07" "Thanks for using " + two_colour_name(program_name) + "|\x07!|e|e|e");
+  terminal::wait_ms(kPause);
+  terminal::restore_cursor();
+  updfile::close_store();
+}
+
+}  // namespace editor

@@ -1,0 +1,124 @@
+#include "editor/menu.h"
+
+#include <cstdint>
+#include <string>
+
+#include "editor/record_editor.h"
+#include "platform/keyboard.h"
+#include "platform/video.h"
+#include "terminal/input.h"
+#include "terminal/pipe.h"
+#include "terminal/text.h"
+
+namespace editor {
+
+namespace {
+
+enum class Opens { Records, Texts, Players, Nothing, Leave };
+
+struct MenuEntry {
+  const char* text;
+  Opens opens;
+  int record_type;  // for Opens::Records
+};
+
+constexpr MenuEntry kEntries[kMenuEntries] = {
+    {"Edit Actions", Opens::Records, 10}, {"Edit Classes", Opens::Records, 2},
+    {"Edit Items", Opens::Records, 5},    {"Edit Messages", Opens::Records, 8},
+    {"Edit Mobiles", Opens::Records, 7},  {"Edit Races", Opens::Records, 1},
+    {"Edit Rooms", Opens::Records, 3},    {"Edit Shops", Opens::Records, 4},
+    {"Edit Spells", Opens::Records, 6},   {"Edit Texts", Opens::Texts, 9},
+    {"Edit Users", Opens::Players, 0},    {"Help", Opens::Nothing, 0},
+    {"Quit", Opens::Leave, 0},
+};
+
+constexpr int kFrameCol = 29;
+constexpr int kFrameTop = 8;
+
+EntryOpener g_opener = nullptr;
+
+// Box drawing of code page 437.
+constexpr char kDoubleDownRight = '\xC9', kDoubleHorizontal = '\xCD', kDoubleVertical = '\xBA';
+constexpr char kHorizontal = '\xC4', kVertical = '\xB3', kDownLeft = '\xBF', kUpRight = '\xC0',
+               kUpLeft = '\xD9';
+
+void draw_frame() {
+  platform::clear_screen();
+  platform::goto_xy(kFrameCol, kFrameTop);
+  terminal::pipe_write("|9" + std::string(1, kDoubleDownRight) + std::string(10, kDoubleHorizontal) +
+                       std::string(10, kHorizontal) + kDownLeft);
+  for (int row = kFrameTop + 1; row <= kFrameTop + 13; ++row) {
+    platform::goto_xy(kFrameCol, row);
+    const char left = row <= kFrameTop + 8 ? kDoubleVertical : kVertical;
+    terminal::pipe_write(left + terminal::spaces(20) + kVertical);
+  }
+  platform::goto_xy(kFrameCol, kFrameTop + 14);
+  terminal::pipe_write(kUpRight + std::string(20, kHorizontal) + kUpLeft);
+}
+
+void draw_entries(int selected) {
+  for (int i = 1; i <= kMenuEntries; ++i) {
+    platform::goto_xy(kFrameCol + 1, kFrameTop + i);
+    terminal::pipe_write((i == selected ? "|\x0B" : "|\x03") + terminal::centre(kEntries[i - 1].text, 20));
+  }
+}
+
+uint8_t read_menu_key() { return terminal::key_input("@NOECHO"); }
+
+}  // namespace
+
+void open_editor(int entry) {
+  if (entry < 1 || entry > kMenuEntries) return;
+  const MenuEntry& e = kEntries[entry - 1];
+  switch (e.opens) {
+    case Opens::Records: edit_records(e.record_type); break;
+    case Opens::Texts: edit_texts(); break;
+    case Opens::Players: edit_players(); break;
+    case Opens::Nothing:
+    case Opens::Leave: break;
+  }
+}
+
+void set_entry_opener(EntryOpener opener) { g_opener = opener; }
+
+void main_menu() {
+  int selected = 1;
+  bool redraw = true;
+  bool leave = false;
+  while (!leave) {
+    if (redraw) {
+      draw_frame();
+      redraw = false;
+    }
+    draw_entries(selected);
+
+    uint8_t key = read_menu_key();
+    if (key >= 'a' && key <= 'z') key = static_cast<uint8_t>(key - 32);
+    if (key == 27) {
+      leave = true;
+    } else if (key == 0) {
+      switch (read_menu_key()) {
+        case platform::scan::Up: --selected; break;
+        case platform::scan::Down: ++selected; break;
+        case platform::scan::PgUp: selected = 1; break;
+        case platform::scan::PgDn: selected = kMenuEntries; break;
+        case platform::scan::Right:
+          switch (kEntries[selected - 1].opens) {
+            case Opens::Leave: leave = true; break;
+            case Opens::Nothing: break;
+            default:
+              (g_opener ? g_opener : open_editor)(selected);
+              redraw = true;  // the editor has drawn its own screen
+              break;
+          }
+          break;
+        default: break;
+      }
+      // No wrap-around.
+      if (selected > kMenuEntries) selected = kMenuEntries;
+      if (selected < 1) selected = 1;
+    }
+  }
+}
+
+}  // namespace editor
