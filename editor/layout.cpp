@@ -1,0 +1,142 @@
+#include "editor/layout.h"
+
+#include <algorithm>
+#include <stdexcept>
+
+#include "platform/dosfile.h"
+#include "platform/le.h"
+
+namespace editor {
+
+namespace {
+
+constexpr int kBlockBytes = 2048;
+constexpr size_t kNameBytes = 18;
+constexpr size_t kPositionOffset = 19;  // inside a descriptor
+constexpr size_t kWidthOffset = 21;
+constexpr size_t kPlayerCountOffset = 5500;
+
+Layouts g_layouts;
+
+bool is_player(int t) { return t == kPlayerTable; }
+
+bool valid_slot(int t, int s) {
+  if (is_player(t)) return s >= 1 && s <= kMaxPlayerFields;
+  return t >= 1 && t <= kTables && s >= 1 && s <= kMaxFields;
+}
+
+// Offset of descriptor s of table t in its file (the player layout for kPlayerTable).
+size_t descriptor_offset(int t, int s) {
+  size_t slot = kDescriptorSize * static_cast<size_t>(s - 1);
+  if (is_player(t)) return slot;
+  return kTableOffset + kTableSize * static_cast<size_t>(t - 1) + slot;
+}
+
+size_t count_offset(int t) { return is_player(t) ? kPlayerCountOffset : kCountOffset + static_cast<size_t>(t); }
+
+bool valid_table(int t) { return is_player(t) || (t >= 1 && t <= kTables); }
+
+std::vector<uint8_t>& buffer_for(int t) { return is_player(t) ? g_layouts.player : g_layouts.fields; }
+
+std::vector<uint8_t> read_whole(const char* name, size_t size) {
+  platform::DosFile f = platform::open_file_read_only(name, static_cast<uint32_t>(size));
+  std::vector<uint8_t> buf(size);
+  platform::read_record(f, 0, buf.data());
+  platform::close_file(f);
+  return buf;
+}
+
+void set_width(int s, uint8_t width) {
+  std::vector<uint8_t>& buf = g_layouts.fields;
+  size_t off = descriptor_offset(kTextsType, s) + kWidthOffset;
+  if (platform::fits(buf.size(), static_cast<int64_t>(off), 1)) buf[off] = width;
+}
+
+}  // namespace
+
+bool field_in_block(const Descriptor& d) {
+  int last = d.position + std::max<int>(d.width, 1) - 1;
+  return d.position >= 1 && last <= kBlockBytes;
+}
+
+bool field_usable(const Descriptor& d) {
+  bool known_width = d.width == 1 || d.width == 2 || d.width == 4 || d.width >= 5;
+  return known_width && field_in_block(d);
+}
+
+Layouts& layouts() { return g_layouts; }
+
+void load_field_layouts() { g_layouts.fields = read_whole(kLayoutFile, kLayoutFileSize); }
+
+void load_player_layout() { g_layouts.player = read_whole(kPlayerLayoutFile, kPlayerLayoutFileSize); }
+
+Descriptor descriptor(int t, int s) {
+  Descriptor d;
+  if (!valid_slot(t, s)) return d;
+  const std::vector<uint8_t>& buf = buffer_for(t);
+  size_t off = descriptor_offset(t, s);
+  if (!platform::fits(buf.size(), static_cast<int64_t>(off), kDescriptorSize)) return d;
+  size_t length = std::min<size_t>(buf[off], kNameBytes);
+  d.name.assign(reinterpret_cast<const char*>(buf.data() + off + 1), length);
+  d.position = platform::get_u16(buf, off + kPositionOffset);
+  d.width = buf[off + kWidthOffset];
+  return d;
+}
+
+int field_count(int t) {
+  if (!valid_table(t)) return 0;
+  const std::vector<uint8_t>& buf = buffer_for(t);
+  size_t off = count_offset(t);
+  if (!platform::fits(buf.size(), static_cast<int64_t>(off), 1)) return 0;
+  // A larger count would run into the next table (or past the player layout).
+  return std::min<int>(buf[off], is_player(t) ? kMaxPlayerFields : kMaxFields);
+}
+
+void apply_text_layout(int z) {
+  // z past the block stands for a text that fills it; before 23, for an empty one.
+  z = std::clamp(z, kTextStart, kBlockBytes + 1);
+  int count = (z - 22) / kTextPiece + 3;
+  for (int s = 3; s <= 42; ++s) set_width(s, kTextPiece);
+  std::vector<uint8_t>& buf = g_layouts.fields;
+  size_t count_at = count_offset(kTextsType);
+  if (platform::fits(buf.size(), static_cast<int64_t>(count_at), 1)) buf[count_at] = static_cast<uint8_t>(count);
+
+  // The rule makes the last piece reach one position past the terminator; a
+  // terminator at the block's last byte (or none) would take it past the
+  // block, so the piece is cut at byte 2048.
+  int width = (z - 22) % kTextPiece + 1;
+  int position = descriptor(kTextsType, count).position;
+  if (position >= 1 && position <= kBlockBytes) width = std::min(width, kBlockBytes - position + 1);
+  set_width(count, static_cast<uint8_t>(width));
+}
+
+int text_terminator(std::span<const uint8_t> block) {
+  size_t end = std::min<size_t>(block.size(), kBlockBytes);
+  for (size_t p = kTextStart; p <= end; ++p)
+    if (block[p - 1] == 0) return static_cast<int>(p);
+  return kBlockBytes + 1;
+}
+
+void put_descriptor(std::vector<uint8_t>& file, int t, int s, const Descriptor& d) {
+  if (!valid_slot(t, s)) throw std::out_of_range("no descriptor slot " + std::to_string(t) + "/" + std::to_string(s));
+  size_t off = descriptor_offset(t, s);
+  platform::check_fits(file.size(), static_cast<int64_t>(off), kDescriptorSize);
+  size_t length = std::min(d.name.size(), kNameBytes);
+  file[off] = static_cast<uint8_t>(length);
+  for (size_t i = 0; i < kNameBytes; ++i)
+    file[off + 1 + i] = i < length ? static_cast<uint8_t>(d.name[i]) : 0;
+  platform::put_u16(file, off + kPositionOffset, d.position);
+  file[off + kWidthOffset] = d.width;
+}
+
+void put_field_count(std::vector<uint8_t>& file, int t, int count) {
+  if (!valid_table(t)) throw std::out_of_range("no layout table " + std::to_string(t));
+  if (count < 0 || count > 255) throw std::out_of_range("field count " + std::to_string(count));
+  platform::put_u8(file, count_offset(t), static_cast<uint8_t>(count));
+}
+
+std::vector<uint8_t> empty_layout_file() { return std::vector<uint8_t>(kLayoutFileSize, 0); }
+
+std::vector<uint8_t> empty_player_layout_file() { return std::vector<uint8_t>(kPlayerLayoutFileSize, 0); }
+
+}  // namespace editor
