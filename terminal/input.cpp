@@ -50,19 +50,21 @@ std::string line_input(std::string_view control, uint8_t max) {
     else write_char(upperc ? upper(c) : c);
   }
 
+  // @RKEY's end: the line holds the maximum. Under @CS no key can shorten a
+  // line that starts over the maximum, so such a line ends the read too rather
+  // than the wait going on for ever.
+  const auto full = [&] { return rkey && (line.size() == max || (cs && line.size() > max)); };
+
   for (;;) {
     time_check();
-    bool have_key = false;
-    uint8_t key = 0;
     if (!platform::key_pressed()) {
-      platform::key_idle();
-    } else {
-      key = platform::read_key();
-      have_key = true;
-      reset_inactivity();
+      if (full()) break;
+      platform::key_idle();  // a short sleep instead of a busy poll
+      continue;
     }
-    if (have_key && line.size() >= max && key != kBackspace && key != kEnter) have_key = false;
-    if (have_key) {
+    uint8_t key = platform::read_key();
+    reset_inactivity();
+    if (line.size() < max || key == kBackspace || key == kEnter) {
       if (!cs && key == 7) key = 250;
       const bool editing_key = !cs && (key == kBackspace || key == kEnter);
       if (!editing_key) {
@@ -83,9 +85,7 @@ std::string line_input(std::string_view control, uint8_t max) {
       }
       if (!cs && key == kEnter) break;
     }
-    // Under @CS no key can shorten a line that starts over the maximum, so
-    // such a line ends the read rather than the wait going on for ever.
-    if (rkey && (line.size() == max || (cs && line.size() > max))) break;
+    if (full()) break;
   }
   return line;
 }
