@@ -5,6 +5,8 @@
 #include <array>
 #include <cstdint>
 #include <string>
+#include <string_view>
+#include <vector>
 
 #include "platform/dosfile.h"
 
@@ -32,8 +34,12 @@ struct ListWriter {
   platform::DosFile index;
   int32_t written = 0;
   std::array<int32_t, kLetters> slots;  // -1: unset
+  int n = 0;                            // the list number
+  std::string pending;                  // records not yet on the disk
 };
-ListWriter begin_list(int n);                                 // creates both files
+// Creates the list file; the index is created by finish_list, so that a run
+// that fails half-way leaves the earlier index alone.
+ListWriter begin_list(int n);
 void write_entry(ListWriter& w, std::string_view name, uint16_t block, int16_t number);  // name padded or cut to 40
 void finish_list(ListWriter& w);                              // completes the slots, writes the index, closes
 
@@ -50,5 +56,9 @@ bool list_files_exist(int n);
 ListReader open_list(int n);                       // RunError when missing
 ListEntry read_entry(ListReader& r, int32_t pos);  // 0 <= pos < count
 LetterSlots read_index(int n);                     // RunError when missing or short
+LetterSlots read_index(int n, int32_t count);      // the same, for a list of count records
+// A stored record of 45 bytes, and back.
+std::string encode_entry(std::string_view name, uint16_t block, int16_t number);
+ListEntry decode_entry(std::string_view record);   // record holds 45 bytes
 
 }  // namespace sorter

@@ -1,0 +1,153 @@
+#include "sorter/name_list.h"
+
+#include <span>
+
+#include "platform/le.h"
+#include "platform/program.h"
+#include "terminal/text.h"
+
+namespace sorter {
+
+namespace {
+
+constexpr int32_t kUnset = -1;
+constexpr size_t kFlushAt = 64 * 1024;  // records gathered before one write
+constexpr size_t kBlockField = 41;
+constexpr size_t kNumberField = 43;
+
+std::span<const uint8_t> bytes_of(std::string_view s) {
+  return {reinterpret_cast<const uint8_t*>(s.data()), s.size()};
+}
+
+// The slot a name's first character sets, or -1 for a name that sets none.
+int slot_of(std::string_view name) {
+  if (name.empty()) return -1;
+  const char c = terminal::upper_case(name.substr(0, 1))[0];
+  if (c < 'A' || c > 'Z') return -1;
+  return c - 'A';
+}
+
+void take_part(std::array<int32_t, kLetters>& slots, std::string_view name, int32_t pos) {
+  const int s = slot_of(name);
+  // A slot holds 16 bits; a name further down than that cannot be pointed at
+  // and its letter falls back to the one before, like a letter with no name.
+  if (s >= 0 && slots[s] == kUnset && pos <= 0xFFFF) slots[s] = pos;
+}
+
+LetterSlots complete(const std::array<int32_t, kLetters>& slots) {
+  LetterSlots out{};
+  out[0] = static_cast<uint16_t>(slots[0] == kUnset ? 0 : slots[0]);
+  for (int i = 1; i < kLetters; ++i) out[i] = slots[i] == kUnset ? out[i - 1] : static_cast<uint16_t>(slots[i]);
+  return out;
+}
+
+void flush_pending(ListWriter& w) {
+  if (w.pending.empty()) return;
+  const int64_t first = w.written - static_cast<int64_t>(w.pending.size() / kListRecordSize);
+  platform::write_bytes(w.list, first * static_cast<int64_t>(kListRecordSize), w.pending.data(), w.pending.size());
+  w.pending.clear();
+}
+
+}  // namespace
+
+std::string list_file_name(int n) { return "ZKT07-" + terminal::number_to_text(n) + ".SRT"; }
+std::string index_file_name(int n) { return "ZKT07S" + terminal::number_to_text(n) + ".IDX"; }
+
+std::string encode_entry(std::string_view name, uint16_t block, int16_t number) {
+  std::string rec(kListRecordSize, '\0');
+  rec[0] = static_cast<char>(kListNameWidth);
+  const std::string padded = terminal::pad_to_width(name, kListNameWidth);
+  rec.replace(1, kListNameWidth, padded);
+  std::span<uint8_t> b(reinterpret_cast<uint8_t*>(rec.data()), rec.size());
+  platform::put_u16(b, kBlockField, block);
+  platform::put_i16(b, kNumberField, number);
+  return rec;
+}
+
+ListEntry decode_entry(std::string_view record) {
+  const auto b = bytes_of(record);
+  platform::check_fits(b.size(), 0, kListRecordSize);
+  ListEntry e;
+  e.name = std::string(record.substr(1, kListNameWidth));
+  e.block = platform::get_u16(b, kBlockField);
+  e.number = platform::get_i16(b, kNumberField);
+  return e;
+}
+
+ListWriter begin_list(int n) {
+  ListWriter w;
+  w.n = n;
+  w.slots.fill(kUnset);
+  w.list = platform::create_file(list_file_name(n), kListRecordSize);
+  return w;
+}
+
+void write_entry(ListWriter& w, std::string_view name, uint16_t block, int16_t number) {
+  const std::string rec = encode_entry(name, block, number);
+  take_part(w.slots, std::string_view(rec).substr(1, kListNameWidth), w.written);
+  w.pending += rec;
+  ++w.written;
+  if (w.pending.size() >= kFlushAt) flush_pending(w);
+}
+
+void finish_list(ListWriter& w) {
+  flush_pending(w);
+  const LetterSlots slots = complete(w.slots);
+  uint8_t rec[kIndexSize];
+  for (int i = 0; i < kLetters; ++i) platform::put_u16(rec, 2 * static_cast<size_t>(i), slots[i]);
+  w.index = platform::create_file(index_file_name(w.n), kIndexSize);
+  platform::write_record(w.index, 0, rec);
+  platform::close_file(w.index);
+  platform::close_file(w.list);
+}
+
+LetterSlots letter_slots_for(const std::vector<std::string>& names_in_order) {
+  std::array<int32_t, kLetters> slots;
+  slots.fill(kUnset);
+  int32_t pos = 0;
+  for (const std::string& name : names_in_order) take_part(slots, name, pos++);
+  return complete(slots);
+}
+
+bool list_files_exist(int n) {
+  return terminal::file_exists(list_file_name(n)) && terminal::file_exists(index_file_name(n));
+}
+
+ListReader open_list(int n) {
+  ListReader r;
+  r.list = platform::open_file_read_only(list_file_name(n), kListRecordSize);
+  const int64_t count = platform::record_count(r.list);
+  // Positions are 32-bit; a list that large is not one we wrote.
+  r.count = count > INT32_MAX ? INT32_MAX : static_cast<int32_t>(count);
+  return r;
+}
+
+ListEntry read_entry(ListReader& r, int32_t pos) {
+  if (pos < 0 || pos >= r.count)
+    platform::run_error(platform::dos::kDiskRead, r.list.name() + ": record " + terminal::number_to_text(pos) +
+                                                      " is outside the list");
+  std::string rec(kListRecordSize, '\0');
+  platform::read_record(r.list, pos, rec.data());
+  return decode_entry(rec);
+}
+
+LetterSlots read_index(int n, int32_t count) {
+  platform::DosFile f = platform::open_file_read_only(index_file_name(n), kIndexSize);
+  uint8_t rec[kIndexSize];
+  platform::read_record(f, 0, rec);
+  const int32_t last = count > 0 ? count - 1 : 0;
+  LetterSlots slots{};
+  for (int i = 0; i < kLetters; ++i) {
+    const uint16_t v = platform::get_u16(rec, 2 * static_cast<size_t>(i));
+    slots[i] = v > last ? static_cast<uint16_t>(last) : v;
+  }
+  return slots;
+}
+
+LetterSlots read_index(int n) {
+  int32_t count = 0;
+  if (terminal::file_exists(list_file_name(n))) count = open_list(n).count;
+  return read_index(n, count);
+}
+
+}  // namespace sorter
