@@ -1,0 +1,262 @@
+#include "sorter/sort_run.h"
+
+#include <algorithm>
+#include <numeric>
+
+#include "platform/le.h"
+#include "platform/program.h"
+#include "platform/video.h"
+#include "sorter/labels.h"
+#include "terminal/pipe.h"
+#include "terminal/session.h"
+#include "terminal/text.h"
+#include "updfile/block_store.h"
+
+namespace sorter {
+
+namespace {
+
+using terminal::number_to_text;
+using terminal::pipe_write;
+using terminal::spaces;
+
+constexpr uint8_t kWipe = 35;  // wipes what a longer text left on the line
+constexpr uint8_t kTextsShift = 32;
+constexpr uint8_t kNewLine = 10;
+constexpr uint8_t kNewLineShown = 250;
+
+// ---- the work table ----
+
+bool key_less(const SortEntry& a, const SortEntry& b) { return a.key < b.key; }
+
+// Sorts, writes and records one list from the table; positions first to the end.
+void write_table(int n, WorkTable& table, size_t first, bool label_list, RunResult& result) {
+  sort_table(table);
+  show_writing(n, label_list);
+  ListWriter w = begin_list(n);
+  for (size_t i = first; i < table.size(); ++i) {
+    const SortEntry& e = table[i];
+    write_entry(w, std::string_view(e.name.data(), e.name.size()), e.block, e.number);
+    show_progress(static_cast<int64_t>(i));
+  }
+  finish_list(w);
+  result.lists.push_back(n);
+}
+
+void keep_record(WorkTable& table, const updfile::Block& b, int32_t block_no, int type, const Position& p,
+                 RunResult& result) {
+  if (block_no > kLastListedBlock) {
+    ++result.left_out;
+    return;
+  }
+  const std::string name = record_name(b, type, p.name_offset);
+  table.push_back(make_entry(name, static_cast<uint16_t>(block_no), platform::get_i16(b, p.number_offset)));
+  show_record_count(table.size() - 1);
+}
+
+// ---- the scans ----
+
+void finish_run(int type, WorkTable& table, RunResult& result) {
+  // A type the position table has no row for gets no list: a list 11 to 16
+  // would replace the player list or a label list, and others mean nothing.
+  if (!position_of(type)) return;
+  write_table(type, table, 1, false, result);
+}
+
+void scan_update_file(RunResult& result) {
+  const std::string file = updfile::kUpdateFile;
+  const int32_t blocks = updfile::block_count(file);
+  if (blocks < updfile::kFirstRecordBlock)
+    platform::run_error(platform::dos::kDiskRead, file + ": block 3 cannot be read, the file holds " +
+                                                      number_to_text(blocks) + " blocks");
+  updfile::Block b{};
+  updfile::read_block(file, updfile::kFirstRecordBlock, b);
+  int type = updfile::record_type(b);
+  WorkTable table(1);
+  for (int32_t n = updfile::kFirstRecordBlock; n <= blocks; ++n) {
+    if (n > updfile::kFirstRecordBlock) updfile::read_block(file, n, b);
+    if (!updfile::is_record_start(b)) continue;
+    if (updfile::record_type(b) != type) {
+      finish_run(type, table, result);
+      type = updfile::record_type(b);
+      table.assign(1, SortEntry{});
+    }
+    const std::optional<Position> p = position_of(type);
+    if (p && p->listed) keep_record(table, b, n, type, *p, result);
+  }
+  finish_run(type, table, result);
+}
+
+// List 11, for the player editor's look-up by name: every player record of
+// the player file, sorted like a run.
+void scan_player_file(RunResult& result) {
+  const std::string file = updfile::kPlayerFile;
+  if (!terminal::file_exists(file)) return;
+  const int32_t blocks = updfile::block_count(file);
+  WorkTable table(1);
+  updfile::Block b{};
+  for (int32_t n = kFirstPlayerBlock; n <= blocks; ++n) {
+    updfile::read_block(file, n, b);
+    if (updfile::is_record_start(b)) keep_record(table, b, n, 0, kPlayerPosition, result);
+  }
+  write_table(kPlayerList, table, 1, false, result);
+}
+
+void make_label_lists(RunResult& result) {
+  for (int list : kLabelListOrder) {
+    const LabelTable labels = label_table(list);
+    WorkTable table;
+    table.reserve(labels.texts.size());
+    for (size_t r = 0; r < labels.texts.size(); ++r)
+      table.push_back(make_entry(labels.texts[r], static_cast<uint16_t>(r), static_cast<int16_t>(r)));
+    write_table(list, table, static_cast<size_t>(labels.first_written), true, result);
+  }
+}
+
+}  // namespace
+
+void show_start() {
+  platform::goto_xy(1, 1);
+  pipe_write("|\x0FGrimvale Editor 98 Sort Utility|e|e");
+  platform::goto_xy(1, 2);
+  pipe_write("|\x0F" "Activity: ");
+  platform::goto_xy(11, 2);
+  pipe_write("|\x0BReading Records...|e");
+  pipe_write("  |\x0FStatus: ");
+}
+
+void show_record_count(size_t count) {
+  platform::goto_xy(11, 3);
+  pipe_write("|\x0BRecord " + number_to_text(static_cast<int32_t>(count)) + spaces(kWipe));
+}
+
+void show_sort_start() {
+  platform::goto_xy(11, 2);
+  pipe_write("|\x0BSorting..." + spaces(kWipe));
+  platform::goto_xy(11, 3);
+  pipe_write("Pass ");
+}
+
+void show_progress(int64_t n) {
+  platform::goto_xy(16, 3);
+  pipe_write(std::to_string(n) + spaces(kWipe));
+}
+
+void show_writing(int n, bool label_list) {
+  platform::goto_xy(11, 2);
+  pipe_write("|\x0BWriting ZKT07-" + number_to_text(n) + ".SRT and ZKT07SRT.IDX..." + (label_list ? "   " : ""));
+  platform::goto_xy(11, 3);
+  pipe_write("Item ");
+}
+
+void show_end(int32_t left_out) {
+  pipe_write("|e|e|\x0F" "Done!  Thanks for using Grimvale Editor!|e");
+  if (left_out > 0)
+    pipe_write("|\x0ENot listed: " + number_to_text(left_out) + (left_out == 1 ? " record" : " records") +
+               " beyond block 65535|e");
+}
+
+std::optional<Position> position_of(int type) {
+  switch (type) {
+    case updfile::type::Races:
+    case updfile::type::Classes:
+    case updfile::type::Spells:
+      return Position{true, 13, 11};
+    case updfile::type::Rooms:
+      return Position{false, 0, 0};
+    case updfile::type::Shops:
+    case updfile::type::Items:
+    case updfile::type::Monsters:
+    case updfile::type::Messages:
+      return Position{true, 15, 11};
+    case updfile::type::Texts:
+      return Position{true, 21, 11};
+    case updfile::type::Actions:
+      return Position{true, 11, 0};
+    default:
+      return std::nullopt;
+  }
+}
+
+std::string record_name(std::span<const uint8_t, updfile::kBlockSize> block, int type, size_t name_offset) {
+  std::string name;
+  for (size_t i = name_offset; i < block.size() && name.size() < terminal::kMaxText; ++i) {
+    uint8_t c = block[i];
+    if (type == updfile::type::Texts && c >= kTextsShift) c = static_cast<uint8_t>(c - kTextsShift);
+    if (c == 0) break;
+    if (type == updfile::type::Texts && c == kNewLine) c = kNewLineShown;
+    name += static_cast<char>(c);
+  }
+  return name;
+}
+
+SortKey sort_key(std::string_view name) {
+  const std::string sort_name = terminal::lower_case(terminal::pad_to_width(name, kSortNameWidth));
+  SortKey key{};
+  std::copy(sort_name.begin(), sort_name.end(), key.begin());
+  return key;
+}
+
+SortEntry make_entry(std::string_view name, uint16_t block, int16_t number) {
+  SortEntry e;
+  e.key = sort_key(name);
+  const std::string stored = terminal::pad_to_width(name, kListNameWidth);
+  std::copy(stored.begin(), stored.end(), e.name.begin());
+  e.block = block;
+  e.number = number;
+  return e;
+}
+
+int32_t exchange_passes(std::span<const SortEntry> entries) {
+  const size_t n = entries.size();
+  if (n < 2) return 1;
+  // Rank the keys (equal keys share a rank), then count, entry by entry, the
+  // greater keys already seen with a Fenwick tree over the ranks.
+  std::vector<uint32_t> order(n);
+  std::iota(order.begin(), order.end(), 0u);
+  std::stable_sort(order.begin(), order.end(),
+                   [&](uint32_t a, uint32_t b) { return entries[a].key < entries[b].key; });
+  std::vector<uint32_t> rank(n);
+  uint32_t r = 1;
+  for (size_t j = 0; j < n; ++j) {
+    if (j > 0 && entries[order[j - 1]].key < entries[order[j]].key) ++r;
+    rank[order[j]] = r;
+  }
+  std::vector<uint32_t> tree(r + 1, 0);
+  int64_t most = 0;
+  for (size_t i = 0; i < n; ++i) {
+    int64_t not_greater = 0;
+    for (uint32_t k = rank[i]; k > 0; k -= k & -k) not_greater += tree[k];
+    most = std::max(most, static_cast<int64_t>(i) - not_greater);
+    for (uint32_t k = rank[i]; k <= r; k += k & -k) ++tree[k];
+  }
+  return static_cast<int32_t>(std::min<int64_t>(most + 1, INT32_MAX));
+}
+
+int32_t sort_table(WorkTable& table) {
+  show_sort_start();
+  if (table.empty()) {
+    show_progress(1);
+    return 1;
+  }
+  const int32_t passes = exchange_passes(std::span<const SortEntry>(table).subspan(1));
+  for (int32_t p = 1; p <= passes; ++p) show_progress(p);
+  std::stable_sort(table.begin() + 1, table.end(), key_less);
+  return passes;
+}
+
+RunResult sort_run() {
+  terminal::terminal_start();
+  updfile::init_store();
+  platform::clear_screen();
+  show_start();
+  RunResult result;
+  scan_update_file(result);
+  scan_player_file(result);
+  make_label_lists(result);
+  updfile::close_store();
+  show_end(result.left_out);
+  return result;
+}
+
+}  // namespace sorter

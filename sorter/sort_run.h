@@ -1,0 +1,83 @@
+// The sort utility's run: one scan of the update file run by run, one sorted
+// name list per run, list 11 from the player file, then the five label lists.
+#pragma once
+#include <array>
+#include <cstdint>
+#include <optional>
+#include <span>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "sorter/name_list.h"
+#include "updfile/framing.h"
+
+namespace sorter {
+
+constexpr uint8_t kSortNameWidth = 10;
+constexpr int kPlayerList = 11;
+constexpr int32_t kFirstPlayerBlock = 5;
+constexpr int32_t kLastListedBlock = 0xFFFF;  // a list holds 16-bit block numbers
+
+using SortKey = std::array<uint8_t, kSortNameWidth>;
+
+// One element of the work table.
+struct SortEntry {
+  SortKey key{};
+  // The name as the list stores it: kept from the scan, so that writing the
+  // list need not read every block a second time.
+  std::array<char, kListNameWidth> name{};
+  uint16_t block = 0;  // the code in a label list
+  int16_t number = 0;  // the code in a label list
+};
+
+// Positions 0 to count; position 0 is never compared and never moves (row 0
+// of a label list, unused in a list of records).
+using WorkTable = std::vector<SortEntry>;
+
+// Where a record type keeps its name and number in its record start block.
+struct Position {
+  bool listed = true;  // rooms have a list, but it is always empty
+  size_t name_offset = 0;
+  size_t number_offset = 0;
+};
+// The row of record type t; none for the types the table has no row for
+// (0, 11 and above), which get no list at all.
+std::optional<Position> position_of(int type);
+constexpr Position kPlayerPosition{true, 13, 11};
+
+// The record's name: bytes from the offset up to a 0 or the end of the block,
+// at most 255; texts records (type 9) store each character shifted by 32.
+std::string record_name(std::span<const uint8_t, updfile::kBlockSize> block, int type, size_t name_offset);
+
+// The name brought to 10 characters, letters A to Z lowered.
+SortKey sort_key(std::string_view name);
+SortEntry make_entry(std::string_view name, uint16_t block, int16_t number);
+
+// How many passes the exchange sort of the entries shows: one per pass that
+// exchanged something, and the last pass, which exchanges nothing. An entry
+// moves one place to the front per pass while greater keys stand before it,
+// so the passes with an exchange are the largest number of greater keys
+// before any one entry.
+int32_t exchange_passes(std::span<const SortEntry> entries);
+// The order the exchange sort gives (equal keys keep their order), and its
+// pass count; positions 1 to the end of the table.
+int32_t sort_table(WorkTable& table);
+
+// The run's screen: rows 1 to 3 while it works, the end text after them.
+void show_start();
+void show_record_count(size_t count);  // row 3: the records kept so far
+void show_sort_start();
+void show_progress(int64_t n);         // row 3, column 16: the pass, or the position written
+void show_writing(int n, bool label_list);
+void show_end(int32_t left_out);
+
+struct RunResult {
+  int32_t left_out = 0;          // records beyond block 65535
+  std::vector<int> lists;        // list numbers in the order written
+};
+
+// The whole run, screens included. Raises RunError on a failed file operation.
+RunResult sort_run();
+
+}  // namespace sorter
