@@ -1,0 +1,132 @@
+#include "editor/line_editor.h"
+
+#include <algorithm>
+#include <string>
+
+#include "platform/keyboard.h"
+#include "platform/video.h"
+#include "terminal/pipe.h"
+#include "terminal/session.h"
+#include "terminal/text.h"
+
+namespace editor {
+
+namespace {
+
+constexpr int kMaxView = 77;  // columns 3-79 of row 24
+
+void write_line(const std::string& line, int first, int view) {
+  std::string out = "|\x0B";
+  for (int i = 0; i < view; ++i) {
+    const int pos = first + i;
+    const uint8_t c = pos <= static_cast<int>(line.size()) ? static_cast<uint8_t>(line[pos - 1]) : ' ';
+    if (c == 0 || c == kEndMarkShown) out += "|9\xFE|\x0B";
+    else if (c == kLineBreakShown) out += "|\x0C\xFA|\x0B";
+    else if (c == '|') out += "|c";  // the bar itself, not a colour code, so the line stays in step
+    else out += static_cast<char>(c);
+  }
+  platform::goto_xy(3, 24);
+  terminal::pipe_write(out);
+}
+
+void store_line(BlockSpan block, const Descriptor& d, const std::string& line) {
+  const int base = editor_state().character_base;
+  const size_t q = static_cast<size_t>(d.position) - 1;
+  for (size_t i = 0; i < d.width; ++i) {
+    const uint8_t c = static_cast<uint8_t>(line[i]);
+    uint8_t b;
+    if (c == kLineBreakShown) b = static_cast<uint8_t>(base + 10);
+    else if (c == kEndMarkShown) b = 0;
+    else b = static_cast<uint8_t>((base + c) % 256);
+    block[q + i] = b;
+  }
+  if (!is_texts_record(block)) block[q + d.width - 1] = 0;
+}
+
+}  // namespace
+
+bool is_texts_record(BlockView block) {
+  // The type byte only means something in the update file: a player record's
+  // byte 10 is the player's own data.
+  return editor_state().record_type == kTextsType && updfile::record_type(block) == kTextsType;
+}
+
+bool insert_space(BlockSpan block, const Descriptor& d, int k) {
+  if (!field_in_block(d) || k < 1) return false;
+  const int q = d.position;
+  int z = 0;  // the end of the text: the first zero from the field on
+  for (int pos = q; pos <= updfile::kBlockSize; ++pos) {
+    if (block[pos - 1] == 0) {
+      z = pos;
+      break;
+    }
+  }
+  // No end, or an end in the block's last byte: the text cannot grow.
+  if (z == 0 || z >= updfile::kBlockSize) return false;
+  const int t = q + k - 1;
+  if (t > z) return false;  // past the end of the text
+  for (int pos = z; pos >= t; --pos) block[pos] = block[pos - 1];
+  block[t - 1] = ' ';
+  apply_text_layout(text_terminator(block));
+  return true;
+}
+
+void line_editor(BlockSpan block, const Descriptor& d) {
+  if (!field_usable(d) || d.width <= 4) return;
+  const int w = d.width;
+  const int view = std::min(w + 1, kMaxView);
+  std::string line = edit_form(block, d);
+  int cursor = 1;
+  int first = 1;
+
+  platform::goto_xy(2, 23);
+  terminal::pipe_write("|\x0F" "Use the line editor to modify this string");
+  platform::goto_xy(2, 24);
+  terminal::pipe_write("|9\xB4" + terminal::spaces(static_cast<uint8_t>(view)) + "\xC3");
+
+  for (;;) {
+    if (w > view) {
+      platform::goto_xy(2, 24);
+      terminal::pipe_write(first > 1 ? "|9\x11" : "|9\xB4");
+      platform::goto_xy(80, 24);
+      terminal::pipe_write(first + view - 1 < w ? "\x10" : "\xC3");
+    }
+    write_line(line, first, view);
+    platform::goto_xy(cursor - first + 3, 24);
+    terminal::restore_cursor();
+    const Key k = read_editor_key();
+    terminal::hide_cursor();
+
+    auto put = [&](uint8_t c) { line[cursor - 1] = static_cast<char>(c); };
+    if (!k.extended) {
+      if (k.code == kEsc) return;
+      put(k.code);
+      if (cursor < w) ++cursor;
+    } else {
+      switch (k.code) {
+        case platform::scan::F2:
+          store_line(block, d, line);
+          return;
+        case platform::scan::F7: put(kEsc); break;
+        case platform::scan::F8: put(kLineBreakShown); break;
+        case platform::scan::F9: put(kEndMarkShown); break;
+        case platform::scan::Left:
+          if (cursor > 1) --cursor;
+          break;
+        case platform::scan::Right:
+          if (cursor < w) ++cursor;
+          break;
+        case platform::scan::Ins:
+          if (is_texts_record(block)) insert_space(block, d, cursor);
+          line = edit_form(block, d);
+          break;
+        case platform::scan::Del: put(' '); break;
+        default: break;
+      }
+    }
+    if (cursor < first) first = cursor;
+    if (cursor > first + view - 1) first = cursor - view + 1;  // follow the cursor to the right
+  }
+}
+
+}  // namespace editor

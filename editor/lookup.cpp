@@ -1,0 +1,223 @@
+#include "editor/lookup.h"
+
+#include <algorithm>
+#include <string>
+
+#include "editor/value.h"
+#include "platform/keyboard.h"
+#include "platform/program.h"
+#include "platform/video.h"
+#include "sorter/name_list.h"
+#include "terminal/pipe.h"
+#include "terminal/text.h"
+#include "updfile/framing.h"
+
+namespace editor {
+
+namespace {
+
+enum class Match { Begins, Contains };
+enum class Unless { Nothing, NameHasEffect, ClassesBlock, NotItemsEditor };
+
+struct LookupRule {
+  Match match;
+  const char* word;
+  Unless unless;
+  int list;
+};
+
+// Tested in this order; every rule that matches opens a picker.
+constexpr LookupRule kRules[] = {
+    {Match::Begins, "FLAG", Unless::NameHasEffect, 12},
+    {Match::Contains, "SPELL #", Unless::Nothing, 6},
+    {Match::Begins, "WEAPON", Unless::ClassesBlock, 5},
+    {Match::Begins, "DROPS", Unless::Nothing, 5},
+    {Match::Contains, "MSG #", Unless::Nothing, 8},
+    {Match::Contains, "MESSAGE #", Unless::Nothing, 8},
+    {Match::Contains, "LAIR MOB", Unless::Nothing, 7},
+    {Match::Contains, "SHOP #", Unless::Nothing, 4},
+    {Match::Contains, "PERMANENT ITEM", Unless::Nothing, 5},
+    {Match::Contains, "ITEM #", Unless::Nothing, 5},
+    {Match::Begins, "CLASS", Unless::Nothing, 2},
+    {Match::Begins, "RACE", Unless::Nothing, 1},
+    {Match::Begins, "WORN", Unless::Nothing, 16},
+    {Match::Begins, "TYPE", Unless::NotItemsEditor, 14},
+};
+
+bool excluded(Unless u, const std::string& name, uint8_t block_type, int record_type) {
+  switch (u) {
+    case Unless::Nothing: return false;
+    case Unless::NameHasEffect: return name.find("EFFECT") != std::string::npos;
+    case Unless::ClassesBlock: return block_type == updfile::type::Classes;
+    case Unless::NotItemsEditor: return record_type != updfile::type::Items;
+  }
+  return false;
+}
+
+constexpr int kRows = 9;
+constexpr int kBoxCol = 15;
+constexpr int kBoxTop = 10;
+constexpr int kNameWidth = 40;
+
+void draw_box() {
+  platform::goto_xy(kBoxCol, kBoxTop);
+  terminal::pipe_write("|9\xD5" + std::string(kNameWidth, '\xCD') + "\xB8");
+  for (int r = 0; r < kRows; ++r) {
+    platform::goto_xy(kBoxCol, kBoxTop + 1 + r);
+    terminal::pipe_write("\xB3" + terminal::spaces(kNameWidth) + "\xB3");
+  }
+  platform::goto_xy(kBoxCol, kBoxTop + 1 + kRows);
+  terminal::pipe_write("\xC0" + std::string(kNameWidth, '\xC4') + "\xD9");
+}
+
+// The list could not be read: say so in the box and wait for a key.
+void show_list_error(int n, const platform::RunError& e) {
+  draw_box();
+  platform::goto_xy(kBoxCol + 2, kBoxTop + 2);
+  terminal::pipe_write("|\x0C" + terminal::pad_to_width("Name list " + std::to_string(n) + " cannot be read:", 38));
+  platform::goto_xy(kBoxCol + 2, kBoxTop + 4);
+  terminal::pipe_write("|\x0F" + terminal::pad_to_width(platform::dos_error_text(e.code), 38));
+  platform::goto_xy(kBoxCol + 2, kBoxTop + 5);
+  // The file's name and what failed, cut to the box; shown as plain bytes.
+  std::string what;
+  for (char c : e.what) what += c == '|' ? std::string("|c") : std::string(1, c);
+  terminal::pipe_write("|\x0B" + terminal::pad_to_width(what, 38));
+  platform::goto_xy(kBoxCol + 2, kBoxTop + 8);
+  terminal::pipe_write("|\x0B" "Press any key");
+  wait_any_key();
+}
+
+struct Picker {
+  sorter::ListReader list;
+  sorter::LetterSlots slots{};
+  int32_t count = 0;
+  int32_t cursor = 0;
+  int32_t window = 0;
+};
+
+void clamp_window(Picker& p) {
+  p.window = std::min(p.window, p.count - kRows);
+  p.window = std::max(p.window, 0);
+}
+
+// A position in the list, or 0 for an empty one.
+int32_t in_list(const Picker& p, int32_t pos) { return std::clamp(pos, 0, std::max(p.count - 1, 0)); }
+
+void draw_entries(Picker& p) {
+  for (int r = 0; r < kRows; ++r) {
+    const int32_t pos = p.window + r;
+    platform::goto_xy(kBoxCol + 1, kBoxTop + 1 + r);
+    if (pos >= p.count) {
+      terminal::pipe_write(terminal::spaces(kNameWidth));
+      continue;
+    }
+    const sorter::ListEntry e = sorter::read_entry(p.list, pos);
+    terminal::pipe_write((pos == p.cursor ? "|\x0C" : "|\x0B") + terminal::pad_to_width(e.name, kNameWidth));
+  }
+}
+
+PickResult run_picker(Picker& p, int selector, uint16_t start) {
+  p.count = p.list.count;
+  for (int32_t pos = 0; pos < p.count; ++pos) {
+    if (static_cast<uint16_t>(sorter::read_entry(p.list, pos).number) == start) {
+      p.cursor = pos;
+      p.window = pos;
+      break;
+    }
+  }
+  clamp_window(p);
+  draw_box();
+  for (;;) {
+    draw_entries(p);
+    const Key k = read_editor_key();
+    const uint8_t c = k.extended ? k.code : upper_letter(k.code);
+    if (!k.extended && c >= 'A' && c <= 'Z') {
+      p.cursor = in_list(p, p.slots[c - 'A']);
+      p.window = p.cursor;
+    } else if (!k.extended && c == kEsc) {
+      return {start, false};
+    } else if (k.extended) {
+      switch (c) {
+        case platform::scan::Home:
+          p.cursor = 0;
+          p.window = 0;
+          break;
+        case platform::scan::Up:
+          if (p.cursor > 0) {
+            --p.cursor;
+            if (p.cursor < p.window) --p.window;
+          }
+          break;
+        case platform::scan::PgUp:
+          if (p.cursor >= 8) {
+            p.cursor -= 8;
+            if (p.cursor < p.window) p.window -= 8;
+          } else {
+            p.cursor = 0;
+            p.window = 0;
+          }
+          break;
+        case platform::scan::End:
+          p.cursor = in_list(p, p.count - 1);
+          p.window = p.count - kRows;
+          break;
+        case platform::scan::Down:
+          if (p.cursor < p.count - 1) {
+            ++p.cursor;
+            if (p.cursor > p.window + kRows - 1) ++p.window;
+          }
+          break;
+        case platform::scan::PgDn:
+          if (p.cursor < p.count - 8) {
+            p.cursor += 8;
+            if (p.cursor > p.window + kRows - 1) p.window += 8;
+          } else {
+            p.cursor = in_list(p, p.count - 1);
+            p.window = p.count - kRows;
+          }
+          break;
+        case platform::scan::Right:
+          // An empty list has nothing to choose.
+          if (p.count > 0) {
+            const sorter::ListEntry e = sorter::read_entry(p.list, p.cursor);
+            return {selector == kPickBlock ? e.block : static_cast<uint16_t>(e.number), true};
+          }
+          break;
+        case platform::scan::Left:
+          return {start, false};
+        default:
+          break;
+      }
+    }
+    clamp_window(p);
+  }
+}
+
+}  // namespace
+
+std::vector<int> lookup_kinds(std::string_view field_name, uint8_t block_type, int record_type) {
+  const std::string name = terminal::upper_case(field_name);
+  std::vector<int> lists;
+  for (const LookupRule& r : kRules) {
+    const size_t at = name.find(r.word);
+    const bool hit = r.match == Match::Begins ? at == 0 : at != std::string::npos;
+    if (hit && !excluded(r.unless, name, block_type, record_type)) lists.push_back(r.list);
+  }
+  return lists;
+}
+
+PickResult name_picker(int n, int selector, uint16_t start) {
+  // Whatever goes wrong with the list (missing, short, unreadable), the
+  // editor stays: ending the program would lose the unsaved working copy.
+  try {
+    Picker p;
+    p.slots = sorter::read_index(n);
+    p.list = sorter::open_list(n);
+    return run_picker(p, selector, start);
+  } catch (const platform::RunError& e) {
+    show_list_error(n, e);
+    return {start, false};
+  }
+}
+
+}  // namespace editor

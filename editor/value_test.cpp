@@ -1,0 +1,314 @@
+#include "editor/value.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "platform/keyboard.h"
+#include "platform/program.h"
+#include "sorter/name_list.h"
+#include "testing/harness.h"
+
+namespace {
+
+using namespace std::string_literals;
+using editor::Descriptor;
+namespace scan = platform::scan;
+
+constexpr uint16_t kPos = 101;  // byte 100
+
+updfile::Block block_with(std::string_view bytes, uint16_t pos = kPos) {
+  updfile::Block b{};
+  for (size_t i = 0; i < bytes.size(); ++i) b[pos - 1 + i] = static_cast<uint8_t>(bytes[i]);
+  return b;
+}
+
+std::string field_bytes(const updfile::Block& b, const Descriptor& d) {
+  return std::string(reinterpret_cast<const char*>(b.data()) + d.position - 1, d.width);
+}
+
+class Values : public gvtest::FileTest {
+ protected:
+  void SetUp() override {
+    gvtest::FileTest::SetUp();
+    editor::editor_state() = editor::EditorState{};
+  }
+  void base(int b) { editor::editor_state().character_base = b; }
+};
+
+// ---- display and edit forms ----
+
+struct FormCase {
+  const char* what;
+  int base;
+  uint8_t width;
+  std::string bytes;
+  std::string display;  // as bytes of code page 437
+  std::string edit;     // text fields only
+};
+
+class Forms : public Values, public ::testing::WithParamInterface<FormCase> {};
+
+TEST_P(Forms, ShowTheFieldByWidthAndBase) {
+  const FormCase& c = GetParam();
+  base(c.base);
+  const updfile::Block b = block_with(c.bytes);
+  const Descriptor d{"F", kPos, c.width};
+  EXPECT_EQ(editor::display_form(b, d), c.display) << c.what;
+  EXPECT_EQ(editor::edit_form(b, d), c.edit) << c.what;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Widths, Forms,
+    ::testing::Values(
+        FormCase{"1 byte", 0, 1, "\xC8", "200", ""}, FormCase{"1 byte zero", 0, 1, "\x00"s, "0", ""},
+        FormCase{"2 bytes, signed", 0, 2, "\x40\x9C", "-25536", ""},
+        FormCase{"2 bytes", 0, 2, "\x2C\x01", "300", ""},
+        FormCase{"4 bytes, -5", 0, 4, "\xFB\xFF\xFF\xFF", "-5", ""},
+        FormCase{"4 bytes, 40000", 0, 4, "\x40\x9C\x00\x00"s, "40000", ""},
+        FormCase{"4 bytes, base has no effect", 32, 4, "\x40\x9C\x00\x00"s, "40000", ""},
+        FormCase{"width 3 is empty", 0, 3, "abc", "", ""}, FormCase{"width 0 is empty", 0, 0, "abc", "", ""},
+        FormCase{"text stops at zero", 0, 6, "abc\x00 \x00"s, "abc", "abc\xFE \xFE"},
+        FormCase{"text, full width", 0, 5, "abcde", "abcde", "abcde"},
+        FormCase{"base 0 line break", 0, 5, "a\x0A" "b\x00\x00"s, "a\xFA" "b", "a\xFA" "b\xFE\xFE"},
+        FormCase{"base 32 text", 32, 5, "\x68\x89\x2A\x41\x14", "Hi\xFA!\x14", "Hi\xFA!\x14"},
+        FormCase{"base 32: byte 32 and below as themselves", 32, 5, "\x20\x01\x00\x45\x00"s, "\x20\x01", "\x20\x01\xFE%\xFE"}));
+
+struct BoundsCase {
+  uint16_t position;
+  uint8_t width;
+  bool shown;
+};
+
+class FieldBounds : public Values, public ::testing::WithParamInterface<BoundsCase> {};
+
+TEST_P(FieldBounds, FieldsOutsideTheBlockShowEmptyAndStayUnchanged) {
+  const BoundsCase& c = GetParam();
+  updfile::Block b{};
+  b.fill('7');
+  const updfile::Block before = b;
+  const Descriptor d{"F", c.position, c.width};
+  EXPECT_EQ(!editor::display_form(b, d).empty(), c.shown);
+  editor::store_number(b, d, 1);
+  if (!c.shown) {
+    EXPECT_EQ(b, before);
+    EXPECT_EQ(editor::edit_form(b, d), "");
+    // Nothing is asked and nothing is stored.
+    gvtest::type_keys("5\r");
+    editor::field_edit(5, b, d, 0);
+    EXPECT_EQ(b, before);
+    EXPECT_EQ(platform::keys_waiting(), 2u);
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Positions, FieldBounds,
+                         ::testing::Values(BoundsCase{0, 2, false}, BoundsCase{1, 2, true},
+                                           BoundsCase{2047, 2, true}, BoundsCase{2048, 2, false},
+                                           BoundsCase{2045, 4, true}, BoundsCase{2046, 4, false},
+                                           BoundsCase{2048, 1, true}, BoundsCase{2000, 49, true},
+                                           BoundsCase{2000, 50, false}, BoundsCase{65535, 255, false}));
+
+// ---- stores by width ----
+
+TEST_F(Values, StoreNumberKeepsTheLowBitsOfItsWidth) {
+  updfile::Block b = block_with("\xAA\xAA\xAA\xAA\xAA");
+  editor::store_number(b, {"F", kPos, 1}, 300);
+  EXPECT_EQ(field_bytes(b, {"F", kPos, 5}), "\x2C\xAA\xAA\xAA\xAA");
+  editor::store_number(b, {"F", kPos, 2}, 40000);
+  EXPECT_EQ(field_bytes(b, {"F", kPos, 5}), "\x40\x9C\xAA\xAA\xAA");
+  editor::store_number(b, {"F", kPos, 4}, -5);
+  EXPECT_EQ(field_bytes(b, {"F", kPos, 5}), "\xFB\xFF\xFF\xFF\xAA");
+  editor::store_number(b, {"F", kPos, 5}, 7);  // a text field takes no number
+  EXPECT_EQ(field_bytes(b, {"F", kPos, 5}), "\xFB\xFF\xFF\xFF\xAA");
+}
+
+// ---- value entry ----
+
+TEST_F(Values, ValueEntryDrawsPromptAndBox) {
+  gvtest::type_keys("12\r");
+  EXPECT_EQ(editor::value_entry(5, editor::kPromptNewValue), "12");
+  EXPECT_EQ(gvtest::screen_row_trimmed(23),
+            " Enter new value, hit Enter to keep old value, or a space to nullify");
+  EXPECT_EQ(gvtest::cell_fg(2, 23), 15);
+  EXPECT_EQ(gvtest::screen_text_at(2, 24, 7), "┤12   ├");
+  EXPECT_EQ(gvtest::cell_fg(2, 24), 9);
+  EXPECT_EQ(gvtest::cell_fg(3, 24), 11);
+  EXPECT_FALSE(editor::editor_state().cancelled);
+
+  gvtest::type_keys("\r");
+  EXPECT_EQ(editor::value_entry(5, editor::kPromptGoto), "");
+  EXPECT_TRUE(editor::editor_state().cancelled);
+  EXPECT_EQ(gvtest::screen_text_at(2, 23, 21), "Enter block # to goto");
+
+  gvtest::type_keys(" \r");
+  EXPECT_EQ(editor::value_entry(12, editor::kPromptExtract), "");
+  EXPECT_FALSE(editor::editor_state().cancelled);
+  EXPECT_EQ(gvtest::screen_text_at(2, 23, 29), "Enter file name to extract to");
+  EXPECT_EQ(gvtest::screen_text_at(2, 24, 14), "┤            ├");
+}
+
+// ---- field edit without look-ups ----
+
+struct EditCase {
+  const char* what;
+  uint8_t width;
+  std::string before;
+  std::string typed;
+  std::string after;
+  bool cancelled;
+};
+
+class FieldEdit : public Values, public ::testing::WithParamInterface<EditCase> {};
+
+TEST_P(FieldEdit, StoresTheAnswerByWidth) {
+  const EditCase& c = GetParam();
+  updfile::Block b = block_with(c.before);
+  const Descriptor d{"VALUE", kPos, c.width};
+  gvtest::type_keys(c.typed);
+  editor::field_edit(5, b, d, 1);
+  EXPECT_EQ(field_bytes(b, d), c.after) << c.what;
+  EXPECT_EQ(editor::editor_state().cancelled, c.cancelled) << c.what;
+  EXPECT_EQ(platform::keys_waiting(), 0u) << c.what;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Answers, FieldEdit,
+    ::testing::Values(
+        EditCase{"1 byte keeps the low 8 bits", 1, "\x05", "300\r", "\x2C", false},
+        EditCase{"1 byte box holds 3", 1, "\x05", "1234\r", "\x7B", false},
+        EditCase{"2 bytes", 2, "\x00\x00"s, "40000\r", "\x40\x9C", false},
+        EditCase{"2 bytes box holds 5", 2, "\x00\x00"s, "-32768\r", "\x34\xF3", false},  // -3276
+        EditCase{"2 bytes hexadecimal", 2, "\x00\x00"s, "$1F\r", "\x1F\x00"s, false},
+        EditCase{"4 bytes -5", 4, "\x00\x00\x00\x00"s, "-5\r", "\xFB\xFF\xFF\xFF", false},
+        EditCase{"4 bytes 40000", 4, "\x00\x00\x00\x00"s, "40000\r", "\x40\x9C\x00\x00"s, false},
+        EditCase{"not a number stores 0", 2, "\x09\x09", "abc\r", "\x00\x00"s, false},
+        EditCase{"enter keeps the value", 2, "\x09\x09", "\r", "\x09\x09", true},
+        EditCase{"a space nullifies a number", 4, "\x09\x09\x09\x09", " \r", "\x00\x00\x00\x00"s, false},
+        EditCase{"text abc", 6, "zzzzzz", "abc\r", "abc\x00 \x00"s, false},
+        EditCase{"text box holds w - 1", 6, "zzzzzz", "abcdefg\r", "abcde\x00"s, false},
+        EditCase{"a space empties a text", 6, "zzzzzz", " \r", "\x00    \x00"s, false},
+        EditCase{"enter keeps the text", 6, "zzzzzz", "\r", "zzzzzz", true}));
+
+TEST_F(Values, TextStoreIgnoresTheCharacterBase) {
+  base(32);
+  updfile::Block b{};
+  gvtest::type_keys("Hi\r");
+  editor::field_edit(9, b, {"TITLE", kPos, 5}, 0);
+  EXPECT_EQ(field_bytes(b, {"T", kPos, 5}), "Hi\x00 \x00"s);
+}
+
+TEST_F(Values, ModeZeroAsksEvenForALookUpName) {
+  updfile::Block b{};
+  gvtest::type_keys("77\r");
+  editor::field_edit(5, b, {"SPELL #", kPos, 2}, 0);
+  EXPECT_EQ(field_bytes(b, {"S", kPos, 2}), "\x4D\x00"s);
+}
+
+// ---- field edit with look-ups ----
+
+void write_list(int n, const std::vector<std::pair<std::string, int16_t>>& entries) {
+  sorter::ListWriter w = sorter::begin_list(n);
+  int block = 10;
+  for (const auto& [name, number] : entries) sorter::write_entry(w, name, static_cast<uint16_t>(block++), number);
+  sorter::finish_list(w);
+}
+
+struct LookupStoreCase {
+  const char* what;
+  uint8_t width;
+  int16_t chosen;
+  std::string after;  // the field and the byte after it
+};
+
+class LookupStore : public Values, public ::testing::WithParamInterface<LookupStoreCase> {};
+
+TEST_P(LookupStore, StoresTheAnswerInTheFieldsOwnWidth) {
+  const LookupStoreCase& c = GetParam();
+  write_list(6, {{"Fireball", c.chosen}});
+  updfile::Block b = block_with("\xAA\xAA\xAA\xAA\xAA\xAA\xAA");
+  gvtest::type_key('F');
+  gvtest::type_extended(scan::Right);
+  editor::field_edit(5, b, {"SPELL #", kPos, c.width}, 1);
+  EXPECT_EQ(field_bytes(b, {"F", kPos, static_cast<uint8_t>(c.after.size())}), c.after) << c.what;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Widths, LookupStore,
+    ::testing::Values(LookupStoreCase{"2 bytes", 2, 300, "\x2C\x01\xAA"},
+                      LookupStoreCase{"1 byte: low 8 bits, next field untouched", 1, 300, "\x2C\xAA"},
+                      LookupStoreCase{"4 bytes: all 32 bits", 4, 7, "\x07\x00\x00\x00\xAA"s},
+                      LookupStoreCase{"4 bytes: -1 as 32 bits", 4, -1, "\xFF\xFF\xFF\xFF\xAA"},
+                      LookupStoreCase{"text: 16 bits in its first bytes", 6, 300, "\x2C\x01\xAA\xAA\xAA\xAA\xAA"}));
+
+TEST_F(Values, LookupStartsOnThePresentValue) {
+  write_list(6, {{"Acid", 1}, {"Blink", 2}, {"Cure", 3}});
+  updfile::Block b = block_with("\x02\x00"s);
+  gvtest::type_extended(scan::Down);
+  gvtest::type_extended(scan::Right);
+  editor::field_edit(5, b, {"SPELL #", kPos, 2}, 1);
+  EXPECT_EQ(field_bytes(b, {"F", kPos, 2}), "\x03\x00"s);
+}
+
+TEST_F(Values, CancelledLookupKeepsTheField) {
+  // 70000 does not fit the picker's 16 bits; a cancel must not cut it.
+  write_list(6, {{"Acid", 1}});
+  updfile::Block b = block_with("\x70\x11\x01\x00"s);
+  gvtest::type_key(27);
+  editor::field_edit(5, b, {"SPELL #", kPos, 4}, 1);
+  EXPECT_EQ(field_bytes(b, {"F", kPos, 4}), "\x70\x11\x01\x00"s);
+
+  // A text field whose name asks for a look-up keeps its text.
+  updfile::Block t = block_with("Named\x00"s);
+  gvtest::type_extended(scan::Left);
+  editor::field_edit(5, t, {"SPELL # NAME", kPos, 6}, 1);
+  EXPECT_EQ(field_bytes(t, {"F", kPos, 6}), "Named\x00"s);
+}
+
+TEST_F(Values, TwoMatchingKindsOpenTwoPickersAndTheLastCounts) {
+  write_list(5, {{"Axe", 11}, {"Bow", 12}});
+  updfile::Block b{};
+  gvtest::type_key('A');
+  gvtest::type_extended(scan::Right);
+  gvtest::type_key('B');
+  gvtest::type_extended(scan::Right);
+  editor::field_edit(3, b, {"PERMANENT ITEM #", kPos, 2}, 1);
+  EXPECT_EQ(field_bytes(b, {"F", kPos, 2}), "\x0C\x00"s);
+  EXPECT_EQ(platform::keys_waiting(), 0u);
+
+  // The second picker cancelled: its answer (the present value) counts.
+  gvtest::type_key('B');
+  gvtest::type_extended(scan::Right);
+  gvtest::type_key(27);
+  editor::field_edit(3, b, {"PERMANENT ITEM #", kPos, 2}, 1);
+  EXPECT_EQ(field_bytes(b, {"F", kPos, 2}), "\x0C\x00"s);
+}
+
+TEST_F(Values, LookupOnAMissingListLeavesTheFieldAndTheProgramRunning) {
+  updfile::Block b = block_with("\x05\x00"s);
+  gvtest::type_key(' ');  // any key, after the message
+  editor::field_edit(11, b, {"RACE", kPos, 2}, 1);
+  EXPECT_EQ(field_bytes(b, {"F", kPos, 2}), "\x05\x00"s);
+  EXPECT_NE(gvtest::screen_dump().find("cannot be read"), std::string::npos);
+}
+
+TEST_F(Values, FieldEditClearsTheCancelFlag) {
+  editor::editor_state().cancelled = true;
+  write_list(6, {{"Acid", 1}});
+  updfile::Block b{};
+  gvtest::type_extended(scan::Right);
+  editor::field_edit(5, b, {"SPELL #", kPos, 2}, 1);
+  EXPECT_FALSE(editor::editor_state().cancelled);
+  EXPECT_EQ(field_bytes(b, {"F", kPos, 2}), "\x01\x00"s);
+}
+
+TEST_F(Values, RuleThreeReadsTheBlocksTypeByte) {
+  write_list(5, {{"Axe", 11}});
+  updfile::Block b{};
+  b[updfile::kTypeOffset] = updfile::type::Classes;
+  gvtest::type_keys("9\r");  // no picker in a classes block: a value is asked
+  editor::field_edit(2, b, {"WEAPON", kPos, 2}, 1);
+  EXPECT_EQ(field_bytes(b, {"F", kPos, 2}), "\x09\x00"s);
+}
+
+}  // namespace
