@@ -4,6 +4,8 @@
 
 #include <sys/stat.h>
 
+#include <random>
+
 #include "platform/program.h"
 #include "platform/video.h"
 #include "terminal/pipe.h"
@@ -429,6 +431,33 @@ TEST_F(SortRunTest, ListThatCannotBeCreated) {
     EXPECT_NE(e.what.find("ZKT07-5.SRT"), std::string::npos) << e.what;
   }
   EXPECT_EQ(read_list(1).size(), 1u);  // finished before the failure
+}
+
+TEST_F(SortRunTest, StrangeUpdateFilesAreListedSafely) {
+  std::mt19937 rng(7);
+  for (int round = 0; round < 30; ++round) {
+    UpdateFileBuilder u;
+    const int32_t blocks = 3 + static_cast<int32_t>(rng() % 40);
+    for (int32_t n = 1; n <= blocks; ++n) {
+      updfile::Block b;
+      for (uint8_t& x : b) x = static_cast<uint8_t>(rng() % 4 == 0 ? 0 : rng());  // names of any length
+      if (rng() % 2) b[updfile::kStartMarkerOffset] = updfile::kStartMarker;
+      b[updfile::kTypeOffset] = static_cast<uint8_t>(rng() % 3 == 0 ? rng() : rng() % 12);
+      u.add(b);
+    }
+    u.write(updfile::kUpdateFile, std::string(rng() % 2048, '\x80'));
+    const sorter::RunResult r = sorter::sort_run();
+    for (int n : r.lists) {
+      ASSERT_TRUE(n >= 1 && n <= 16 && n != 11) << n;
+      EXPECT_EQ(read_file(sorter::list_file_name(n)).size() % 45, 0u);
+      if (n > 10) continue;
+      for (const ListEntry& e : read_list(n)) {
+        const updfile::Block& b = u.block(e.block);
+        EXPECT_TRUE(updfile::is_record_start(b));
+        EXPECT_EQ(updfile::record_type(b), n);
+      }
+    }
+  }
 }
 
 // ---- list 11 ----
