@@ -1,0 +1,221 @@
+#include "converter/game_file.h"
+
+#include <algorithm>
+#include <memory>
+#include <unordered_map>
+#include <unordered_set>
+#include <vector>
+
+#include "platform/dosfile.h"
+#include "platform/le.h"
+#include "platform/program.h"
+#include "platform/video.h"
+#include "terminal/pipe.h"
+#include "terminal/text.h"
+#include "updfile/block_store.h"
+#include "updfile/framing.h"
+#include "updfile/type_index.h"
+
+namespace converter {
+
+namespace {
+
+int32_t g_saved = 0;
+
+// The search through one run of the update file. Position and the number
+// last found carry over from one record of the pass to the next.
+struct Search {
+  uint8_t type = 0;
+  int threshold = 0;
+  int32_t first = 0;  // the type index entry: where the run begins
+  int32_t count = 0;  // blocks of the update file
+  int32_t position = 0;
+  int32_t last_found = 0;
+  int32_t greater = 0;
+  // Number -> block of the run, built by the first search that needs it.
+  bool run_mapped = false;
+  std::unordered_map<int32_t, int32_t> run;
+};
+
+enum class Walk { Found, NotFound, GoingRound };
+
+// The forward walk with its back-off. A back-off lands where the walk then
+// goes on exactly as from any earlier landing there, so a landing seen twice
+// means the walk would go round those blocks for ever.
+Walk walk_forward(Search& s, int32_t m, updfile::Block& block) {
+  s.greater = 0;
+  std::unordered_set<int32_t> landings;
+  for (;;) {
+    if (s.greater >= s.threshold) {
+      s.greater = 0;
+      s.position -= s.last_found + 3 - m;
+      if (s.position < s.first) s.position = s.first;
+      if (!landings.insert(s.position).second) return Walk::GoingRound;
+    }
+    if (s.position > s.count) return Walk::NotFound;  // past the last block
+    updfile::read_block(updfile::kUpdateFile, s.position, block);
+    ++s.position;
+    if (updfile::is_record_start(block)) {
+      if (updfile::record_type(block) != s.type) {
+        s.last_found = -1;
+        return Walk::NotFound;
+      }
+      s.last_found = updfile::record_number(block);
+      if (s.last_found > m) ++s.greater;
+      else s.greater = 0;
+      if (s.last_found == m) return Walk::Found;
+    } else if (s.last_found == -1) {
+      return Walk::NotFound;
+    }
+  }
+}
+
+// Every record start of the run, from its first block to the first record
+// start of another type; the first block of each number counts.
+void map_run(Search& s, updfile::Block& block) {
+  s.run_mapped = true;
+  for (int32_t n = s.first; n <= s.count; ++n) {
+    updfile::read_block(updfile::kUpdateFile, n, block);
+    if (!updfile::is_record_start(block)) continue;
+    if (updfile::record_type(block) != s.type) break;
+    s.run.try_emplace(updfile::record_number(block), n);
+  }
+}
+
+// Finds record m and leaves it in block. When the forward walk does not end
+// on it (the run ended, the file ended, or the walk went round), the run is
+// looked up from its first block: a number the run holds is always found.
+// A number it lacks is passed over and the next search begins where this
+// one began, so one missing record does not hide the ones after it.
+bool search(Search& s, int32_t m, updfile::Block& block, PassStats& stats) {
+  const int32_t position = s.position, last_found = s.last_found;
+  if (walk_forward(s, m, block) == Walk::Found) return true;
+  ++stats.run_lookups;
+  if (!s.run_mapped) map_run(s, block);
+  const auto at = s.run.find(m);
+  if (at == s.run.end()) {
+    s.position = position;
+    s.last_found = last_found;
+    s.greater = 0;
+    return false;
+  }
+  updfile::read_block(updfile::kUpdateFile, at->second, block);
+  s.position = at->second + 1;
+  s.last_found = m;
+  s.greater = 0;
+  return true;
+}
+
+bool gate_open(const std::vector<uint8_t>& page) {
+  const uint8_t gate = platform::get_u8(page, kGateOffset);
+  return gate >= 3 && gate <= 254;
+}
+
+size_t slot_offset(const Kind& k, int slot) { return kPageHeader + static_cast<size_t>(slot - 1) * k.record_bytes; }
+
+void write_progress(const Kind& k, int32_t number) {
+  platform::goto_xy(11, 3);
+  terminal::pipe_write(k.label + terminal::number_to_text(number) + terminal::spaces(10));
+}
+
+// On a row of the pass's own below the count, leaving the cursor and the
+// colour where the progress lines left them.
+void write_skipped(const Kind& k) {
+  platform::Video& v = platform::video();
+  const int col = v.col, row = v.row;
+  const uint8_t attr = v.attr;
+  platform::goto_xy(11, 8 + k.pass);
+  terminal::pipe_write(k.label + std::string("|\x03- no records of this kind in ") + updfile::kUpdateFile +
+                       ", pass skipped");
+  platform::goto_xy(col, row);
+  v.attr = attr;
+}
+
+}  // namespace
+
+int32_t& saved_count() { return g_saved; }
+
+void check_game_files() {
+  for (const Kind& k : kKinds) {
+    platform::DosFile f = platform::open_file(k.file, k.page_bytes);
+    if (platform::record_count(f) < 2)
+      platform::run_error(platform::dos::kDiskRead,
+                          std::string(k.file) + ": page 1 cannot be read (" +
+                              std::to_string(platform::file_size(f)) + " bytes, pages of " +
+                              std::to_string(k.page_bytes) + ")");
+    platform::close_file(f);
+  }
+}
+
+PassStats apply_kind(const Kind& k) {
+  PassStats stats;
+  const int32_t first = updfile::type_index().entry.at(k.record_type);
+  if (first == 0) {
+    // No run of this type: a search would read block 0.
+    stats.skipped = true;
+    write_skipped(k);
+    return stats;
+  }
+
+  auto block = std::make_unique<updfile::Block>();
+  platform::DosFile file = platform::open_file(k.file, k.page_bytes);
+  const platform::FileStamp stamp = platform::get_stamp(file);
+  const int64_t pages = platform::record_count(file);
+  std::vector<uint8_t> page(k.page_bytes);
+  int64_t page_no = 1;
+  platform::read_record(file, page_no, page.data());
+
+  Search s;
+  s.type = k.record_type;
+  s.threshold = k.back_off;
+  s.first = first;
+  s.count = updfile::block_count(updfile::kUpdateFile);
+  s.position = first;
+  int slot = 0;
+  bool end = false;
+  while (!end) {
+    int32_t number = 0;
+    do {
+      if (++slot > k.slots) {
+        slot = 0;
+        if (page_no + 1 >= pages) {
+          end = true;
+        } else {
+          ++page_no;
+          platform::read_record(file, page_no, page.data());
+        }
+      }
+      if (slot < 1) slot = 1;
+      number = platform::get_i16(page, slot_offset(k, slot));
+    } while (!((gate_open(page) && number >= 1) || end));
+    if (end) break;
+
+    write_progress(k, number);
+    ++stats.searches;
+    if (search(s, number, *block, stats)) {
+      ++g_saved;
+      ++stats.found;
+      const size_t at = slot_offset(k, slot);
+      platform::check_fits(page.size(), static_cast<int64_t>(at), k.bytes_copied);
+      platform::check_fits(block->size(), updfile::kRecordOffset, k.bytes_copied);
+      std::copy_n(block->begin() + updfile::kRecordOffset, k.bytes_copied, page.begin() + static_cast<ptrdiff_t>(at));
+      platform::write_record(file, page_no, page.data());
+      ++stats.page_writes;
+    }
+  }
+
+  platform::set_stamp(file, stamp);
+  platform::flush_file(file);
+  platform::close_file(file);
+  return stats;
+}
+
+void run_passes() {
+  check_game_files();
+  platform::clear_screen();
+  g_saved = 0;
+  for (const Kind& k : kKinds) apply_kind(k);
+  terminal::pipe_write("|e|e|e|eSaved: " + terminal::number_to_text(g_saved));
+}
+
+}  // namespace converter

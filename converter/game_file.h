@@ -1,0 +1,62 @@
+// The game's own data files, rewritten from the update file: one pass per
+// kind of record, all passes one routine driven by a row of the kind table.
+#pragma once
+#include <array>
+#include <cstddef>
+#include <cstdint>
+
+namespace converter {
+
+// A game data file is pages of a fixed size; page 0 is never touched. A page
+// is a 6-byte header, then the slots, one record each.
+constexpr size_t kPageHeader = 6;
+constexpr size_t kGateOffset = 10;  // the page's gate byte, inside slot 1
+
+struct Kind {
+  int pass;               // 1-6, the order of the passes
+  const char* file;       // the game data file
+  uint8_t record_type;    // of the update file
+  uint32_t page_bytes;
+  int slots;              // per page
+  uint32_t record_bytes;
+  uint32_t bytes_copied;  // from offset 11 of the record start over the slot's first bytes
+  int back_off;           // greater numbers the search meets before it steps back
+  const char* label;      // of the progress line
+};
+
+constexpr int kKindCount = 6;
+
+// items, monsters, spells, races, classes, shops: the order of the passes.
+constexpr std::array<Kind, kKindCount> kKinds = {{
+    {1, "QFHITEMS.dat", 5, 2048, 2, 1021, 1021, 4, "|\x0BItem "},
+    {2, "QFHKNMSR.dat", 7, 2048, 3, 673, 671, 4, "|\x0BMob "},
+    {3, "QFHSPELS.dat", 6, 512, 2, 253, 253, 4, "|\x0BSpell "},
+    {4, "QFHRACE.dat", 1, 512, 4, 126, 126, 1, "|\x0BRace "},
+    {5, "QFHclass.dat", 2, 1536, 10, 153, 153, 4, "|\x0B" "class "},
+    {6, "QFHShopS.dat", 4, 512, 1, 506, 506, 4, "|\x0BShop "},
+}};
+
+// What one pass did, for tests and benchmarks.
+struct PassStats {
+  bool skipped = false;      // the update file holds no record of the kind
+  int32_t searches = 0;      // live slots, each with its progress line
+  int32_t found = 0;         // records replaced
+  int32_t page_writes = 0;
+  int32_t run_lookups = 0;   // searches the forward walk did not end on their number
+};
+
+// Records overwritten by all passes of the run.
+int32_t& saved_count();
+
+// Every game data file exists, can be written and holds page 1; else the
+// run-time error of the first that does not, before any pass writes.
+void check_game_files();
+
+// One pass over the kind's game data file.
+PassStats apply_kind(const Kind& kind);
+
+// The converter's work after its start-up: the check above, a clear screen,
+// the six passes, and "Saved: " with the count.
+void run_passes();
+
+}  // namespace converter
