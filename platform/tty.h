@@ -1,6 +1,14 @@
 // The bridge between the PC screen and keyboard of platform/ and the real
 // world: terminal mode when stdin and stdout are terminals, headless mode
 // otherwise (keys from stdin, the final screen printed at the end).
+//
+// Terminal mode puts the terminal in raw mode on the alternate screen, draws
+// video memory through the renderer when the program waits for a key or
+// delays (and at most about 30 times a second while it polls), reads keys
+// through the key decoder, and gives the terminal back as it was at every
+// end: a normal end, a run-time error, an uncaught exception, exit(), and
+// SIGINT, SIGTERM, SIGHUP, SIGQUIT. Ctrl+Z suspends with the terminal given
+// back; fg takes it again and draws the whole screen.
 #pragma once
 #include <string>
 
@@ -8,10 +16,11 @@ namespace platform {
 
 enum class TtyMode { Headless, Terminal };
 
-// Chooses the mode and installs the input source and the render hooks.
+// Chooses the mode and installs the input source, the render hooks and the
+// signal handlers.
 void tty_begin();
 // Restores the terminal (terminal mode) and prints the final screen to stdout.
-// Safe to call more than once; only the first call acts.
+// Safe to call more than once; only the first call after tty_begin acts.
 void tty_end();
 TtyMode tty_mode();
 

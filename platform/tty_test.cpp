@@ -1,0 +1,428 @@
+// Both modes, each in a child process: headless with pipes for stdin and
+// stdout, terminal mode on a pseudo-terminal whose modes are compared before
+// and after.
+#include "platform/tty.h"
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <csignal>
+#include <cstdlib>
+#include <cstring>
+#include <fcntl.h>
+#include <poll.h>
+#include <stdexcept>
+#include <string>
+#include <sys/ioctl.h>
+#include <sys/wait.h>
+#include <termios.h>
+#include <thread>
+#include <unistd.h>
+
+#include "platform/clock.h"
+#include "platform/keyboard.h"
+#include "platform/program.h"
+#include "platform/video.h"
+#include "testing/harness.h"
+
+namespace {
+
+const platform::ProgramInfo kInfo{"t", "tty test", "t"};
+
+// The platform as a program finds it at its start.
+void fresh_platform() {
+  platform::video_reset();
+  platform::keyboard_reset();
+  platform::use_real_clock();
+}
+
+[[noreturn]] void run_in_child(int (*body)(int, char**)) {
+  char name[] = "t";
+  char* argv[] = {name, nullptr};
+  fresh_platform();
+  const int rc = platform::run_program(kInfo, 1, argv, body);
+  _exit(rc);
+}
+
+// Shows each key read as its number, until the input ends.
+int show_keys(int, char**) {
+  for (;;) {
+    const uint8_t k = platform::read_key();
+    platform::write_bytes(std::to_string(k) + " ");
+  }
+}
+
+// Reads what the fds give until the needle is in acc (or both are closed, or
+// the time is up); true when it was found.
+bool read_until(int fd, std::string& acc, const std::string& needle, int timeout_ms = 10000) {
+  const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeout_ms);
+  while (needle.empty() || acc.find(needle) == std::string::npos) {
+    const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(end - std::chrono::steady_clock::now());
+    if (left.count() <= 0) return false;
+    pollfd p{fd, POLLIN, 0};
+    if (poll(&p, 1, static_cast<int>(left.count())) <= 0) continue;
+    char buf[4096];
+    const ssize_t n = read(fd, buf, sizeof buf);
+    if (n <= 0) return needle.empty();
+    acc.append(buf, static_cast<size_t>(n));
+  }
+  return true;
+}
+
+struct Result {
+  std::string out, err;
+  int status = 0;
+};
+
+// Runs body headless: the input written to its stdin in pieces (a pause
+// between them), stdout and stderr collected.
+Result run_headless(int (*body)(int, char**), std::initializer_list<std::string> pieces, const char* escdelay = nullptr,
+                    int pause_ms = 0) {
+  int in[2], out[2], err[2];
+  EXPECT_EQ(pipe(in), 0);
+  EXPECT_EQ(pipe(out), 0);
+  EXPECT_EQ(pipe(err), 0);
+  const pid_t pid = fork();
+  if (pid == 0) {
+    dup2(in[0], 0);
+    dup2(out[1], 1);
+    dup2(err[1], 2);
+    for (int fd : {in[0], in[1], out[0], out[1], err[0], err[1]}) close(fd);
+    if (escdelay) setenv("ESCDELAY", escdelay, 1);
+    else unsetenv("ESCDELAY");
+    run_in_child(body);
+  }
+  close(in[0]);
+  close(out[1]);
+  close(err[1]);
+  bool first = true;
+  for (const std::string& p : pieces) {
+    if (!first && pause_ms) std::this_thread::sleep_for(std::chrono::milliseconds(pause_ms));
+    first = false;
+    EXPECT_EQ(write(in[1], p.data(), p.size()), static_cast<ssize_t>(p.size()));
+  }
+  close(in[1]);
+  Result r;
+  read_until(out[0], r.out, "");
+  read_until(err[0], r.err, "");
+  close(out[0]);
+  close(err[0]);
+  waitpid(pid, &r.status, 0);
+  return r;
+}
+
+int exit_code(int status) { return WIFEXITED(status) ? WEXITSTATUS(status) : -1; }
+
+TEST(TtyHeadless, KeysComeFromStdinThroughTheDecoderUntilItEnds) {
+  const Result r = run_headless(show_keys, {"\x1b[Aab\r\n\x7f\xc3\xa9\x1b[99~\x1b[[A\x1b"});
+  EXPECT_EQ(r.out, "0 72 97 98 13 13 8 130 0 59 27\n");
+  EXPECT_EQ(r.err, "t: input ended\n");
+  EXPECT_EQ(exit_code(r.status), platform::kExitInputEnded);
+}
+
+TEST(TtyHeadless, NoInputEndsAtTheFirstKeyWait) {
+  const Result r = run_headless(show_keys, {});
+  EXPECT_EQ(r.out, "");
+  EXPECT_EQ(r.err, "t: input ended\n");
+  EXPECT_EQ(exit_code(r.status), platform::kExitInputEnded);
+}
+
+TEST(TtyHeadless, AnEscFollowedLaterIsAnEscOfItsOwn) {
+  // The next bytes come after the escape delay: Esc, then [ and A as keys.
+  const Result r = run_headless(show_keys, {"\x1b", "[A"}, "30", 400);
+  EXPECT_EQ(r.out, "27 91 65\n");
+}
+
+TEST(TtyHeadless, ASequenceSplitWithinTheDelayIsOneKey) {
+  const Result r = run_headless(show_keys, {"\x1b", "[B"}, "5000", 100);
+  EXPECT_EQ(r.out, "0 80\n");
+}
+
+int draw_screen(int, char**) {
+  platform::write_bytes("abc   ");
+  platform::goto_xy(1, 3);
+  platform::write_bytes(std::string("x\0y", 3));
+  platform::goto_xy(1, 4);
+  platform::write_bytes("\xc9\xcd\xbb\x01\x1b");  // box corner, line, corner, face, arrow
+  platform::goto_xy(80, 5);
+  platform::write_bytes("z");
+  return 0;
+}
+
+TEST(TtyHeadless, FinalScreenIsPrintedAsText) {
+  const Result r = run_headless(draw_screen, {});
+  EXPECT_EQ(r.out, "abc\n\nx y\n\u2554\u2550\u2557\u263a\u2190\n" + std::string(79, ' ') + "z\n");
+  EXPECT_EQ(r.err, "");
+  EXPECT_EQ(exit_code(r.status), 0);
+}
+
+int fail_with_run_error(int, char**) {
+  platform::write_bytes("working");
+  platform::run_error(platform::dos::kDiskRead, "X.DAT block 3");
+}
+
+TEST(TtyHeadless, RunErrorPrintsTheScreenThenTheError) {
+  const Result r = run_headless(fail_with_run_error, {});
+  EXPECT_EQ(r.out, "working\n");
+  EXPECT_EQ(r.err, "t: runtime error 100 (disk read error): X.DAT block 3\n");
+  EXPECT_EQ(exit_code(r.status), 100);
+}
+
+TEST(TtyHeadless, ScreenTextOfABlankScreenIsEmpty) {
+  gvtest::reset_platform();
+  EXPECT_EQ(platform::screen_text(), "");
+  platform::goto_xy(3, 2);
+  platform::write_byte(0xFE);
+  EXPECT_EQ(platform::screen_text(), "\n  \u25a0\n");
+}
+
+// --- Terminal mode on a pseudo-terminal ---------------------------------
+
+bool same_modes(const termios& a, const termios& b) {
+  return a.c_iflag == b.c_iflag && a.c_oflag == b.c_oflag && a.c_cflag == b.c_cflag && a.c_lflag == b.c_lflag &&
+         std::memcmp(a.c_cc, b.c_cc, sizeof a.c_cc) == 0;
+}
+
+// Shows "Hello pty" and each key read; some keys end the program in one of
+// the ways a program can end.
+int pty_body(int, char**) {
+  platform::set_foreground(15, false);
+  platform::set_background(1);
+  platform::write_bytes("Hello pty");
+  platform::set_foreground(7, false);
+  platform::set_background(0);
+  platform::goto_xy(1, 2);
+  for (;;) {
+    const uint8_t k = platform::read_key();
+    switch (k) {
+      case 'q': return 0;
+      case 'e': platform::run_error(platform::dos::kDiskWrite, "Y.DAT block 9");
+      case 'x': throw std::runtime_error("boom");
+      case 'X': std::exit(3);
+      case 't': std::terminate();
+      case 'w':
+        platform::write_bytes("waiting ");
+        for (int i = 0; i < 20; ++i) platform::clock_sleep(10);  // a delay shows the screen too
+        platform::write_bytes("done ");
+        break;
+      default: platform::write_bytes("k" + std::to_string(k) + ";");
+    }
+  }
+}
+
+class TtyTerminal : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    master_ = posix_openpt(O_RDWR | O_NOCTTY);
+    ASSERT_GE(master_, 0);
+    ASSERT_EQ(grantpt(master_), 0);
+    ASSERT_EQ(unlockpt(master_), 0);
+    slave_name_ = ptsname(master_);
+    slave_ = open(slave_name_.c_str(), O_RDWR | O_NOCTTY);
+    ASSERT_GE(slave_, 0);
+    resize(80, 25);
+    ASSERT_EQ(tcgetattr(slave_, &before_), 0);
+  }
+  void TearDown() override {
+    if (pid_ > 0) {
+      kill(pid_, SIGKILL);
+      waitpid(pid_, nullptr, 0);
+    }
+    close(master_);
+    close(slave_);
+    if (err_ >= 0) close(err_);
+  }
+
+  void resize(int cols, int rows) {
+    winsize ws{};
+    ws.ws_col = static_cast<unsigned short>(cols);
+    ws.ws_row = static_cast<unsigned short>(rows);
+    ASSERT_EQ(ioctl(master_, TIOCSWINSZ, &ws), 0);
+  }
+
+  void start(const char* term = "xterm-256color", const char* colorterm = nullptr) {
+    int err[2];
+    ASSERT_EQ(pipe(err), 0);
+    pid_ = fork();
+    if (pid_ == 0) {
+      setsid();
+      const int s = open(slave_name_.c_str(), O_RDWR);  // our controlling terminal now
+      ioctl(s, TIOCSCTTY, 0);
+      dup2(s, 0);
+      dup2(s, 1);
+      dup2(err[1], 2);
+      for (int fd : {s, err[0], err[1], master_, slave_}) close(fd);
+      setenv("TERM", term, 1);
+      if (colorterm) setenv("COLORTERM", colorterm, 1);
+      else unsetenv("COLORTERM");
+      unsetenv("ESCDELAY");
+      run_in_child(pty_body);
+    }
+    close(err[1]);
+    err_ = err[0];
+    ASSERT_TRUE(read_until(master_, out_, "Hello pty")) << out_;
+  }
+
+  void type(const std::string& bytes) { ASSERT_EQ(write(master_, bytes.data(), bytes.size()), static_cast<ssize_t>(bytes.size())); }
+  bool see(const std::string& text) { return read_until(master_, out_, text); }
+
+  // Waits for the end; the rest of the output and stderr are collected.
+  int finish() {
+    int status = 0;
+    waitpid(pid_, &status, 0);
+    pid_ = -1;
+    read_until(master_, out_, "\x1b[?1049l", 2000);
+    size_t at = out_.find("\x1b[?1049l");
+    if (at != std::string::npos) read_until(master_, out_, "Hello pty", 2000);
+    read_until(err_, err_text_, "");
+    return status;
+  }
+
+  // After the end: modes as before, the alternate screen left, and then the
+  // final screen printed as text.
+  void expect_given_back() {
+    termios after{};
+    ASSERT_EQ(tcgetattr(slave_, &after), 0);
+    EXPECT_TRUE(same_modes(before_, after)) << "terminal modes not restored";
+    const size_t enter = out_.find("\x1b[?1049h");
+    const size_t leave = out_.rfind("\x1b[?1049l");
+    ASSERT_NE(enter, std::string::npos);
+    ASSERT_NE(leave, std::string::npos);
+    EXPECT_LT(enter, leave);
+    EXPECT_NE(out_.find("Hello pty", leave), std::string::npos) << "final screen not printed after leaving";
+  }
+
+  int master_ = -1, slave_ = -1, err_ = -1;
+  pid_t pid_ = -1;
+  std::string slave_name_, out_, err_text_;
+  termios before_{};
+};
+
+TEST_F(TtyTerminal, RawModeWhileRunningAndGivenBackAtTheEnd) {
+  start();
+  termios during{};
+  ASSERT_EQ(tcgetattr(slave_, &during), 0);
+  EXPECT_EQ(during.c_lflag & (ICANON | ECHO), 0u);
+  EXPECT_NE(during.c_lflag & ISIG, 0u);  // Ctrl+C and Ctrl+Z still signal
+  EXPECT_EQ(during.c_iflag & ICRNL, 0u);
+  EXPECT_NE(out_.find("\x1b[?2026h"), std::string::npos);
+  EXPECT_NE(out_.find("\x1b[0;97;44mHello pty"), std::string::npos);
+  type("q");
+  const int status = finish();
+  EXPECT_EQ(exit_code(status), 0);
+  expect_given_back();
+  EXPECT_NE(out_.find("Hello pty\r\n", out_.rfind("\x1b[?1049l")), std::string::npos);
+}
+
+TEST_F(TtyTerminal, KeysAreDecoded) {
+  start();
+  type("\x1b[B");
+  ASSERT_TRUE(see("k0;k80;"));
+  type("\x1bOP");
+  ASSERT_TRUE(see("k0;k59;"));
+  type("\xc3\xa9");
+  ASSERT_TRUE(see("k130;"));
+  type("\x1b");  // a lone Esc: known when the escape delay has passed
+  ASSERT_TRUE(see("k27;"));
+  type("\r");
+  ASSERT_TRUE(see("k13;"));
+  type("q");
+  finish();
+  expect_given_back();
+}
+
+TEST_F(TtyTerminal, ADelayDrawsTheScreen) {
+  start();
+  type("w");
+  ASSERT_TRUE(see("waiting"));
+  ASSERT_TRUE(see("done"));
+  type("q");
+  finish();
+}
+
+struct EndCase {
+  const char* name;
+  const char* key;  // typed, or null
+  int signal;       // sent, or 0
+  int exit_code;    // -1: ends by the signal
+  int by_signal;
+  const char* err;
+};
+
+class TtyTerminalEnds : public TtyTerminal, public ::testing::WithParamInterface<EndCase> {};
+
+TEST_P(TtyTerminalEnds, TerminalIsGivenBack) {
+  const EndCase& c = GetParam();
+  start();
+  if (c.key) type(c.key);
+  if (c.signal) kill(pid_, c.signal);
+  const int status = finish();
+  if (c.exit_code >= 0) {
+    EXPECT_EQ(exit_code(status), c.exit_code);
+  } else {
+    ASSERT_TRUE(WIFSIGNALED(status)) << status;
+    EXPECT_EQ(WTERMSIG(status), c.by_signal);
+  }
+  EXPECT_NE(err_text_.find(c.err), std::string::npos) << err_text_;
+  expect_given_back();
+}
+
+const EndCase kEnds[] = {
+    {"run_error", "e", 0, 101, 0, "t: runtime error 101 (disk write error): Y.DAT block 9\n"},
+    {"exception", "x", 0, 1, 0, "t: internal error: boom\n"},
+    {"exit", "X", 0, 3, 0, ""},
+    {"terminate", "t", 0, -1, SIGABRT, ""},
+    {"ctrl_c", "\x03", 0, -1, SIGINT, ""},
+    {"sigterm", nullptr, SIGTERM, -1, SIGTERM, ""},
+    {"sighup", nullptr, SIGHUP, -1, SIGHUP, ""},
+};
+
+INSTANTIATE_TEST_SUITE_P(Ends, TtyTerminalEnds, ::testing::ValuesIn(kEnds),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(TtyTerminal, TooSmallShowsANoticeAndComesBack) {
+  start();
+  resize(60, 20);
+  ASSERT_TRUE(see("needs 80x24, is 60x20."));
+  out_.clear();
+  resize(80, 24);
+  ASSERT_TRUE(see("Hello pty"));
+  type("q");
+  finish();
+}
+
+TEST_F(TtyTerminal, SuspendGivesTheTerminalBackAndGoesOn) {
+  start();
+  out_.clear();
+  // Ctrl+Z. This process group has no shell to stop it for, so the stop is
+  // refused: the terminal is given back and taken again at once.
+  type("\x1a");
+  ASSERT_TRUE(see("\x1b[?1049l"));
+  ASSERT_TRUE(see("\x1b[?1049h"));
+  type("z");
+  ASSERT_TRUE(see("k122;"));
+  // A SIGCONT draws the whole screen again.
+  out_.clear();
+  kill(pid_, SIGCONT);
+  ASSERT_TRUE(see("Hello pty"));
+  EXPECT_NE(out_.find("\x1b[2J"), std::string::npos);
+  type("q");
+  EXPECT_EQ(exit_code(finish()), 0);
+  expect_given_back();
+}
+
+TEST_F(TtyTerminal, ColoursFollowTheTerminal) {
+  start("linux");
+  EXPECT_NE(out_.find("\x1b[0;1;37;44mHello pty"), std::string::npos);
+  type("q");
+  finish();
+}
+
+TEST_F(TtyTerminal, TrueColourWhenTheTerminalSaysSo) {
+  start("xterm-256color", "truecolor");
+  EXPECT_NE(out_.find("\x1b[0;38;2;255;255;255;48;2;0;0;170mHello pty"), std::string::npos);
+  type("q");
+  finish();
+}
+
+}  // namespace
