@@ -25,9 +25,62 @@ constexpr uint8_t kTextsShift = 32;
 constexpr uint8_t kNewLine = 10;
 constexpr uint8_t kNewLineShown = 250;
 
-// ---- the work table ----
+// ---- the order ----
 
-bool key_less(const SortEntry& a, const SortEntry& b) { return a.key < b.key; }
+// A sort key as two numbers that compare as the key's bytes do, unsigned.
+struct PackedKey {
+  uint64_t head = 0;  // bytes 0-7
+  uint16_t tail = 0;  // bytes 8-9
+  auto operator<=>(const PackedKey&) const = default;
+};
+
+PackedKey packed(const SortKey& k) {
+  PackedKey p;
+  for (size_t i = 0; i < 8; ++i) p.head = (p.head << 8) | k[i];
+  p.tail = static_cast<uint16_t>((k[8] << 8) | k[9]);
+  return p;
+}
+
+struct KeyOrder {
+  std::vector<uint32_t> positions;  // the entries in the exchange sort's order
+  int32_t passes = 1;
+};
+
+// The exchange sort's result without running it. Its order is the stable
+// order of the keys. An entry moves one place to the front in each pass while
+// a greater key stands before it, so the passes that exchange are the most
+// greater keys that stand before any one entry; the last pass exchanges
+// nothing. Ranks of the keys (equal keys share one) and a Fenwick tree over
+// them count the greater keys already seen.
+KeyOrder key_order(std::span<const SortEntry> entries) {
+  const size_t n = entries.size();
+  KeyOrder out;
+  std::vector<PackedKey> keys(n);
+  for (size_t i = 0; i < n; ++i) keys[i] = packed(entries[i].key);
+  out.positions.resize(n);
+  std::iota(out.positions.begin(), out.positions.end(), 0u);
+  std::stable_sort(out.positions.begin(), out.positions.end(), [&](uint32_t a, uint32_t b) { return keys[a] < keys[b]; });
+  if (n < 2) return out;
+
+  std::vector<uint32_t> rank(n);
+  uint32_t r = 1;
+  for (size_t j = 0; j < n; ++j) {
+    if (j > 0 && keys[out.positions[j - 1]] < keys[out.positions[j]]) ++r;
+    rank[out.positions[j]] = r;
+  }
+  std::vector<uint32_t> tree(r + 1, 0);
+  int64_t most = 0;
+  for (size_t i = 0; i < n; ++i) {
+    int64_t not_greater = 0;
+    for (uint32_t k = rank[i]; k > 0; k -= k & -k) not_greater += tree[k];
+    most = std::max(most, static_cast<int64_t>(i) - not_greater);
+    for (uint32_t k = rank[i]; k <= r; k += k & -k) ++tree[k];
+  }
+  out.passes = static_cast<int32_t>(std::min<int64_t>(most + 1, INT32_MAX));
+  return out;
+}
+
+// ---- the work table ----
 
 // Sorts, writes and records one list from the table; positions first to the end.
 void write_table(int n, WorkTable& table, size_t first, bool label_list, RunResult& result) {
@@ -207,31 +260,7 @@ SortEntry make_entry(std::string_view name, uint16_t block, int16_t number) {
   return e;
 }
 
-int32_t exchange_passes(std::span<const SortEntry> entries) {
-  const size_t n = entries.size();
-  if (n < 2) return 1;
-  // Rank the keys (equal keys share a rank), then count, entry by entry, the
-  // greater keys already seen with a Fenwick tree over the ranks.
-  std::vector<uint32_t> order(n);
-  std::iota(order.begin(), order.end(), 0u);
-  std::stable_sort(order.begin(), order.end(),
-                   [&](uint32_t a, uint32_t b) { return entries[a].key < entries[b].key; });
-  std::vector<uint32_t> rank(n);
-  uint32_t r = 1;
-  for (size_t j = 0; j < n; ++j) {
-    if (j > 0 && entries[order[j - 1]].key < entries[order[j]].key) ++r;
-    rank[order[j]] = r;
-  }
-  std::vector<uint32_t> tree(r + 1, 0);
-  int64_t most = 0;
-  for (size_t i = 0; i < n; ++i) {
-    int64_t not_greater = 0;
-    for (uint32_t k = rank[i]; k > 0; k -= k & -k) not_greater += tree[k];
-    most = std::max(most, static_cast<int64_t>(i) - not_greater);
-    for (uint32_t k = rank[i]; k <= r; k += k & -k) ++tree[k];
-  }
-  return static_cast<int32_t>(std::min<int64_t>(most + 1, INT32_MAX));
-}
+int32_t exchange_passes(std::span<const SortEntry> entries) { return key_order(entries).passes; }
 
 int32_t sort_table(WorkTable& table) {
   show_sort_start();
@@ -239,10 +268,17 @@ int32_t sort_table(WorkTable& table) {
     show_progress(1);
     return 1;
   }
-  const int32_t passes = exchange_passes(std::span<const SortEntry>(table).subspan(1));
-  for (int32_t p = 1; p <= passes; ++p) show_progress(p);
-  std::stable_sort(table.begin() + 1, table.end(), key_less);
-  return passes;
+  const std::span<const SortEntry> sorted_part = std::span<const SortEntry>(table).subspan(1);
+  const KeyOrder order = key_order(sorted_part);
+  // The passes are counted, not run, so they would all flash by: only the
+  // last number written stays on the screen, and it is the one shown.
+  show_progress(order.passes);
+  WorkTable result;
+  result.reserve(table.size());
+  result.push_back(table[0]);
+  for (uint32_t i : order.positions) result.push_back(sorted_part[i]);
+  table = std::move(result);
+  return order.passes;
 }
 
 RunResult sort_run() {

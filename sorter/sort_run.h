@@ -54,14 +54,12 @@ std::string record_name(std::span<const uint8_t, updfile::kBlockSize> block, int
 SortKey sort_key(std::string_view name);
 SortEntry make_entry(std::string_view name, uint16_t block, int16_t number);
 
-// How many passes the exchange sort of the entries shows: one per pass that
-// exchanged something, and the last pass, which exchanges nothing. An entry
-// moves one place to the front per pass while greater keys stand before it,
-// so the passes with an exchange are the largest number of greater keys
-// before any one entry.
+// How many passes the exchange sort in passes shows for the entries: the
+// passes that exchange something and the last one, which does not.
 int32_t exchange_passes(std::span<const SortEntry> entries);
-// The order the exchange sort gives (equal keys keep their order), and its
-// pass count; positions 1 to the end of the table.
+// Puts positions 1 to the end of the table in the order the exchange sort
+// gives (equal keys keep their order), shows its last pass and returns the
+// pass count.
 int32_t sort_table(WorkTable& table);
 
 // The run's screen: rows 1 to 3 while it works, the end text after them.
