@@ -25,6 +25,7 @@ namespace platform {
 namespace {
 
 constexpr int kFrameIntervalMs = 33;  // about 30 frames a second while the program polls
+constexpr int kRecheckMs = 250;
 
 // Entering and leaving the alternate screen. Leaving also ends a frame that a
 // signal may have cut short and gives the cursor and colours back.
@@ -280,7 +281,6 @@ void present() {
   g_last_changes = video().changes;
 }
 
-void present_on_sleep() { present(); }
 
 // Keys the decoder made go into the key buffer.
 void push_keys(const std::string& keys) {
@@ -330,19 +330,25 @@ void read_input(int wait_ms) {
   if (key_decode_pending(g_decoder) && monotonic_ms() - g_last_byte_ms >= g_escape_delay) escape_delay_passed();
 }
 
-// The input source of both modes. A wait draws the screen first; a poll
-// draws it only when it changed and the last frame is old enough.
+bool screen_changed() { return video().changes != g_last_changes || g_resized || g_redraw; }
+
+// The input source of both modes. A wait draws the screen first if it
+// changed; a poll draws it only when the last frame is old enough.
 void tty_source(int wait_ms) {
   if (g_mode == TtyMode::Terminal) {
-    if (wait_ms > 0) {
-      present();
-    } else if ((video().changes != g_last_changes || g_resized || g_redraw) &&
-               monotonic_ms() - g_last_frame_ms >= kFrameIntervalMs) {
-      present();
-    }
+    const bool changed = screen_changed();
+    const int64_t since = monotonic_ms() - g_last_frame_ms;
+    // An idle wait compares the whole screen now and then too, in case
+    // something changed video memory without counting it.
+    if (wait_ms > 0 ? changed || since >= kRecheckMs : changed && since >= kFrameIntervalMs) present();
   }
   read_input(wait_ms);
   if (g_input_ended && wait_ms > 0 && keys_waiting() == 0) end_program(kExitInputEnded, "input ended");
+}
+
+// Before a delay's sleep: the screen as it is now.
+void present_on_sleep() {
+  if (screen_changed() || monotonic_ms() - g_last_frame_ms >= kRecheckMs) present();
 }
 
 void on_terminate() {
