@@ -1,0 +1,265 @@
+// The road of one change, with the built programs in a sample world: gvworld,
+// gvsort, then gvedit with real keys. Open Edit Items, step to the next item,
+// pick a spell by name for its "SPELL #" field, save, leave. Afterwards the
+// block holds the spell's number in that field, no other byte of the update
+// file has changed, and the file keeps its modification time. Once headless
+// with the keys on stdin, once in a real terminal under tmux.
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <filesystem>
+#include <string>
+#include <thread>
+
+#include "editor/layout.h"
+#include "platform/le.h"
+#include "platform/program.h"
+#include "sorter/name_list.h"
+#include "testing/harness.h"
+#include "testing/update_fixtures.h"
+#include "updfile/framing.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+std::string bin_dir() {
+  const char* bin = std::getenv("GV_BIN");
+  return bin ? bin : "";
+}
+
+int run_shell(const std::string& command) {
+  const int status = std::system(command.c_str());
+  return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+
+std::string shell_quoted(const std::string& s) { return "'" + s + "'"; }
+
+timespec modified(const std::string& file) {
+  struct stat st{};
+  if (stat(file.c_str(), &st) != 0) return {};
+  return st.st_mtim;
+}
+
+// What the road does in this world, worked out from its files.
+struct Road {
+  int spell_field = 0;      // descriptor number of the items' "SPELL #" field
+  editor::Descriptor field;
+  int32_t first = 0;        // the type index's first items block
+  int32_t target = 0;       // the block Right steps to
+  int16_t old_value = 0;
+  char letter = 0;          // pressed in the picker
+  int16_t spell = 0;        // the record number it chooses
+  std::string spell_name;
+};
+
+class RoadOfOneChange : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    bin_ = bin_dir();
+    for (const char* p : {"gvworld", "gvsort", "gvedit"})
+      if (bin_.empty() || !fs::exists(bin_ + "/" + p)) GTEST_SKIP() << p << " is not built";
+    world_ = (dir_.path() / "world").string();
+    ASSERT_EQ(run_shell(shell_quoted(bin_ + "/gvworld") + " " + shell_quoted(world_) + " > gvworld.out 2>&1"), 0)
+        << gvtest::read_file("gvworld.out");
+    ASSERT_EQ(run_shell("cd " + shell_quoted(world_) + " && " + shell_quoted(bin_ + "/gvsort") + " < /dev/null > ../sort.out 2>&1"),
+              0)
+        << gvtest::read_file("sort.out");
+    // A first start makes the type index; Esc in the menu ends the editor.
+    ASSERT_EQ(gvedit_headless("\x1b", "first.out"), 0) << gvtest::read_file("first.out");
+    fs::current_path(world_);
+    plan_road();
+  }
+
+  // gvedit in the world, the keys on stdin; the final screen in out.
+  int gvedit_headless(const std::string& keys, const std::string& out) {
+    const fs::path key_file = dir_.path() / (out + ".keys");
+    gvtest::write_file(key_file.string(), keys);
+    return run_shell("cd " + shell_quoted(world_) + " && " + shell_quoted(bin_ + "/gvedit") + " < " + shell_quoted(key_file.string()) +
+                     " > " + shell_quoted((dir_.path() / out).string()) + " 2>&1");
+  }
+  std::string output(const std::string& out) { return gvtest::read_file((dir_.path() / out).string()); }
+
+  void plan_road() {
+    editor::load_field_layouts();
+    for (int s = 1; s <= editor::field_count(updfile::type::Items) && road_.spell_field == 0; ++s) {
+      const editor::Descriptor d = editor::descriptor(updfile::type::Items, s);
+      if (terminal_upper(d.name).find("SPELL #") != std::string::npos && d.width == 2 && editor::field_usable(d)) {
+        road_.spell_field = s;
+        road_.field = d;
+      }
+    }
+    ASSERT_NE(road_.spell_field, 0) << "the items layout has no SPELL # field";
+
+    const std::string index = gvtest::read_file("ZKT07.IDX");
+    ASSERT_EQ(index.size(), 20u);
+    road_.first = static_cast<uint8_t>(index[8]) | (static_cast<uint8_t>(index[9]) << 8);
+    ASSERT_GT(road_.first, 0);
+
+    // Right: the next block, the distance from the first doubling over blocks
+    // that start no record.
+    const int32_t count = static_cast<int32_t>(fs::file_size(updfile::kUpdateFile) / updfile::kBlockSize);
+    int32_t c = road_.first + 1;
+    updfile::Block b = gvtest::read_file_block(updfile::kUpdateFile, c);
+    while (!updfile::is_record_start(b) && 2 * c - road_.first <= count - 1) {
+      c = 2 * c - road_.first;
+      b = gvtest::read_file_block(updfile::kUpdateFile, c);
+    }
+    ASSERT_TRUE(updfile::is_record_start(b) && updfile::record_type(b) == updfile::type::Items)
+        << "the world has no second item to step to";
+    road_.target = c;
+    road_.old_value = platform::get_i16(b, road_.field.position - 1);
+
+    // A letter whose first spell is not the field's present value.
+    const sorter::LetterSlots slots = sorter::read_index(6);
+    sorter::ListReader list = sorter::open_list(6);
+    for (int l = 0; l < sorter::kLetters && road_.letter == 0; ++l) {
+      if (slots[l] >= list.count) continue;
+      const sorter::ListEntry e = sorter::read_entry(list, slots[l]);
+      const char first = static_cast<char>(terminal_upper(e.name.substr(0, 1))[0]);
+      if (first == 'A' + l && e.number != road_.old_value) {
+        road_.letter = first;
+        road_.spell = e.number;
+        road_.spell_name = e.name;
+      }
+    }
+    ASSERT_NE(road_.letter, 0) << "no spell to choose by letter";
+  }
+
+  static std::string terminal_upper(std::string s) {
+    for (char& ch : s)
+      if (ch >= 'a' && ch <= 'z') ch = static_cast<char>(ch - 32);
+    return s;
+  }
+
+  // The field's row in the list once it holds the chosen spell.
+  std::string field_row() const {
+    std::string name = road_.field.name;
+    name.resize(18, ' ');
+    return name + ":" + std::to_string(road_.spell) + " ";
+  }
+
+  // The update file as it must be after the change.
+  std::string expected_after(const std::string& before) const {
+    std::string after = before;
+    const size_t at = static_cast<size_t>(road_.target - 1) * updfile::kBlockSize + road_.field.position - 1;
+    after[at] = static_cast<char>(static_cast<uint16_t>(road_.spell) & 0xFF);
+    after[at + 1] = static_cast<char>(static_cast<uint16_t>(road_.spell) >> 8);
+    return after;
+  }
+
+  void age_update_file() {
+    // An old time, which a write that forgot to set it back would replace.
+    const std::string cmd = "touch -d '2001-02-03 04:05:06.789' " + shell_quoted(world_ + "/" + updfile::kUpdateFile);
+    ASSERT_EQ(run_shell(cmd), 0);
+  }
+
+  std::string bin_;
+  gvtest::TempDir dir_;
+  std::string world_;
+  Road road_;
+};
+
+const std::string kDown = "\x1b[B", kRight = "\x1b[C", kF2 = "\x1bOQ", kF8 = "\x1b[19~", kEsc = "\x1b";
+
+TEST_F(RoadOfOneChange, HeadlessWithKeysOnStdin) {
+  age_update_file();
+  const timespec stamp = modified(updfile::kUpdateFile);
+  const std::string before = gvtest::read_file(updfile::kUpdateFile);
+
+  std::string to_field = kDown + kDown + kRight + kRight;
+  for (int i = 1; i < road_.spell_field; ++i) to_field += kDown;
+  const std::string pick = to_field + kF2 + std::string(1, road_.letter) + kRight;
+
+  // First without saving: the keys end on the record, whose screen shows the
+  // chosen number; the file is untouched.
+  EXPECT_EQ(gvedit_headless(pick, "look.out"), platform::kExitInputEnded) << output("look.out");
+  const std::string look = output("look.out");
+  EXPECT_NE(look.find("Block 2 "), std::string::npos) << look;
+  EXPECT_NE(look.find(field_row()), std::string::npos) << field_row() << "\n" << look;
+  EXPECT_EQ(gvtest::read_file(updfile::kUpdateFile), before);
+
+  // The whole road: F8, any key, Esc to the menu, Esc to end the editor.
+  EXPECT_EQ(gvedit_headless(pick + kF8 + "x" + kEsc + kEsc, "road.out"), 0) << output("road.out");
+  EXPECT_EQ(gvtest::read_file(updfile::kUpdateFile), expected_after(before))
+      << "spell " << road_.spell << " (" << road_.spell_name << ") in block " << road_.target;
+  const timespec after = modified(updfile::kUpdateFile);
+  EXPECT_EQ(after.tv_sec, stamp.tv_sec);
+  EXPECT_EQ(after.tv_nsec, stamp.tv_nsec);
+}
+
+// ---- in a real terminal ----
+
+class Tmux {
+ public:
+  explicit Tmux(const fs::path& dir) : sock_((dir / "tmux.sock").string()) {}
+  ~Tmux() { run("kill-server >/dev/null 2>&1"); }
+  int run(const std::string& args) { return run_shell("tmux -S " + shell_quoted(sock_) + " " + args); }
+  std::string pane(const fs::path& dir) {
+    const std::string file = (dir / "pane.txt").string();
+    run("capture-pane -p -t gv > " + shell_quoted(file) + " 2>/dev/null");
+    return gvtest::read_file(file);
+  }
+  // Waits up to 20 s for the pane to hold the text.
+  bool wait_for(const fs::path& dir, const std::string& text) {
+    for (int i = 0; i < 200; ++i) {
+      if (pane(dir).find(text) != std::string::npos) return true;
+      std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    }
+    return false;
+  }
+  void keys(const std::string& names) { run("send-keys -t gv " + names); }
+
+ private:
+  std::string sock_;
+};
+
+TEST_F(RoadOfOneChange, InARealTerminal) {
+  if (run_shell("command -v tmux > /dev/null 2>&1") != 0) GTEST_SKIP() << "tmux is not installed";
+  // Box characters in the captured pane need a UTF-8 locale for tmux.
+  if (run_shell("locale -a 2>/dev/null | grep -qix 'c.utf-\\?8'") == 0) setenv("LC_ALL", "C.UTF-8", 1);
+  age_update_file();
+  const timespec stamp = modified(updfile::kUpdateFile);
+  const std::string before = gvtest::read_file(updfile::kUpdateFile);
+
+  const fs::path dir = dir_.path();
+  Tmux t(dir);
+  const std::string done = (dir / "gvedit.rc").string();
+  const std::string script = (dir / "run.sh").string();
+  gvtest::write_file(script, "cd " + shell_quoted(world_) + " && " + shell_quoted(bin_ + "/gvedit") + "\necho $? > " +
+                                 shell_quoted(done) + "\nsleep 60\n");
+  ASSERT_EQ(t.run("-f /dev/null new-session -d -x 80 -y 25 -s gv " + shell_quoted("TERM=screen sh " + script)), 0);
+  ASSERT_TRUE(t.wait_for(dir, "Edit Items")) << t.pane(dir);
+  t.keys("Down Down Right");
+  ASSERT_TRUE(t.wait_for(dir, "Block 1 ")) << t.pane(dir);
+  t.keys("Right");
+  ASSERT_TRUE(t.wait_for(dir, "Block 2 ")) << t.pane(dir);
+  for (int i = 1; i < road_.spell_field; ++i) t.keys("Down");
+  t.keys("F2");
+  ASSERT_TRUE(t.wait_for(dir, "╒═══")) << t.pane(dir);
+  t.keys(std::string(1, road_.letter));
+  ASSERT_TRUE(t.wait_for(dir, road_.spell_name.substr(0, 10))) << t.pane(dir);
+  t.keys("Right");
+  ASSERT_TRUE(t.wait_for(dir, field_row())) << t.pane(dir);
+  EXPECT_EQ(gvtest::read_file(updfile::kUpdateFile), before);  // nothing saved yet
+  t.keys("F8");
+  ASSERT_TRUE(t.wait_for(dir, "Saved")) << t.pane(dir);
+  t.keys("x");
+  ASSERT_TRUE(t.wait_for(dir, "Block 2 ")) << t.pane(dir);
+  t.keys("Escape");
+  ASSERT_TRUE(t.wait_for(dir, "Edit Items")) << t.pane(dir);
+  t.keys("Escape");
+  for (int i = 0; i < 200 && !fs::exists(done); ++i) std::this_thread::sleep_for(std::chrono::milliseconds(100));
+  ASSERT_TRUE(fs::exists(done)) << t.pane(dir);
+  EXPECT_EQ(gvtest::read_file(done), "0\n");
+
+  EXPECT_EQ(gvtest::read_file(updfile::kUpdateFile), expected_after(before));
+  const timespec after = modified(updfile::kUpdateFile);
+  EXPECT_EQ(after.tv_sec, stamp.tv_sec);
+  EXPECT_EQ(after.tv_nsec, stamp.tv_nsec);
+}
+
+}  // namespace
