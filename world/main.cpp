@@ -1,0 +1,63 @@
+// gvworld: writes a sample world into a directory.
+#include <cstring>
+#include <string>
+
+#include "platform/program.h"
+#include "platform/video.h"
+#include "updfile/framing.h"
+#include "world/world.h"
+
+namespace {
+
+constexpr const char* kUsage = "gvworld [--force] [--large] DIR";
+
+[[noreturn]] void usage_error(const std::string& why) {
+  platform::end_program(platform::kExitUsage, why + "\nusage: " + kUsage);
+}
+
+// Plain teletype output: a directory name is shown as it is, never read as pipe codes.
+void say(const std::string& line) { platform::write_bytes(line + "\r\n"); }
+
+std::string padded(std::string s, size_t width) {
+  if (s.size() < width) s.append(width - s.size(), ' ');
+  return s;
+}
+
+int run(int argc, char** argv) {
+  world::WorldOptions options;
+  std::string dir;
+  for (int i = 1; i < argc; ++i) {
+    std::string arg = argv[i];
+    if (arg == "--force")
+      options.force = true;
+    else if (arg == "--large")
+      options.large = true;
+    else if (arg.size() > 1 && arg[0] == '-')
+      usage_error("unknown option " + arg);
+    else if (!dir.empty())
+      usage_error("one directory only");
+    else
+      dir = arg;
+  }
+  if (dir.empty()) usage_error("no directory given");
+
+  std::vector<world::WrittenFile> files = world::write_world(dir, options);
+  say(std::string(options.large ? "Large" : "Sample") + " world written to " + dir + ":");
+  for (const world::WrittenFile& f : files) {
+    std::string line = "  " + padded(f.name, 14) + padded(std::to_string(f.bytes), 10) + " bytes";
+    if (f.name == updfile::kUpdateFile || f.name == updfile::kPlayerFile)
+      line += "  (" + std::to_string(f.bytes / updfile::kBlockSize) + " blocks)";
+    say(line);
+  }
+  say("");
+  say("Next, in " + dir + ": gvsort makes the name lists, then gvedit edits the world");
+  say("and gvconv carries it into the game's data files.");
+  return 0;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  platform::ProgramInfo info{"gvworld", "writes a sample world of Grimvale into a directory", kUsage, true};
+  return platform::run_program(info, argc, argv, run);
+}

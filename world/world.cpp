@@ -1,0 +1,141 @@
+#include "world/world.h"
+
+#include <cerrno>
+#include <cstring>
+#include <filesystem>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include "editor/layout.h"
+#include "platform/dosfile.h"
+#include "platform/program.h"
+#include "world/game_files.h"
+#include "world/layouts.h"
+
+namespace world {
+
+namespace {
+
+std::string path_in(const std::string& dir, const std::string& name) {
+  if (dir.empty()) return name;
+  return dir.back() == '/' ? dir + name : dir + "/" + name;
+}
+
+bool exists(const std::string& path) {
+  struct stat st;
+  return ::lstat(path.c_str(), &st) == 0;
+}
+
+void make_directory(const std::string& dir) {
+  std::error_code ec;
+  std::filesystem::create_directories(dir, ec);
+  if (std::filesystem::is_directory(dir)) return;
+  if (ec)
+    platform::run_error(platform::dos_code_for_errno(ec.value(), platform::dos::kAccessDenied),
+                        dir + ": cannot make the directory (" + ec.message() + ")");
+  platform::run_error(platform::dos::kPathNotFound, dir + ": not a directory");
+}
+
+void remove_file(const std::string& path) {
+  if (::unlink(path.c_str()) == 0 || errno == ENOENT) return;
+  int err = errno;
+  platform::run_error(platform::dos_code_for_errno(err, platform::dos::kAccessDenied),
+                      path + ": cannot remove (" + std::strerror(err) + ")");
+}
+
+WrittenFile write_whole(const std::string& dir, const std::string& name, const std::vector<uint8_t>& bytes) {
+  platform::DosFile f = platform::create_file(path_in(dir, name), 1);
+  platform::write_bytes(f, 0, bytes.data(), bytes.size());
+  platform::close_file(f);
+  return {name, static_cast<int64_t>(bytes.size())};
+}
+
+// Blocks written in batches: the large update file is 128 MiB.
+struct BlockWriter {
+  static constexpr size_t kBatch = 256;
+  platform::DosFile file;
+  std::vector<uint8_t> pending;
+  int64_t written = 0;  // bytes
+
+  explicit BlockWriter(const std::string& path) : file(platform::create_file(path, updfile::kBlockSize)) {
+    pending.reserve(kBatch * updfile::kBlockSize);
+  }
+  void add(const updfile::Block& b) {
+    pending.insert(pending.end(), b.begin(), b.end());
+    if (pending.size() >= kBatch * updfile::kBlockSize) flush();
+  }
+  void flush() {
+    if (pending.empty()) return;
+    platform::write_bytes(file, written, pending.data(), pending.size());
+    written += static_cast<int64_t>(pending.size());
+    pending.clear();
+  }
+  int64_t finish() {
+    flush();
+    platform::close_file(file);
+    return written;
+  }
+};
+
+}  // namespace
+
+std::vector<std::string> world_file_names() {
+  std::vector<std::string> names = {editor::kLayoutFile, editor::kPlayerLayoutFile, updfile::kUpdateFile,
+                                    updfile::kPlayerFile};
+  for (const GameKind& k : game_kinds()) names.push_back(k.file);
+  return names;
+}
+
+std::vector<std::string> derived_file_names() {
+  std::vector<std::string> names = {"ZKT07.IDX"};
+  for (int n = 1; n <= 16; ++n) {
+    names.push_back("ZKT07-" + std::to_string(n) + ".SRT");
+    names.push_back("ZKT07S" + std::to_string(n) + ".IDX");
+  }
+  return names;
+}
+
+std::vector<WrittenFile> write_world(const std::string& dir, const WorldOptions& options) {
+  make_directory(dir);
+  std::vector<std::string> present;
+  for (const std::string& name : world_file_names())
+    if (exists(path_in(dir, name))) present.push_back(name);
+  if (!present.empty() && !options.force) {
+    std::string what = path_in(dir, present.front()) + " exists";
+    if (present.size() > 1) what += " (and " + std::to_string(present.size() - 1) + " more of the world's files)";
+    platform::end_program(1, what + "; gvworld --force replaces them");
+  }
+  if (options.force)
+    for (const std::string& name : derived_file_names()) remove_file(path_in(dir, name));
+
+  std::vector<WrittenFile> written;
+  written.push_back(write_whole(dir, editor::kLayoutFile, field_layout_file()));
+  written.push_back(write_whole(dir, editor::kPlayerLayoutFile, player_layout_file()));
+
+  GameRecords records;
+  {
+    BlockWriter update(path_in(dir, updfile::kUpdateFile));
+    BlockSink sink = [&](const updfile::Block& b) {
+      update.add(b);
+      records.take(b);
+    };
+    if (options.large)
+      large_update_file(options.large_world, sink);
+    else
+      sample_update_file(sink);
+    written.push_back({updfile::kUpdateFile, update.finish()});
+  }
+  {
+    BlockWriter players(path_in(dir, updfile::kPlayerFile));
+    BlockSink sink = [&](const updfile::Block& b) { players.add(b); };
+    if (options.large)
+      large_player_file(options.large_world, sink);
+    else
+      sample_player_file(sink);
+    written.push_back({updfile::kPlayerFile, players.finish()});
+  }
+  for (const GameKind& k : game_kinds()) written.push_back(write_whole(dir, k.file, game_file(k, records.by_type[k.type])));
+  return written;
+}
+
+}  // namespace world
