@@ -78,10 +78,8 @@ void show_list_error(int n, const platform::RunError& e) {
   platform::goto_xy(kBoxCol + 2, kBoxTop + 4);
   terminal::pipe_write("|\x0F" + terminal::pad_to_width(platform::dos_error_text(e.code), 38));
   platform::goto_xy(kBoxCol + 2, kBoxTop + 5);
-  // The file's name and what failed, cut to the box; shown as plain bytes.
-  std::string what;
-  for (char c : e.what) what += c == '|' ? std::string("|c") : std::string(1, c);
-  terminal::pipe_write("|\x0B" + terminal::pad_to_width(what, 38));
+  // The file's name and what failed, cut to the box.
+  terminal::pipe_write("|\x0B" + terminal::pad_to_width(with_literal_bars(e.what), 38));
   platform::goto_xy(kBoxCol + 2, kBoxTop + 8);
   terminal::pipe_write("|\x0B" "Press any key");
   wait_any_key();

@@ -89,10 +89,8 @@ void show_message(const Screen& e, int col, const std::string& text) {
 // A failed save or extract: what failed, and that nothing typed is lost.
 void show_failure(const Screen& e, const std::string& head, const platform::RunError& err) {
   show_message(e, 4, "|\x0C" + head + " |\x0F" + platform::dos_error_text(err.code));
-  std::string what;
-  for (char ch : err.what) what += ch == '|' ? std::string("|c") : std::string(1, ch);
   platform::goto_xy(4, 14);
-  terminal::pipe_write("|\x0B" + terminal::pad_to_width(what, 74));
+  terminal::pipe_write("|\x0B" + terminal::pad_to_width(with_literal_bars(err.what), 74));
   platform::goto_xy(4, 16);
   terminal::pipe_write("|\x0B" "The record is kept as it is on the screen. Press any key.");
 }

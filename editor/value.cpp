@@ -42,6 +42,12 @@ uint8_t upper_letter(uint8_t c) { return c >= 'a' && c <= 'z' ? static_cast<uint
 
 void wait_any_key() { read_editor_key(); }
 
+std::string with_literal_bars(std::string_view text) {
+  std::string out;
+  for (char c : text) out += c == '|' ? std::string("|c") : std::string(1, c);
+  return out;
+}
+
 std::string display_form(BlockView block, const Descriptor& d) {
   if (!field_usable(d)) return {};
   const size_t q = first_byte(d);
