@@ -1,0 +1,203 @@
+#!/usr/bin/env bash
+# gvedit in a real terminal: an 80x25 tmux pane, a sample world made by
+# gvworld and gvsort. Checks the main menu's frame and colours as a user sees
+# them, the cursor keys moving the highlight, an editor opened and left,
+# Esc and Quit leaving with the closing screen, a missing file, and the
+# terminal back to normal after each end.
+#   usage: gvedit_tmux_test.sh BIN_DIR     (exit 77: tmux not installed)
+set -u
+bin=${1:?usage: gvedit_tmux_test.sh BIN_DIR}
+bin=$(cd "$bin" && pwd)
+if ! command -v tmux >/dev/null 2>&1; then
+  echo "tmux is not installed: skipped"
+  exit 77
+fi
+if locale -a 2>/dev/null | grep -qix 'c.utf-\?8'; then export LC_ALL=C.UTF-8; fi
+
+work=$(mktemp -d "${TMPDIR:-/tmp}/gv-edit-tmux.XXXXXX")
+sock=$work/tmux.sock
+tm() { tmux -S "$sock" "$@"; }
+cleanup() {
+  tm kill-server >/dev/null 2>&1
+  rm -rf "$work"
+}
+trap cleanup EXIT
+
+passed=0
+failed=0
+pass() { passed=$((passed + 1)); echo "ok: $1"; }
+fail() {
+  failed=$((failed + 1))
+  echo "FAIL: $1"
+  echo "--- pane ---"
+  pane
+  echo "------------"
+}
+
+pane() { tm capture-pane -p -t gv; }
+pane_colours() { tm capture-pane -p -e -t gv; }
+flag() { tm display -p -t gv "#{$1}"; }
+
+# Waits up to 15 s for a line of the pane that is exactly the text, or that
+# holds it; for the pane with colours to hold a text.
+wait_line() {
+  local i
+  for i in $(seq 150); do
+    pane | grep -qxF -- "$1" && return 0
+    sleep 0.1
+  done
+  return 1
+}
+wait_text() {
+  local i
+  for i in $(seq 150); do
+    pane | grep -qF -- "$1" && return 0
+    sleep 0.1
+  done
+  return 1
+}
+wait_colour() {
+  local i
+  for i in $(seq 150); do
+    pane_colours | grep -qF -- "$1" && return 0
+    sleep 0.1
+  done
+  return 1
+}
+check_line() { if wait_line "$2"; then pass "$1"; else fail "$1: no line '$2'"; fi; }
+check_text() { if wait_text "$2"; then pass "$1"; else fail "$1: no '$2'"; fi; }
+check_colour() { if wait_colour "$2"; then pass "$1"; else fail "$1: no $(printf '%q' "$2")"; fi; }
+type_line() { tm send-keys -t gv -l "$1"; tm send-keys -t gv Enter; }
+
+# The world.
+world=$work/world
+if ! "$bin/gvworld" "$world" >/dev/null || ! (cd "$world" && "$bin/gvsort" >/dev/null </dev/null); then
+  echo "FAIL: the sample world cannot be made"
+  exit 1
+fi
+
+cat >"$work/rc" <<'EOF'
+PS1='gv$ '
+EOF
+tm -f /dev/null new-session -d -x 80 -y 25 -s gv \
+  "env -i PATH='$PATH' HOME='$work' TERM=screen LANG=C.UTF-8 bash --noprofile --rcfile '$work/rc' -i"
+tm set -g -t gv window-size manual >/dev/null 2>&1
+if ! wait_text 'gv$'; then
+  fail "the shell in tmux starts"
+  exit 1
+fi
+
+esc=$'\e'
+pad=$(printf '%28s' '')
+menu_top="$pad╔══════════──────────┐"
+menu_bottom="$pad└────────────────────┘"
+
+# Starts gvedit in the world (or another folder) and waits for the menu.
+start_gvedit() {
+  rm -f "$work/before" "$work/after"
+  type_line "clear; cd '${2:-$world}'; stty -g > '$work/before'; '$bin/gvedit'"
+  [ "${1:-menu}" = menu ] || return 0
+  wait_line "$menu_top"
+}
+
+check_back_to_normal() {
+  local what=$1 rc=$2 i
+  for i in $(seq 150); do [ "$(flag alternate_on)" = 0 ] && break; sleep 0.1; done
+  if [ "$(flag alternate_on)" = 0 ]; then pass "$what: alternate screen left"; else fail "$what: still on the alternate screen"; fi
+  if [ "$(flag cursor_flag)" = 1 ]; then pass "$what: cursor shown"; else fail "$what: cursor still hidden"; fi
+  type_line "echo rc=\$?; stty -g > '$work/after'"
+  check_line "$what: exit code $rc" "rc=$rc"
+  for i in $(seq 50); do [ -s "$work/after" ] && break; sleep 0.1; done
+  if [ -s "$work/after" ] && cmp -s "$work/before" "$work/after"; then
+    pass "$what: terminal modes as before"
+  else
+    fail "$what: terminal modes changed"
+  fi
+  type_line "echo prompt-\$((6*7))"
+  check_line "$what: the shell answers" "prompt-42"
+}
+
+# The entry (1-13) drawn in light cyan, and the one line of it.
+entries=("" "Edit Actions" "Edit Classes" "Edit Items" "Edit Messages" "Edit Mobiles" "Edit Races" "Edit Rooms"
+  "Edit Shops" "Edit Spells" "Edit Texts" "Edit Users" "Help" "Quit")
+centred() {
+  local t=$1 l r
+  l=$(((20 - ${#t}) / 2))
+  r=$((20 - ${#t} - l))
+  printf '%*s%s%*s' "$l" '' "$t" "$r" ''
+}
+highlight_is() {
+  local what=$1 n=$2 i
+  check_colour "$what: ${entries[n]} highlighted" "${esc}[96m$(centred "${entries[n]}")"
+  # Exactly one entry in light cyan.
+  local cyan=0
+  for i in $(seq 13); do
+    pane_colours | grep -qF "${esc}[96m$(centred "${entries[i]}")" && cyan=$((cyan + 1))
+  done
+  if [ "$cyan" -eq 1 ]; then pass "$what: one entry highlighted"; else fail "$what: $cyan entries highlighted"; fi
+}
+
+# --- The menu: frame and colours -------------------------------------------------
+if start_gvedit; then pass "gvedit shows its menu"; else fail "gvedit shows its menu"; fi
+check_line "frame top" "$menu_top"
+check_line "frame: double side" "$pad║    Edit Actions    │"
+check_line "frame: single side" "$pad│    Edit Spells     │"
+check_line "frame bottom" "$menu_bottom"
+if [ "$(pane | grep -c '^ *[║│].*[│]$')" -eq 13 ]; then pass "thirteen entries"; else fail "thirteen entries"; fi
+check_colour "frame in light blue" "$pad${esc}[94m╔══════════"
+check_colour "other entries in cyan" "${esc}[36m$(centred "Edit Classes")${esc}[94m│"
+highlight_is "start" 1
+if [ "$(flag alternate_on)" = 1 ]; then pass "alternate screen in use"; else fail "alternate screen in use"; fi
+if [ "$(flag cursor_flag)" = 0 ]; then pass "cursor hidden"; else fail "cursor hidden"; fi
+
+# --- Cursor keys ------------------------------------------------------------------
+tm send-keys -t gv Up
+highlight_is "up on the first" 1
+tm send-keys -t gv Down
+highlight_is "down" 2
+tm send-keys -t gv Down Down
+highlight_is "down down" 4
+tm send-keys -t gv Up
+highlight_is "up" 3
+tm send-keys -t gv NPage
+highlight_is "page down" 13
+tm send-keys -t gv Down
+highlight_is "down on the last" 13
+tm send-keys -t gv PPage
+highlight_is "page up" 1
+tm send-keys -t gv a 5 Enter Left
+highlight_is "other keys" 1
+
+# --- An editor and back -------------------------------------------------------------
+tm send-keys -t gv Down Down Down Down Down
+highlight_is "to Edit Races" 6
+tm send-keys -t gv Right
+check_text "Edit Races opens an editor" "Grimvale Record Editor"
+tm send-keys -t gv Escape
+check_line "the menu is drawn anew" "$menu_top"
+highlight_is "after the editor" 6
+
+# --- Esc leaves ---------------------------------------------------------------------
+tm send-keys -t gv Escape
+check_line "closing screen" "Thanks for using Grimvale Editor 98!"
+check_back_to_normal "Esc" 0
+
+# --- Quit leaves --------------------------------------------------------------------
+if start_gvedit; then
+  tm send-keys -t gv NPage Right
+  check_line "Quit: closing screen" "Thanks for using Grimvale Editor 98!"
+  check_back_to_normal "Quit" 0
+else
+  fail "gvedit starts for Quit"
+fi
+
+# --- A missing file -----------------------------------------------------------------
+mkdir -p "$work/broken"
+cp "$world"/* "$work/broken/"
+rm -f "$work/broken/ZKT07-2.SRT"
+start_gvedit no-menu "$work/broken"
+check_text "missing file: the message" "PLEASE READ THE DOCUMENTATION"
+check_back_to_normal "missing file" 1
+
+echo "$passed passed, $failed failed"
+[ "$failed" -eq 0 ]
