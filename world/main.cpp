@@ -23,6 +23,10 @@ std::string padded(std::string s, size_t width) {
   return s;
 }
 
+std::string right_aligned(const std::string& s, size_t width) {
+  return s.size() < width ? std::string(width - s.size(), ' ') + s : s;
+}
+
 int run(int argc, char** argv) {
   world::WorldOptions options;
   std::string dir;
@@ -44,7 +48,7 @@ int run(int argc, char** argv) {
   std::vector<world::WrittenFile> files = world::write_world(dir, options);
   say(std::string(options.large ? "Large" : "Sample") + " world written to " + dir + ":");
   for (const world::WrittenFile& f : files) {
-    std::string line = "  " + padded(f.name, 14) + padded(std::to_string(f.bytes), 10) + " bytes";
+    std::string line = "  " + padded(f.name, 12) + right_aligned(std::to_string(f.bytes), 11) + " bytes";
     if (f.name == updfile::kUpdateFile || f.name == updfile::kPlayerFile)
       line += "  (" + std::to_string(f.bytes / updfile::kBlockSize) + " blocks)";
     say(line);

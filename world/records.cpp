@@ -106,7 +106,7 @@ constexpr std::array<const char*, 40> kWords = {
 
 std::string random_name(Rng& rng) {
   std::string name = std::string(kNameHeads[rng.below(kNameHeads.size())]) + kNameTails[rng.below(kNameTails.size())];
-  if (rng.below(3) == 0)
+  if (rng.below(5) < 3)
     name += std::string(" ") + kNameHeads[rng.below(kNameHeads.size())] + kNameTails[rng.below(kNameTails.size())];
   if (rng.below(20) == 0) name[0] = static_cast<char>(name[0] - 'A' + 'a');  // some names in lower case
   return name;
