@@ -3,7 +3,6 @@
 #include <gtest/gtest.h>
 
 #include <cctype>
-#include <cstdlib>
 #include <fstream>
 #include <sstream>
 #include <string>
@@ -13,9 +12,7 @@
 namespace {
 
 std::string read_doc() {
-  const char* source = std::getenv("GV_SOURCE");
-  if (!source) return {};
-  std::ifstream in(std::string(source) + "/docs/world.md");
+  std::ifstream in(std::string(GV_SOURCE_DIR) + "/docs/world.md");
   std::stringstream ss;
   ss << in.rdbuf();
   return ss.str();
@@ -31,7 +28,7 @@ std::string section(const std::string& doc, const std::string& heading) {
 
 TEST(LayoutDocTest, EveryTableIsDocumentedRowByRow) {
   std::string doc = read_doc();
-  if (doc.empty()) GTEST_SKIP() << "no GV_SOURCE";
+  ASSERT_FALSE(doc.empty()) << GV_SOURCE_DIR << "/docs/world.md";
   const char* headings[] = {nullptr,
                             "### Table 1: races",
                             "### Table 2: classes",
