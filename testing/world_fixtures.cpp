@@ -73,7 +73,7 @@ LayoutFiles small_layouts() {
                   {"SPELL # 1", 76, 2},
                   {"DEATH MESSAGE #", 82, 2}});
   l.set_table(8, {{"NUMBER", 12, 2}, {"NAME", 16, 30}, {"LINE 1", 46, 75}});
-  std::vector<Descriptor> texts = {{"NUMBER", 12, 2}, {"TITLE", 22, 40}};
+  std::vector<Descriptor> texts = {{"NUMBER", 12, 2}, {"TITLE", 23, 40}};
   for (int k = 3; k <= 43; ++k)
     texts.push_back({"TEXT " + std::to_string(k - 2), static_cast<uint16_t>(23 + 50 * (k - 3)),
                      static_cast<uint8_t>(k < 43 ? 50 : 26)});

@@ -378,12 +378,11 @@ constexpr FieldRow kPlayers[] = {
 
 // Texts: the number, the title, and the text in 41 pieces of 50 bytes from
 // position 23 (the last cut to 26 so that it ends at the block's last byte).
-// The text's first character stands at 22, before the pieces, where the sort
-// utility begins a text's name; the title shows it with the 39 after it.
+// The title shows the text's first 40 characters in the editor's header.
 std::span<const FieldRow> texts_table() {
   static const std::vector<FieldRow> rows = [] {
     static std::array<std::string, 41> names;
-    std::vector<FieldRow> r{{"NUMBER", 12, 2}, {"TITLE", 22, 40}};
+    std::vector<FieldRow> r{{"NUMBER", 12, 2}, {"TITLE", 23, 40}};
     for (int k = 3; k <= 43; ++k) {
       names[k - 3] = "TEXT " + std::to_string(k - 2);
       uint16_t position = static_cast<uint16_t>(editor::kTextStart + editor::kTextPiece * (k - 3));

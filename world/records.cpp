@@ -4,6 +4,7 @@
 #include <stdexcept>
 #include <string>
 
+#include "editor/layout.h"
 #include "platform/le.h"
 #include "world/layouts.h"
 #include "world/sample_content.h"
@@ -156,7 +157,7 @@ LargePlan plan_large(const LargeWorld& w) {
 Block random_record(Rng& rng, int t, int16_t number, const std::array<int32_t, 11>& count) {
   if (t == updfile::type::Texts) {
     std::string text;
-    size_t length = static_cast<size_t>(rng.below(4) == 0 ? rng.between(0, 2026) : rng.between(1, 300));
+    size_t length = static_cast<size_t>(rng.below(4) == 0 ? rng.between(0, static_cast<int>(kMaxTextLength)) : rng.between(1, 300));
     std::string name = random_name(rng);
     text = name;
     while (text.size() < length) text += (rng.below(12) == 0 ? "\n" : " ") + random_words(rng, 60);
@@ -210,10 +211,13 @@ Block make_record(int t, std::span<const Value> values) {
 }
 
 Block make_text_record(int16_t number, std::string_view text) {
-  constexpr size_t kFirst = 21;  // offset of position 22
-  if (text.size() > 2048 - kFirst - 1) throw std::invalid_argument("a text of " + std::to_string(text.size()) + " characters does not fit");
+  constexpr size_t kFirst = editor::kTextStart - 1;  // offset of position 23
+  if (text.size() > kMaxTextLength)
+    throw std::invalid_argument("a text of " + std::to_string(text.size()) + " characters does not fit");
   Block b = record_start(updfile::type::Texts);
   platform::put_i16(b, updfile::kRecordNumberOffset, number);
+  // Position 22, where the sort utility begins a text's name, holds a space.
+  b[kFirst - 1] = ' ' + 32;
   for (size_t i = 0; i < text.size(); ++i) {
     auto c = static_cast<uint8_t>(text[i]);
     // Stored plus 32: a character from 224 up would wrap to a byte that ends the text.

@@ -27,8 +27,9 @@ struct Value {
 // the layout does not have or a value that does not fit it.
 updfile::Block make_record(int t, std::span<const Value> values);
 void put_value(updfile::Block& block, int t, const Value& value);
-// A texts record: the number and the text, every character stored plus 32,
-// from position 22 to its ending zero (at most 2026 characters).
+// A texts record: the number, a space at position 22, and the text from
+// position 23 to its ending zero, every character stored plus 32.
+constexpr size_t kMaxTextLength = 2025;  // the zero at position 2048
 updfile::Block make_text_record(int16_t number, std::string_view text);
 // A block that is no record start, as lies between record starts.
 updfile::Block spare_block(uint8_t type);

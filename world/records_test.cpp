@@ -171,7 +171,7 @@ TEST(SampleWorldTest, ASmallWorldOfEveryKind) {
   EXPECT_EQ(count[9], static_cast<int>(world::sample::texts().size()));
 }
 
-TEST(SampleWorldTest, TextsAreStoredShiftedFromPosition22) {
+TEST(SampleWorldTest, TextsAreStoredShiftedFromPosition23) {
   gvtest::WorldBlocks w = gvtest::sample_world_blocks();
   std::map<int, const Block*> texts;
   for (const Block& b : w.update)
@@ -181,12 +181,13 @@ TEST(SampleWorldTest, TextsAreStoredShiftedFromPosition22) {
   for (const world::sample::Text& t : world::sample::texts()) {
     const Block& b = *texts.at(t.number);
     std::string text = t.text;
-    ASSERT_LE(text.size(), 2026u);
+    ASSERT_LE(text.size(), world::kMaxTextLength);
     int z = editor::text_terminator(b);
-    EXPECT_EQ(z, 22 + static_cast<int>(text.size()));
-    for (size_t i = 0; i < text.size(); ++i) ASSERT_EQ(b[21 + i], static_cast<uint8_t>(text[i] + 32)) << i;
-    // The sort utility's name of a text is the text, line breaks shown as 250.
-    std::string expected = text.substr(0, 255);
+    EXPECT_EQ(z, 23 + static_cast<int>(text.size()));
+    EXPECT_EQ(b[21], ' ' + 32);
+    for (size_t i = 0; i < text.size(); ++i) ASSERT_EQ(b[22 + i], static_cast<uint8_t>(text[i] + 32)) << i;
+    // The sort utility's name of a text is a space and the text, line breaks shown as 250.
+    std::string expected = (" " + text).substr(0, 255);
     for (char& c : expected)
       if (c == '\n') c = static_cast<char>(250);
     EXPECT_EQ(gvtest::sort_name(b), expected);
@@ -264,10 +265,11 @@ TEST(MakeRecordTest, RefusesWhatTheLayoutCannotHold) {
                std::invalid_argument);
   EXPECT_NO_THROW(world::make_record(5, std::vector<Value>{{"NAME", "a name of 29 characters is ok"}}));
   EXPECT_THROW(world::make_record(12, std::vector<Value>{}), std::invalid_argument);
-  EXPECT_THROW(world::make_text_record(1, std::string(2027, 'a')), std::invalid_argument);
+  EXPECT_THROW(world::make_text_record(1, std::string(2026, 'a')), std::invalid_argument);
   EXPECT_THROW(world::make_text_record(1, "\xe0"), std::invalid_argument);
-  Block full = world::make_text_record(1, std::string(2026, 'a'));
+  Block full = world::make_text_record(1, std::string(2025, 'a'));
   EXPECT_EQ(editor::text_terminator(full), 2048);
+  EXPECT_EQ(editor::text_terminator(world::make_text_record(2, "")), 23);
 }
 
 TEST(MakeRecordTest, ValuesGoToTheirFieldsLittleEndian) {
