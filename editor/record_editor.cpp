@@ -11,6 +11,7 @@
 #include "platform/keyboard.h"
 #include "platform/program.h"
 #include "platform/video.h"
+#include "sorter/name_list.h"
 #include "terminal/pipe.h"
 #include "terminal/text.h"
 #include "updfile/block_store.h"
@@ -196,12 +197,31 @@ bool plain_file_name(const std::string& name) {
   return true;
 }
 
+// The files the tools keep the world in: an extract must never replace one,
+// or a slip of the fingers would wipe the world.
+bool world_file_name(const std::string& name) {
+  const std::string n = terminal::upper_case(name);
+  static const char* const fixed[] = {"QFHUPDAT.DAT", "QFHUSERS.DAT", "ZKT07.IDX",    "ZKT07-1.INF",
+                                      "ZKT07-1A.INF", "QFHITEMS.DAT", "QFHKNMSR.DAT", "QFHSPELS.DAT",
+                                      "QFHRACE.DAT",  "QFHCLASS.DAT", "QFHSHOPS.DAT"};
+  for (const char* f : fixed)
+    if (n == f) return true;
+  for (int list = 1; list <= 16; ++list)
+    if (n == terminal::upper_case(sorter::list_file_name(list)) ||
+        n == terminal::upper_case(sorter::index_file_name(list)))
+      return true;
+  return false;
+}
+
 void extract(Screen& e) {
   e.redraw = true;
   const std::string name = value_entry(12, kPromptExtract);
   if (editor_state().cancelled || name.size() < 2) return;
-  if (!plain_file_name(name)) {
-    show_message(e, 4, "|\x0C" "Not extracted: |\x0F" "a file name only, without '/' or control characters");
+  const char* refusal = !plain_file_name(name)  ? "a file name only, without '/' or control characters"
+                        : world_file_name(name) ? "that name is one of the world's own files"
+                                                : nullptr;
+  if (refusal) {
+    show_message(e, 4, std::string("|\x0C" "Not extracted: |\x0F") + refusal);
     platform::goto_xy(4, 16);
     terminal::pipe_write("|\x0B" "Press any key.");
     wait_any_key();

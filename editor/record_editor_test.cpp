@@ -591,7 +591,10 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(ExtractNameCase{"cancelled", "", ""}, ExtractNameCase{"one character", "a", ""},
                       ExtractNameCase{"a path", "sub/out.txt", "Not extracted: a file name only"},
                       ExtractNameCase{"a control byte", "ab\x01", "Not extracted: a file name only"},
-                      ExtractNameCase{"a directory", "DIR", "Not extracted: file access denied"}));
+                      ExtractNameCase{"a directory", "DIR", "Not extracted: file access denied"},
+                      ExtractNameCase{"the update file", "QFHUPDAT.DAT", "one of the world's own files"},
+                      ExtractNameCase{"a name list, any case", "zkt07-5.srt", "one of the world's own files"},
+                      ExtractNameCase{"a game data file", "QFHITEMS.dat", "one of the world's own files"}));
 
 TEST_F(ItemWorld, AFailedExtractWriteSaysSoAndKeepsTheWorkingCopy) {
   FileSizeLimit limit(0);
