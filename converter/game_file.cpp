@@ -64,6 +64,8 @@ Walk walk_forward(Search& s, int32_t m, updfile::Block& block) {
       if (s.last_found > m) ++s.greater;
       else s.greater = 0;
       if (s.last_found == m) return Walk::Found;
+      // A record numbered -1 ends the walk as the end of the run does.
+      if (s.last_found == -1) return Walk::NotFound;
     } else if (s.last_found == -1) {
       return Walk::NotFound;
     }

@@ -282,6 +282,18 @@ TEST_F(GameFileTest, ARunThatEndsTheFile) {
   EXPECT_EQ(slot_bytes(kItems, after_, 2, 1), copied(kItems, blocks[1]));
 }
 
+TEST_F(GameFileTest, ARecordNumberedMinusOneEndsTheWalk) {
+  // The walk for 2 begins after 1 and stops on -1 as on the end of the run;
+  // the run's own 2 is then the first one, not the one after the -1.
+  const auto blocks = add_run(5, {2, 1, -1, 2});
+  u_.set_bytes(blocks[3], 20, "the later record 2");
+  u_.add_record(6, 1);
+  const auto stats = run(kItems, {{9, {1, 2}}});
+  EXPECT_EQ(stats.found, 2);
+  EXPECT_EQ(stats.run_lookups, 1);
+  EXPECT_EQ(slot_bytes(kItems, after_, 1, 2), copied(kItems, blocks[0]));
+}
+
 TEST_F(GameFileTest, ARecordFoundTwiceIsCopiedTwice) {
   const auto blocks = add_run(5, {1, 2});
   const auto stats = run(kItems, {{9, {2, 2}}});
