@@ -150,6 +150,7 @@ void close_down(std::string_view program_name) {
   platform::goto_xy(1, 20);
   terminal::pipe_write("|\x07" "Thanks for using " + two_colour_name(program_name) + "|\x07!|e|e|e");
   terminal::wait_ms(kPause);
+  layouts().fields = {};  // the layout buffer taken at start-up
   terminal::restore_cursor();
   updfile::close_store();
 }

@@ -27,7 +27,8 @@ void write_banner(std::string_view program_name);  // at (1,10)
 // kExitFilesMissing.
 bool start_up(std::string_view program_name, CheckFor who);
 // The editor's end after the main menu: the closing screen and its pause,
-// the cursor shape restored, the block store closed.
+// the layout buffer released, the cursor shape restored, the block store
+// closed.
 void close_down(std::string_view program_name);
 
 // For tests, which run on the fake clock and so cannot watch the screen

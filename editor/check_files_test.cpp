@@ -329,6 +329,7 @@ TEST_F(StartUpTest, ClosingScreen) {
   EXPECT_EQ(gvtest::cell_fg(19, 20), 1);  // r
   EXPECT_EQ(gvtest::cell_fg(36, 20), 7);  // !
   EXPECT_EQ(platform::where_y(), 23);     // after the three new lines
+  EXPECT_TRUE(editor::layouts().fields.empty());
 }
 
 }  // namespace
