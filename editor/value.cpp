@@ -17,9 +17,12 @@ size_t first_byte(const Descriptor& d) { return static_cast<size_t>(d.position) 
 
 bool is_number_width(uint8_t w) { return w == 1 || w == 2 || w == 4; }
 
-// One stored text byte as the character shown.
+// One stored text byte as the character shown. Only a byte above the base
+// holds a character code, so only there is code 10 a line break; a byte from
+// 1 up to the base is the character of that code, a 10 among them too.
 uint8_t shown_char(uint8_t b, int base) {
-  const uint8_t code = b > base ? static_cast<uint8_t>(b - base) : b;
+  if (b <= base) return b;
+  const uint8_t code = static_cast<uint8_t>(b - base);
   return code == 10 ? kLineBreakShown : code;
 }
 

@@ -73,7 +73,9 @@ INSTANTIATE_TEST_SUITE_P(
         FormCase{"text, full width", 0, 5, "abcde", "abcde", "abcde"},
         FormCase{"base 0 line break", 0, 5, "a\x0A" "b\x00\x00"s, "a\xFA" "b", "a\xFA" "b\xFE\xFE"},
         FormCase{"base 32 text", 32, 5, "\x68\x89\x2A\x41\x14", "Hi\xFA!\x14", "Hi\xFA!\x14"},
-        FormCase{"base 32: byte 32 and below as themselves", 32, 5, "\x20\x01\x00\x45\x00"s, "\x20\x01", "\x20\x01\xFE%\xFE"}));
+        FormCase{"base 32: byte 32 and below as themselves", 32, 5, "\x20\x01\x00\x45\x00"s, "\x20\x01", "\x20\x01\xFE%\xFE"},
+        FormCase{"base 32: a stored 10 is the character 10, not a line break", 32, 5, "a\x0A\x2A\x00\x00"s,
+                 "A\x0A\xFA", "A\x0A\xFA\xFE\xFE"}));
 
 struct BoundsCase {
   uint16_t position;
