@@ -25,13 +25,14 @@ struct Step {
   std::string status;
   std::string error;
   int32_t at;
+  int col;  // the cursor's, after the write
 };
 std::vector<Step> g_steps;
 
 void record_step() {
   std::string error = gvtest::screen_text_at(10, 14, 71);
   while (!error.empty() && error.back() == ' ') error.pop_back();
-  g_steps.push_back({gvtest::screen_text_at(19, 12, 20), error, platform::clock_reading()});
+  g_steps.push_back({gvtest::screen_text_at(19, 12, 20), error, platform::clock_reading(), platform::where_x()});
 }
 
 std::vector<std::string> statuses() {
@@ -194,6 +195,33 @@ TEST_F(CheckFilesTest, ErrorLinesComeInOrderAndOverwriteEachOther) {
   EXPECT_EQ(updfile::store_counters().opens, 0);
   EXPECT_FALSE(std::filesystem::exists("ZKT07.IDX"));
 }
+
+struct TrailCase {
+  const char* file;
+  const char* also_missing;  // the index line needs the update file gone too
+  int trailing;              // spaces after the name
+};
+
+class ErrorLineTrailTest : public CheckFilesTest, public ::testing::WithParamInterface<TrailCase> {};
+
+TEST_P(ErrorLineTrailTest, EachErrorLineEndsWithItsOwnTrailingSpaces) {
+  const TrailCase c = GetParam();
+  std::filesystem::remove(c.file);
+  if (*c.also_missing) std::filesystem::remove(c.also_missing);
+  EXPECT_TRUE(editor::check_files(CheckFor::Editor));
+  const std::string line = kNotFound + c.file;
+  int col = 0;
+  for (const Step& s : g_steps)
+    if (s.error == line && col == 0) col = s.col;
+  EXPECT_EQ(col, 10 + static_cast<int>(line.size()) + c.trailing) << gvtest::screen_dump();
+}
+
+INSTANTIATE_TEST_SUITE_P(EachFile, ErrorLineTrailTest,
+                         ::testing::Values(TrailCase{"QFHUPDAT.DAT", "", 3}, TrailCase{"ZKT07-1.SRT", "", 6},
+                                           TrailCase{"ZKT07-2.SRT", "", 6}, TrailCase{"ZKT07-1.INF", "", 4},
+                                           TrailCase{"ZKT07-1A.INF", "", 4},
+                                           TrailCase{"ZKT07.IDX", "QFHUPDAT.DAT", 4}),
+                         [](const auto& info) { return file_label(info.param.file); });
 
 TEST_F(CheckFilesTest, MissingIndexIsBuiltOnceThenLoaded) {
   std::filesystem::remove("ZKT07.IDX");
