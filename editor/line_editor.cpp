@@ -65,9 +65,14 @@ bool insert_space(BlockSpan block, const Descriptor& d, int k) {
   if (z == 0 || z >= updfile::kBlockSize) return false;
   const int t = q + k - 1;
   if (t > z) return false;  // past the end of the text
+  // A field before the text that ends on the byte before it: the shift would
+  // put its zero on the text's first byte and so empty the text.
+  if (z + 1 == kTextStart) return false;
   for (int pos = z; pos >= t; --pos) block[pos] = block[pos - 1];
   block[t - 1] = ' ';
-  apply_text_layout(text_terminator(block));
+  // The zero the shift moved ends the text, wherever an earlier zero may lie.
+  // A gap opened before the text leaves the text, and so its layout, alone.
+  if (z + 1 > kTextStart) apply_text_layout(z + 1);
   return true;
 }
 

@@ -12,8 +12,9 @@ void line_editor(BlockSpan block, const Descriptor& d);
 
 // Texts records: opens a space at cursor k (1-based in the field), moving the
 // rest of the text up by one, and fits the texts layout to the new end. False,
-// and the block unchanged, when the text has no room left in the block or the
-// cursor is not within the text.
+// and the block unchanged, when the text has no room left in the block, the
+// cursor is not within the text, or the shift of a field before the text
+// would overwrite the text's first byte.
 bool insert_space(BlockSpan block, const Descriptor& d, int k);
 
 // Whether the block is a texts record of the open texts editor.

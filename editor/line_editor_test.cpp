@@ -261,6 +261,44 @@ TEST_F(InsertSpace, MovesTheRestOfTheTextUp) {
   EXPECT_EQ(editor::descriptor(9, 4).width, 2);
 }
 
+TEST_F(InsertSpace, TheLayoutFollowsTheZeroTheShiftMoved) {
+  // A text laid out with its end at 100; then an end mark stored at 30 in
+  // the first piece. Ins in the second piece moves the end at 100 to 101,
+  // and the layout follows it, not the earlier zero.
+  updfile::Block b = open_editor(editor::kTextsType);
+  put(b, 23, std::string(77, 'a' + 32));
+  editor::apply_text_layout(editor::text_terminator(b));
+  ASSERT_EQ(editor::field_count(9), 4);
+  b[29] = 0;
+  EXPECT_TRUE(editor::insert_space(b, editor::descriptor(9, 4), 1));
+  EXPECT_EQ(b[72], ' ');
+  EXPECT_EQ(b[100], 0);
+  EXPECT_EQ(editor::field_count(9), 4);
+  EXPECT_EQ(editor::descriptor(9, 4).width, 30);
+}
+
+TEST_F(InsertSpace, AFieldBeforeTheTextNeverCutsTheText) {
+  updfile::Block b = open_editor(editor::kTextsType);
+  put(b, 23, "\x81\x82\x83"s);  // abc
+  editor::apply_text_layout(editor::text_terminator(b));
+  const Descriptor title = editor::descriptor(9, 2);  // positions 14-22
+
+  // A title of eight characters ends on byte 22: its shift would put that
+  // zero on the text's first byte.
+  put(b, 14, std::string(8, 'T' + 32) + "\x00"s);
+  const updfile::Block before = b;
+  EXPECT_FALSE(editor::insert_space(b, title, 1));
+  EXPECT_EQ(b, before);
+
+  // A shorter title opens its gap; the text and its layout stay as they were.
+  put(b, 14, "\x74\x74\x00\x55"s);
+  EXPECT_TRUE(editor::insert_space(b, title, 1));
+  EXPECT_EQ(field_bytes(b, 14, 4), " \x74\x74\x00"s);
+  EXPECT_EQ(field_bytes(b, 23, 4), "\x81\x82\x83\x00"s);
+  EXPECT_EQ(editor::field_count(9), 3);
+  EXPECT_EQ(editor::descriptor(9, 3).width, 5);
+}
+
 TEST_F(InsertSpace, InsFromTheLineEditorRebuildsTheLine) {
   updfile::Block b = open_editor(editor::kTextsType);
   put(b, 23, "\x81\x82\x83"s);  // abc
