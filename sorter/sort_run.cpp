@@ -126,7 +126,10 @@ void scan_update_file(RunResult& result) {
   updfile::read_block(file, updfile::kFirstRecordBlock, b);
   int type = updfile::record_type(b);
   WorkTable table(1);
-  for (int32_t n = updfile::kFirstRecordBlock; n <= blocks; ++n) {
+  // The counter is wider than a block number, so that a file of the most
+  // blocks a number can name ends the loop instead of overflowing it.
+  for (int64_t next = updfile::kFirstRecordBlock; next <= blocks; ++next) {
+    const int32_t n = static_cast<int32_t>(next);
     if (n > updfile::kFirstRecordBlock) updfile::read_block(file, n, b);
     if (!updfile::is_record_start(b)) continue;
     if (updfile::record_type(b) != type) {
@@ -148,7 +151,8 @@ void scan_player_file(RunResult& result) {
   const int32_t blocks = updfile::block_count(file);
   WorkTable table(1);
   updfile::Block b{};
-  for (int32_t n = kFirstPlayerBlock; n <= blocks; ++n) {
+  for (int64_t next = kFirstPlayerBlock; next <= blocks; ++next) {
+    const int32_t n = static_cast<int32_t>(next);
     updfile::read_block(file, n, b);
     if (updfile::is_record_start(b)) keep_record(table, b, n, 0, kPlayerPosition, result);
   }
