@@ -118,7 +118,7 @@ TEST_F(SortOrderTest, SortKeys) {
   EXPECT_EQ(accented[1], 0x8E);
 }
 
-TEST_F(SortOrderTest, EveryPassNumberIsShown) {
+TEST_F(SortOrderTest, TheSortingLineAndTheLastPassAreShown) {
   WorkTable t = table_of({"c", "b", "a"});
   sorter::sort_table(t);
   EXPECT_EQ(gvtest::screen_row_trimmed(2), std::string(10, ' ') + "Sorting...");

@@ -333,6 +333,17 @@ TEST_F(SortRunTest, OnlyBlockThreeOfAllBlocks) {
   EXPECT_EQ(blocks_of(7), (std::vector<int>{3}));
 }
 
+TEST_F(SortRunTest, BlocksOneAndTwoAreNeverListed) {
+  // Record starts there, of the first run's type and of another, change nothing.
+  UpdateFileBuilder u;
+  add_named(u, type::Items, 1, "Anvil");   // 1
+  add_named(u, type::Races, 2, "Dwarf");   // 2
+  add_named(u, type::Items, 3, "Mace");    // 3
+  EXPECT_EQ(run(u).lists, with_labels({5}));
+  EXPECT_EQ(blocks_of(5), (std::vector<int>{3}));
+  EXPECT_FALSE(terminal::file_exists(sorter::list_file_name(1)));
+}
+
 TEST_F(SortRunTest, BlockThreeNeedNotBeARecordStart) {
   // Its type byte names the first run all the same.
   UpdateFileBuilder u = update_file();
