@@ -345,13 +345,21 @@ TEST_F(SortRunTest, BlocksOneAndTwoAreNeverListed) {
 }
 
 TEST_F(SortRunTest, BlockThreeNeedNotBeARecordStart) {
-  // Its type byte names the first run all the same.
-  UpdateFileBuilder u = update_file();
-  const int32_t first = u.add_blank();
-  u.set_u8(first, updfile::kTypeOffset, type::Items);
-  add_named(u, type::Items, 1, "Mace");
-  EXPECT_EQ(run(u).lists, with_labels({5}));
-  EXPECT_EQ(blocks_of(5), (std::vector<int>{4}));
+  // Its type byte names the first run all the same; when the first record
+  // start is of another type, that first run is empty and still written.
+  struct Case {
+    uint8_t type_byte;
+    std::vector<int> lists;
+  } cases[] = {{type::Items, {5}}, {type::Monsters, {7, 5}}};
+  for (const Case& c : cases) {
+    UpdateFileBuilder u = update_file();
+    const int32_t first = u.add_blank();
+    u.set_u8(first, updfile::kTypeOffset, c.type_byte);
+    add_named(u, type::Items, 1, "Mace");
+    EXPECT_EQ(run(u).lists, with_labels(c.lists)) << int(c.type_byte);
+    EXPECT_EQ(blocks_of(5), (std::vector<int>{4}));
+  }
+  EXPECT_EQ(read_file("ZKT07-7.SRT"), "");
 }
 
 // ---- the mended cases ----
