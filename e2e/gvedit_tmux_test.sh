@@ -8,65 +8,7 @@
 set -u
 bin=${1:?usage: gvedit_tmux_test.sh BIN_DIR}
 bin=$(cd "$bin" && pwd)
-if ! command -v tmux >/dev/null 2>&1; then
-  echo "tmux is not installed: skipped"
-  exit 77
-fi
-if locale -a 2>/dev/null | grep -qix 'c.utf-\?8'; then export LC_ALL=C.UTF-8; fi
-
-work=$(mktemp -d "${TMPDIR:-/tmp}/gv-edit-tmux.XXXXXX")
-sock=$work/tmux.sock
-tm() { tmux -S "$sock" "$@"; }
-cleanup() {
-  tm kill-server >/dev/null 2>&1
-  rm -rf "$work"
-}
-trap cleanup EXIT
-
-passed=0
-failed=0
-pass() { passed=$((passed + 1)); echo "ok: $1"; }
-fail() {
-  failed=$((failed + 1))
-  echo "FAIL: $1"
-  echo "--- pane ---"
-  pane
-  echo "------------"
-}
-
-pane() { tm capture-pane -p -t gv; }
-pane_colours() { tm capture-pane -p -e -t gv; }
-flag() { tm display -p -t gv "#{$1}"; }
-
-# Waits up to 15 s for a line of the pane that is exactly the text, or that
-# holds it; for the pane with colours to hold a text.
-wait_line() {
-  local i
-  for i in $(seq 150); do
-    pane | grep -qxF -- "$1" && return 0
-    sleep 0.1
-  done
-  return 1
-}
-wait_text() {
-  local i
-  for i in $(seq 150); do
-    pane | grep -qF -- "$1" && return 0
-    sleep 0.1
-  done
-  return 1
-}
-wait_colour() {
-  local i
-  for i in $(seq 150); do
-    pane_colours | grep -qF -- "$1" && return 0
-    sleep 0.1
-  done
-  return 1
-}
-check_line() { if wait_line "$2"; then pass "$1"; else fail "$1: no line '$2'"; fi; }
-check_text() { if wait_text "$2"; then pass "$1"; else fail "$1: no '$2'"; fi; }
-check_colour() { if wait_colour "$2"; then pass "$1"; else fail "$1: no $(printf '%q' "$2")"; fi; }
+. "$(dirname "$0")/tmux_lib.sh" gv-edit-tmux
 type_line() { tm send-keys -t gv -l "$1"; tm send-keys -t gv Enter; }
 
 # The world.

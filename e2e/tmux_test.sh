@@ -6,57 +6,7 @@
 #   usage: tmux_test.sh path/to/keyshow     (exit 77: tmux not installed)
 set -u
 keyshow=${1:?usage: tmux_test.sh path/to/keyshow}
-if ! command -v tmux >/dev/null 2>&1; then
-  echo "tmux is not installed: skipped"
-  exit 77
-fi
-if locale -a 2>/dev/null | grep -qix 'c.utf-\?8'; then export LC_ALL=C.UTF-8; fi
-
-work=$(mktemp -d "${TMPDIR:-/tmp}/gv-tmux.XXXXXX")
-sock=$work/tmux.sock
-tm() { tmux -S "$sock" "$@"; }
-cleanup() {
-  tm kill-server >/dev/null 2>&1
-  rm -rf "$work"
-}
-trap cleanup EXIT
-
-passed=0
-failed=0
-pass() { passed=$((passed + 1)); echo "ok: $1"; }
-fail() {
-  failed=$((failed + 1))
-  echo "FAIL: $1"
-  echo "--- pane ---"
-  pane
-  echo "------------"
-}
-
-pane() { tm capture-pane -p -t gv; }
-pane_colours() { tm capture-pane -p -e -t gv; }
-pane_line() { pane | sed -n "$1p"; }
-alternate_on() { tm display -p -t gv '#{alternate_on}'; }
-
-# Waits up to 15 s for a line of the pane that is exactly the text (-x) or
-# holds it.
-wait_line() {
-  local i
-  for i in $(seq 150); do
-    pane | grep -qxF -- "$1" && return 0
-    sleep 0.1
-  done
-  return 1
-}
-wait_text() {
-  local i
-  for i in $(seq 150); do
-    pane | grep -qF -- "$1" && return 0
-    sleep 0.1
-  done
-  return 1
-}
-check_line() { if wait_line "$2"; then pass "$1"; else fail "$1: no line '$2'"; fi; }
-check_text() { if wait_text "$2"; then pass "$1"; else fail "$1: no '$2'"; fi; }
+. "$(dirname "$0")/tmux_lib.sh" gv-tmux
 
 # The shell: no rc files, a known prompt, keyshow started through a script
 # that notes its pid.
