@@ -274,9 +274,8 @@ int32_t sort_table(WorkTable& table) {
   }
   const std::span<const SortEntry> sorted_part = std::span<const SortEntry>(table).subspan(1);
   const KeyOrder order = key_order(sorted_part);
-  // The passes are counted, not run, so they would all flash by: only the
-  // last number written stays on the screen, and it is the one shown.
-  show_progress(order.passes);
+  // The passes are counted, not run; each pass number is still shown in turn.
+  for (int32_t pass = 1; pass <= order.passes; ++pass) show_progress(pass);
   WorkTable result;
   result.reserve(table.size());
   result.push_back(table[0]);
