@@ -9,33 +9,15 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 bin=$(cd "${1:-build/bin}" && pwd)
 runs=${2:-5}
-for p in gvworld gvsort gvconv; do
-  [[ -x "$bin/$p" ]] || { echo "gvconv_bench: $bin/$p is not built" >&2; exit 1; }
-done
-
-work=$(mktemp -d)
-trap 'rm -rf "$work"' EXIT
-"$bin/gvworld" --large "$work/world" >/dev/null
-cd "$work/world"
+. bench/bench_lib.sh
+require_programs gvconv_bench gvworld gvsort gvconv
+make_large_world
 # gvconv starts only where the first two sorted name lists and the index are.
 [[ -f ZKT07-1.SRT && -f ZKT07-2.SRT ]] || "$bin/gvsort" >/dev/null </dev/null
 games=(QFHITEMS.dat QFHKNMSR.dat QFHSPELS.dat QFHRACE.dat QFHclass.dat QFHShopS.dat)
 "$bin/gvconv" >/dev/null </dev/null  # builds ZKT07.IDX if missing; later runs rewrite the same bytes
 mkdir -p "$work/copy"
 
-now() { date +%s%N; }
-# The fastest of $runs runs of a command, in nanoseconds.
-best_of() {
-  local best='' start end t
-  for ((i = 0; i < runs; i++)); do
-    start=$(now)
-    "$@" >/dev/null </dev/null
-    end=$(now)
-    t=$((end - start))
-    if [[ -z $best || $t -lt $best ]]; then best=$t; fi
-  done
-  echo "$best"
-}
 copy() { cp "${games[@]}" "$work/copy/"; }
 copy_sync() { cp "${games[@]}" "$work/copy/" && (cd "$work/copy" && sync "${games[@]}"); }
 

@@ -9,14 +9,9 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 bin=$(cd "${1:-build/bin}" && pwd)
 runs=${2:-3}
-for p in gvworld gvsort gvedit; do
-  [[ -x "$bin/$p" ]] || { echo "gvedit_keys_bench: $bin/$p is not built" >&2; exit 1; }
-done
-
-work=$(mktemp -d)
-trap 'rm -rf "$work"' EXIT
-"$bin/gvworld" --large "$work/world" >/dev/null
-cd "$work/world"
+. bench/bench_lib.sh
+require_programs gvedit_keys_bench gvworld gvsort gvedit
+make_large_world
 "$bin/gvsort" </dev/null >/dev/null
 printf '\e' | "$bin/gvedit" >/dev/null  # makes the type index
 
@@ -59,22 +54,14 @@ keycount=0
 } >"$keys"
 keycount=$(cat "$work/count")
 
-now() { date +%s%N; }
-best_of() {
-  local best='' start end t
-  for ((i = 0; i < runs; i++)); do
-    start=$(now)
-    "$bin/gvedit" <"$1" >"$work/screen" 2>"$work/err" || { cat "$work/err" >&2; exit 1; }
-    end=$(now)
-    t=$((end - start))
-    if [[ -z $best || $t -lt $best ]]; then best=$t; fi
-  done
-  echo "$best"
+# gvedit with its keys from the file $1; its final screen is kept for a look.
+edit_with() {
+  "$bin/gvedit" <"$1" >"$work/screen" 2>"$work/err" || { cat "$work/err" >&2; exit 1; }
 }
 
 printf '\e' >"$work/esc"
-base_ns=$(best_of "$work/esc")
-run_ns=$(best_of "$keys")
+base_ns=$(best_of edit_with "$work/esc")
+run_ns=$(best_of edit_with "$keys")
 blocks=$(($(stat -c %s QFHUPDAT.DAT) / 2048))
 awk -v k="$keycount" -v b="$base_ns" -v r="$run_ns" -v n="$runs" -v blocks="$blocks" 'BEGIN {
   printf "large world: %d blocks in QFHUPDAT.DAT\n", blocks

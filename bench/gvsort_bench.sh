@@ -6,28 +6,9 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 bin=$(cd "${1:-build/bin}" && pwd)
 runs=${2:-5}
-for p in gvworld gvsort; do
-  [[ -x "$bin/$p" ]] || { echo "gvsort_bench: $bin/$p is not built" >&2; exit 1; }
-done
-
-work=$(mktemp -d)
-trap 'rm -rf "$work"' EXIT
-"$bin/gvworld" --large "$work/world" >/dev/null
-cd "$work/world"
-
-now() { date +%s%N; }
-# The fastest of $runs runs of a command, in nanoseconds.
-best_of() {
-  local best='' start end t
-  for ((i = 0; i < runs; i++)); do
-    start=$(now)
-    "$@" >/dev/null </dev/null
-    end=$(now)
-    t=$((end - start))
-    if [[ -z $best || $t -lt $best ]]; then best=$t; fi
-  done
-  echo "$best"
-}
+. bench/bench_lib.sh
+require_programs gvsort_bench gvworld gvsort
+make_large_world
 
 cat QFHUPDAT.DAT >/dev/null  # into the page cache for both
 cat_ns=$(best_of cat QFHUPDAT.DAT)
