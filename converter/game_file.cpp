@@ -10,6 +10,7 @@
 #include "platform/le.h"
 #include "platform/program.h"
 #include "platform/video.h"
+#include "platform/tty.h"
 #include "terminal/pipe.h"
 #include "terminal/text.h"
 #include "updfile/block_store.h"
@@ -160,6 +161,9 @@ PassStats apply_kind(const Kind& k) {
   }
 
   auto block = std::make_unique<updfile::Block>();
+  // A pass rewrites pages and then sets the file's date and time back: an
+  // interrupt waits for the pass to end.
+  const platform::EndSignalsHeld held;
   platform::DosFile file = platform::open_file(k.file, k.page_bytes);
   const platform::FileStamp stamp = platform::get_stamp(file);
   const int64_t pages = platform::record_count(file);

@@ -418,6 +418,15 @@ void tty_end() {
 
 TtyMode tty_mode() { return g_mode; }
 
+EndSignalsHeld::EndSignalsHeld() {
+  sigset_t set;
+  sigemptyset(&set);
+  for (int sig : kEndSignals) sigaddset(&set, sig);
+  sigprocmask(SIG_BLOCK, &set, &previous_);
+}
+
+EndSignalsHeld::~EndSignalsHeld() { sigprocmask(SIG_SETMASK, &previous_, nullptr); }
+
 std::string screen_text() {
   std::string out(kScreenBytes, '\0');
   out.resize(format_screen(out.data()));

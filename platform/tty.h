@@ -10,6 +10,7 @@
 // SIGINT, SIGTERM, SIGHUP, SIGQUIT. Ctrl+Z suspends with the terminal given
 // back; fg takes it again and draws the whole screen.
 #pragma once
+#include <csignal>
 #include <string>
 
 namespace platform {
@@ -27,5 +28,20 @@ TtyMode tty_mode();
 // The screen as UTF-8 text: rows 1 to the last row that is not blank, trailing
 // spaces removed, each row ended by a line feed; byte 0 shows as a space.
 std::string screen_text();
+
+// Holds back the signals that end the program (Ctrl+C, SIGTERM, SIGHUP,
+// SIGQUIT) while a file is rewritten in place, so that an interrupted program
+// never leaves a file half written or with a new date and time. A signal that
+// comes meanwhile acts when the hold ends.
+class EndSignalsHeld {
+ public:
+  EndSignalsHeld();
+  ~EndSignalsHeld();
+  EndSignalsHeld(const EndSignalsHeld&) = delete;
+  EndSignalsHeld& operator=(const EndSignalsHeld&) = delete;
+
+ private:
+  sigset_t previous_;
+};
 
 }  // namespace platform

@@ -7,6 +7,7 @@
 
 #include "platform/dosfile.h"
 #include "platform/program.h"
+#include "platform/tty.h"
 
 namespace updfile {
 
@@ -123,6 +124,7 @@ void write_block(const std::string& name, int32_t n, const Block& buf) {
   if (n < 1 || n > store.count) bad_block(platform::dos::kDiskWrite, name, n);
 
   invalidate_window();
+  const platform::EndSignalsHeld held;
   const platform::FileStamp stamp = platform::get_stamp(store.file);
   platform::write_record(store.file, static_cast<int64_t>(n) - 1, buf.data());
   ++store.counters.block_writes;
