@@ -28,11 +28,28 @@ void check_open(DosFile& file) {
   if (!file.is_open()) run_error(dos::kFileNotOpen, file.name() + ": file not open");
 }
 
+// A named pipe, a device or a socket under a file's name would block the
+// program on its open or on its first read for ever (or swallow what is
+// written), so only plain files and folders are opened; a folder fails on
+// its read or write as before. O_NONBLOCK keeps the open itself from waiting
+// for a pipe's other end and means nothing to plain files.
 int open_with(const std::string& name, int flags, mode_t mode) {
   int fd;
   do {
-    fd = ::open(name.c_str(), flags | O_CLOEXEC, mode);
+    fd = ::open(name.c_str(), flags | O_CLOEXEC | O_NONBLOCK, mode);
   } while (fd < 0 && errno == EINTR);
+  if (fd < 0) return fd;
+  struct stat st {};
+  if (::fstat(fd, &st) != 0) {
+    const int err = errno;
+    ::close(fd);
+    errno = err;
+    return -1;
+  }
+  if (!S_ISREG(st.st_mode) && !S_ISDIR(st.st_mode)) {
+    ::close(fd);
+    fail(dos::kAccessDenied, name, "cannot open: not a plain file", 0);
+  }
   return fd;
 }
 

@@ -54,6 +54,14 @@ TEST_F(DosFileTest, OpenAndCreateFailuresCarryTheDosCodeAndTheName) {
        [] { platform::open_file("ZKT07-1.SRT", 45); }, 5, "ZKT07-1.SRT"},
       {"a folder replaced as a file", [] { std::filesystem::create_directory("ZKT07S1.IDX"); },
        [] { platform::create_file("ZKT07S1.IDX", 45); }, 5, "ZKT07S1.IDX"},
+      // A named pipe would hold the program in its open or its read for ever.
+      {"a named pipe read", [] { ASSERT_EQ(mkfifo("ZKT07-1A.INF", 0644), 0); },
+       [] { platform::open_file_read_only("ZKT07-1A.INF", 5501); }, 5, "not a plain file"},
+      {"a named pipe opened", [] { ASSERT_EQ(mkfifo("QFHITEMS.dat", 0644), 0); },
+       [] { platform::open_file("QFHITEMS.dat", 2048); }, 5, "QFHITEMS.dat"},
+      {"a named pipe replaced", [] { ASSERT_EQ(mkfifo("ZKT07-5.SRT", 0644), 0); },
+       [] { platform::create_file("ZKT07-5.SRT", 45); }, 5, "ZKT07-5.SRT"},
+      {"a device", [] {}, [] { platform::open_file_read_only("/dev/null", 20); }, 5, "/dev/null"},
   };
   for (const OpenCase& c : cases) {
     SCOPED_TRACE(c.name);
