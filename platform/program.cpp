@@ -1,9 +1,12 @@
 #include "platform/program.h"
 
+#include <cerrno>
 #include <cstdio>
 #include <cstring>
 #include <exception>
+#include <fcntl.h>
 #include <new>
+#include <unistd.h>
 
 #include "platform/tty.h"
 
@@ -32,7 +35,26 @@ void run_error(int code, std::string what) { throw RunError{code, std::move(what
 
 void end_program(int code, std::string message) { throw ProgramEnd{code, std::move(message)}; }
 
+namespace {
+
+// A standard stream that was closed would go to the first file the program
+// opens: its keys would be read from the update file, and the final screen
+// or an error message written over the start of it. /dev/null stands in.
+void keep_standard_streams() {
+  for (int fd = 0; fd <= 2; ++fd) {
+    if (::fcntl(fd, F_GETFD) != -1 || errno != EBADF) continue;
+    const int got = ::open("/dev/null", fd == 0 ? O_RDONLY : O_WRONLY);
+    if (got >= 0 && got != fd) {
+      ::dup2(got, fd);
+      ::close(got);
+    }
+  }
+}
+
+}  // namespace
+
 int run_program(const ProgramInfo& info, int argc, char** argv, int (*body)(int, char**)) {
+  keep_standard_streams();
   for (int i = 1; i < argc; ++i) {
     if (std::strcmp(argv[i], "--help") == 0) {
       std::printf("%s: %s\nusage: %s\n", info.name, info.summary, info.usage);

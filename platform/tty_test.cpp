@@ -20,6 +20,7 @@
 #include <unistd.h>
 
 #include "platform/clock.h"
+#include "platform/dosfile.h"
 #include "platform/keyboard.h"
 #include "platform/program.h"
 #include "platform/video.h"
@@ -166,6 +167,37 @@ TEST(TtyHeadless, RunErrorPrintsTheScreenThenTheError) {
   EXPECT_EQ(r.out, "working\n");
   EXPECT_EQ(r.err, "t: runtime error 100 (disk read error): X.DAT block 3\n");
   EXPECT_EQ(exit_code(r.status), 100);
+}
+
+// Three files held open to the end, as the block store holds the update file;
+// with a standard stream closed, the first of them would take its place.
+int hold_files_then_read_a_key(int, char**) {
+  static platform::DosFile files[3];
+  const char* const names[] = {"A.DAT", "B.DAT", "C.DAT"};
+  for (int i = 0; i < 3; ++i) {
+    files[i] = platform::create_file(names[i], 1);
+    platform::write_bytes(files[i], 0, "data", 4);
+  }
+  platform::write_bytes("final screen");
+  platform::read_key();
+  return 3;  // a key came from a file
+}
+
+TEST(TtyHeadless, ClosedStandardStreamsNeverReachTheDataFiles) {
+  gvtest::TempDir dir;
+  const pid_t pid = fork();
+  if (pid == 0) {
+    close(0);
+    close(1);
+    close(2);
+    run_in_child(hold_files_then_read_a_key);
+  }
+  int status = 0;
+  waitpid(pid, &status, 0);
+  // No key came from A.DAT, and neither the screen nor "input ended" went
+  // over B.DAT or C.DAT.
+  EXPECT_EQ(exit_code(status), platform::kExitInputEnded);
+  for (const char* name : {"A.DAT", "B.DAT", "C.DAT"}) EXPECT_EQ(gvtest::read_file(name), "data") << name;
 }
 
 TEST(TtyHeadless, ScreenTextOfABlankScreenIsEmpty) {
