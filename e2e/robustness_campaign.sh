@@ -541,22 +541,30 @@ def run_case(i):
         steps.append(("gvconv", b""))
         steps.append(("gvsort", b""))
         steps.append(("gvedit", key_stream(r)))
-        why, results = [], []
+        why, results, closes = [], [], []
         for k, (prog, keys) in enumerate(steps):
             kf = os.path.join(work, f"keys-{k}.bin")
             wr(kf, keys)
             timed_out = False
             before = snapshot(d)
             inputs = read_all(d, list(GAME) + ["QFHUPDAT.DAT"]) if prog == "gvconv" else {}
+            # Now and then a run with a standard stream closed, as from cron: the
+            # files it opens must not take the stream's place.
+            closed = r.choice([None] * 17 + [0, 1, 2])
+            cmd = [f"{BIN}/{prog}"]
+            if closed is not None: cmd = ["bash", "-c", 'exec "$0" ' + {0: "<&-", 1: ">&-", 2: "2>&-"}[closed]] + cmd
+            closes.append(closed)
             with open(kf, "rb") as kin:
                 try:
-                    p = subprocess.run([f"{BIN}/{prog}"], cwd=d, stdin=kin, capture_output=True, env=ENV, timeout=TIMEOUT)
+                    p = subprocess.run(cmd, cwd=d, stdin=kin, capture_output=True, env=ENV, timeout=TIMEOUT)
                     rc, o, e = p.returncode, p.stdout, p.stderr
                 except subprocess.TimeoutExpired as t:
                     rc, o, e, timed_out = -9, t.stdout or b"", t.stderr or b"", True
             wr(os.path.join(work, f"run-{k}-{prog}.out"), o)
             wr(os.path.join(work, f"run-{k}-{prog}.err"), e)
-            results.append(f"{k} {prog} rc={rc} {e.decode('latin-1').strip()[:200]}")
+            results.append(f"{k} {prog} rc={rc}{f' (fd {closed} closed)' if closed is not None else ''} "
+                           f"{e.decode('latin-1').strip()[:200]}")
+            if closed in (1, 2): o, e = b"(closed)", e  # no screen or report to look at
             why += check(prog, rc, o, e, timed_out)
             if not timed_out: why += changes(prog, keys, before, snapshot(d))
             if prog == "gvsort" and rc == 0: why += check_lists(d)
@@ -574,7 +582,9 @@ def run_case(i):
                         "w=$(mktemp -d); cp -a --sparse=always \"$here/damaged/.\" \"$w\"; cd \"$w\"; echo \"in $w\"\n"
                         "export ASAN_OPTIONS=abort_on_error=1 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1\n")
                 for k, (prog, _) in enumerate(steps):
-                    f.write(f"timeout {TIMEOUT} \"$bin/{prog}\" < \"$here/keys-{k}.bin\" > out-{k}.txt; echo \"{prog}: $?\"\n")
+                    shut = {0: " <&-", 1: " >&-", 2: " 2>&-"}.get(closes[k], f" < \"$here/keys-{k}.bin\"")
+                    out = "" if closes[k] == 1 else f" > out-{k}.txt"
+                    f.write(f"timeout {TIMEOUT} \"$bin/{prog}\"{shut}{out}; echo \"{prog}: $?\"\n")
             os.chmod(os.path.join(dest, "replay.sh"), 0o755)
             return i, why, log
         return i, [], log
