@@ -515,6 +515,21 @@ def check_game_files(d, before):
             why.append(f"gvconv: {name} is not the update file's records")
     return why
 
+# ---- what gvedit may save: only blocks it showed, that is record starts ----------
+def check_saves(d, before):
+    why = []
+    after = read_all(d, before)
+    for name, old in before.items():
+        new = after.get(name)
+        if new is None or new == old: continue
+        if len(new) != len(old): why.append(f"gvedit: {name} changed its length"); continue
+        for k in range(len(old) // 2048):
+            a, b = old[k * 2048:(k + 1) * 2048], new[k * 2048:(k + 1) * 2048]
+            if a != b and a[5] != 0x80: why.append(f"gvedit: {name} block {k + 1}, no record start, was written")
+        if old[len(old) - len(old) % 2048:] != new[len(old) - len(old) % 2048:]:
+            why.append(f"gvedit: {name} changed past its last block")
+    return why
+
 # ---- one case ----------------------------------------------------------------
 def check(prog, rc, out, err, timed_out):
     why = []
@@ -548,6 +563,7 @@ def run_case(i):
             timed_out = False
             before = snapshot(d)
             inputs = read_all(d, list(GAME) + ["QFHUPDAT.DAT"]) if prog == "gvconv" else {}
+            if prog == "gvedit" and F8 in keys: inputs = read_all(d, ["QFHUPDAT.DAT", "QFHUSERS.DAT"])
             # Now and then a run with a standard stream closed, as from cron: the
             # files it opens must not take the stream's place.
             closed = r.choice([None] * 17 + [0, 1, 2])
@@ -569,6 +585,7 @@ def run_case(i):
             if not timed_out: why += changes(prog, keys, before, snapshot(d))
             if prog == "gvsort" and rc == 0: why += check_lists(d)
             if prog == "gvconv" and rc == 0: why += check_game_files(d, inputs)
+            if prog == "gvedit" and inputs and not timed_out: why += check_saves(d, inputs)
         if why or os.environ.get("GV_RC_KEEP"):
             dest = os.path.join(OUT, f"case-{i}")
             shutil.rmtree(dest, ignore_errors=True)
