@@ -26,17 +26,8 @@ namespace {
 
 namespace fs = std::filesystem;
 
-std::string bin_dir() {
-  const char* bin = std::getenv("GV_BIN");
-  return bin ? bin : "";
-}
-
-int run_shell(const std::string& command) {
-  const int status = std::system(command.c_str());
-  return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-}
-
-std::string shell_quoted(const std::string& s) { return "'" + s + "'"; }
+using gvtest::run_shell;
+using gvtest::shell_quoted;
 
 timespec modified(const std::string& file) {
   struct stat st{};
@@ -59,7 +50,7 @@ struct Road {
 class RoadOfOneChange : public ::testing::Test {
  protected:
   void SetUp() override {
-    bin_ = bin_dir();
+    bin_ = gvtest::built_programs();
     for (const char* p : {"gvworld", "gvsort", "gvedit"})
       if (bin_.empty() || !fs::exists(bin_ + "/" + p)) GTEST_SKIP() << p << " is not built";
     world_ = (dir_.path() / "world").string();

@@ -14,15 +14,8 @@ namespace {
 
 namespace fs = std::filesystem;
 
-std::string bin_dir() {
-  const char* bin = std::getenv("GV_BIN");
-  return bin ? bin : "";
-}
-
-int run_shell(const std::string& command) {
-  const int status = std::system(command.c_str());
-  return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-}
+using gvtest::run_shell;
+std::string bin_dir() { return gvtest::built_programs(); }
 
 class GvsortInWorld : public ::testing::Test {
  protected:

@@ -53,6 +53,12 @@ class TempDir {
 void write_file(const std::string& name, std::string_view bytes);
 std::string read_file(const std::string& name);
 
+// The folder of the built programs ($GV_BIN, set for every test), or "" when
+// the tests run outside CTest; and a shell command's exit code (-1: killed).
+std::string built_programs();
+int run_shell(const std::string& command);
+std::string shell_quoted(const std::string& s);
+
 // Base for tests that use the platform: reset_platform() before each test.
 class PlatformTest : public ::testing::Test {
  protected:
