@@ -3,6 +3,7 @@
 #include <sys/stat.h>
 
 #include "e2e/program_run.h"
+#include "testing/harness.h"
 
 namespace {
 
@@ -111,12 +112,7 @@ INSTANTIATE_TEST_SUITE_P(Files, GveditMissingTest,
                                            MissingCase{"ZKT07-2.SRT", "Error: File Not Found: ZKT07-2.SRT"},
                                            MissingCase{"ZKT07-1.INF", "Error: File Not Found: ZKT07-1.INF"},
                                            MissingCase{"ZKT07-1A.INF", "Error: File Not Found: ZKT07-1A.INF"}),
-                         [](const auto& info) {
-                           std::string n = info.param.file;
-                           for (char& c : n)
-                             if (!std::isalnum(static_cast<unsigned char>(c))) c = '_';
-                           return n;
-                         });
+                         [](const auto& info) { return gvtest::case_name(info.param.file); });
 
 TEST_F(GveditTest, BrowsingChangesNoFile) {
   struct stat before {};

@@ -75,7 +75,8 @@ INSTANTIATE_TEST_SUITE_P(
         FormCase{"base 32 text", 32, 5, "\x68\x89\x2A\x41\x14", "Hi\xFA!\x14", "Hi\xFA!\x14"},
         FormCase{"base 32: byte 32 and below as themselves", 32, 5, "\x20\x01\x00\x45\x00"s, "\x20\x01", "\x20\x01\xFE%\xFE"},
         FormCase{"base 32: a stored 10 is the character 10, not a line break", 32, 5, "a\x0A\x2A\x00\x00"s,
-                 "A\x0A\xFA", "A\x0A\xFA\xFE\xFE"}));
+                 "A\x0A\xFA", "A\x0A\xFA\xFE\xFE"}),
+    [](const auto& info) { return gvtest::case_name(info.param.what); });
 
 struct BoundsCase {
   uint16_t position;
@@ -109,7 +110,11 @@ INSTANTIATE_TEST_SUITE_P(Positions, FieldBounds,
                                            BoundsCase{2047, 2, true}, BoundsCase{2048, 2, false},
                                            BoundsCase{2045, 4, true}, BoundsCase{2046, 4, false},
                                            BoundsCase{2048, 1, true}, BoundsCase{2000, 49, true},
-                                           BoundsCase{2000, 50, false}, BoundsCase{65535, 255, false}));
+                                           BoundsCase{2000, 50, false}, BoundsCase{65535, 255, false}),
+                         [](const auto& info) {
+                           return "at_" + std::to_string(info.param.position) + "_width_" +
+                                  std::to_string(info.param.width);
+                         });
 
 // ---- stores by width ----
 
@@ -190,7 +195,8 @@ INSTANTIATE_TEST_SUITE_P(
         EditCase{"text abc", 6, "zzzzzz", "abc\r", "abc\x00 \x00"s, false},
         EditCase{"text box holds w - 1", 6, "zzzzzz", "abcdefg\r", "abcde\x00"s, false},
         EditCase{"a space empties a text", 6, "zzzzzz", " \r", "\x00    \x00"s, false},
-        EditCase{"enter keeps the text", 6, "zzzzzz", "\r", "zzzzzz", true}));
+        EditCase{"enter keeps the text", 6, "zzzzzz", "\r", "zzzzzz", true}),
+    [](const auto& info) { return gvtest::case_name(info.param.what); });
 
 TEST_F(Values, TextStoreIgnoresTheCharacterBase) {
   base(32);
@@ -241,7 +247,8 @@ INSTANTIATE_TEST_SUITE_P(
                       LookupStoreCase{"1 byte: low 8 bits, next field untouched", 1, 300, "\x2C\xAA"},
                       LookupStoreCase{"4 bytes: all 32 bits", 4, 7, "\x07\x00\x00\x00\xAA"s},
                       LookupStoreCase{"4 bytes: -1 as 32 bits", 4, -1, "\xFF\xFF\xFF\xFF\xAA"},
-                      LookupStoreCase{"text: 16 bits in its first bytes", 6, 300, "\x2C\x01\xAA\xAA\xAA\xAA\xAA"}));
+                      LookupStoreCase{"text: 16 bits in its first bytes", 6, 300, "\x2C\x01\xAA\xAA\xAA\xAA\xAA"}),
+    [](const auto& info) { return gvtest::case_name(info.param.what); });
 
 TEST_F(Values, LookupStartsOnThePresentValue) {
   write_list(6, {{"Acid", 1}, {"Blink", 2}, {"Cure", 3}});

@@ -1,5 +1,6 @@
 #include "testing/harness.h"
 
+#include <cctype>
 #include <cstdlib>
 #include <fstream>
 #include <sstream>
@@ -117,6 +118,13 @@ std::string shell_quoted(const std::string& s) {
   std::string out = "'";
   for (char c : s) out += c == '\'' ? std::string("'\\''") : std::string(1, c);
   return out + "'";
+}
+
+std::string case_name(std::string_view text) {
+  std::string name(text);
+  for (char& ch : name)
+    if (!std::isalnum(static_cast<unsigned char>(ch))) ch = '_';
+  return name.empty() ? "empty" : name;
 }
 
 }  // namespace gvtest

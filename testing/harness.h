@@ -59,6 +59,10 @@ std::string built_programs();
 int run_shell(const std::string& command);
 std::string shell_quoted(const std::string& s);
 
+// A parameterised case's name for the test log, made of its description:
+// letters and digits kept, anything else '_' (all GoogleTest allows).
+std::string case_name(std::string_view text);
+
 // Base for tests that use the platform: reset_platform() before each test.
 class PlatformTest : public ::testing::Test {
  protected:
