@@ -164,8 +164,9 @@ fi
 # --- Uncaught exception ------------------------------------------------------
 if start_keyshow ""; then
   tm send-keys -t gv x
-  check_back_to_normal "exception" 1
+  check_back_to_normal "exception" 70
   check_line "exception line on stderr" "keyshow: internal error: test exception"
+  check_line "a bug to report" "keyshow: this is a bug in keyshow; please report it with the line above"
 else
   fail "keyshow starts for the exception"
 fi
