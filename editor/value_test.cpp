@@ -99,7 +99,7 @@ TEST_P(FieldBounds, FieldsOutsideTheBlockShowEmptyAndStayUnchanged) {
     EXPECT_EQ(editor::edit_form(b, d), "");
     // Nothing is asked and nothing is stored.
     gvtest::type_keys("5\r");
-    editor::field_edit(5, b, d, 0);
+    editor::field_edit(5, b, d, editor::EditMode::AskValue);
     EXPECT_EQ(b, before);
     EXPECT_EQ(platform::keys_waiting(), 2u);
   }
@@ -173,7 +173,7 @@ TEST_P(FieldEdit, StoresTheAnswerByWidth) {
   updfile::Block b = block_with(c.before);
   const Descriptor d{"VALUE", kPos, c.width};
   gvtest::type_keys(c.typed);
-  editor::field_edit(5, b, d, 1);
+  editor::field_edit(5, b, d, editor::EditMode::LookUp);
   EXPECT_EQ(field_bytes(b, d), c.after) << c.what;
   EXPECT_EQ(editor::editor_state().cancelled, c.cancelled) << c.what;
   EXPECT_EQ(platform::keys_waiting(), 0u) << c.what;
@@ -202,14 +202,14 @@ TEST_F(Values, TextStoreIgnoresTheCharacterBase) {
   base(32);
   updfile::Block b{};
   gvtest::type_keys("Hi\r");
-  editor::field_edit(9, b, {"TITLE", kPos, 5}, 0);
+  editor::field_edit(9, b, {"TITLE", kPos, 5}, editor::EditMode::AskValue);
   EXPECT_EQ(field_bytes(b, {"T", kPos, 5}), "Hi\x00 \x00"s);
 }
 
 TEST_F(Values, ModeZeroAsksEvenForALookUpName) {
   updfile::Block b{};
   gvtest::type_keys("77\r");
-  editor::field_edit(5, b, {"SPELL #", kPos, 2}, 0);
+  editor::field_edit(5, b, {"SPELL #", kPos, 2}, editor::EditMode::AskValue);
   EXPECT_EQ(field_bytes(b, {"S", kPos, 2}), "\x4D\x00"s);
 }
 
@@ -237,7 +237,7 @@ TEST_P(LookupStore, StoresTheAnswerInTheFieldsOwnWidth) {
   updfile::Block b = block_with("\xAA\xAA\xAA\xAA\xAA\xAA\xAA");
   gvtest::type_key('F');
   gvtest::type_extended(scan::Right);
-  editor::field_edit(5, b, {"SPELL #", kPos, c.width}, 1);
+  editor::field_edit(5, b, {"SPELL #", kPos, c.width}, editor::EditMode::LookUp);
   EXPECT_EQ(field_bytes(b, {"F", kPos, static_cast<uint8_t>(c.after.size())}), c.after) << c.what;
 }
 
@@ -255,7 +255,7 @@ TEST_F(Values, LookupStartsOnThePresentValue) {
   updfile::Block b = block_with("\x02\x00"s);
   gvtest::type_extended(scan::Down);
   gvtest::type_extended(scan::Right);
-  editor::field_edit(5, b, {"SPELL #", kPos, 2}, 1);
+  editor::field_edit(5, b, {"SPELL #", kPos, 2}, editor::EditMode::LookUp);
   EXPECT_EQ(field_bytes(b, {"F", kPos, 2}), "\x03\x00"s);
 }
 
@@ -264,13 +264,13 @@ TEST_F(Values, CancelledLookupKeepsTheField) {
   write_list(6, {{"Acid", 1}});
   updfile::Block b = block_with("\x70\x11\x01\x00"s);
   gvtest::type_key(27);
-  editor::field_edit(5, b, {"SPELL #", kPos, 4}, 1);
+  editor::field_edit(5, b, {"SPELL #", kPos, 4}, editor::EditMode::LookUp);
   EXPECT_EQ(field_bytes(b, {"F", kPos, 4}), "\x70\x11\x01\x00"s);
 
   // A text field whose name asks for a look-up keeps its text.
   updfile::Block t = block_with("Named\x00"s);
   gvtest::type_extended(scan::Left);
-  editor::field_edit(5, t, {"SPELL # NAME", kPos, 6}, 1);
+  editor::field_edit(5, t, {"SPELL # NAME", kPos, 6}, editor::EditMode::LookUp);
   EXPECT_EQ(field_bytes(t, {"F", kPos, 6}), "Named\x00"s);
 }
 
@@ -281,7 +281,7 @@ TEST_F(Values, TwoMatchingKindsOpenTwoPickersAndTheLastCounts) {
   gvtest::type_extended(scan::Right);
   gvtest::type_key('B');
   gvtest::type_extended(scan::Right);
-  editor::field_edit(3, b, {"PERMANENT ITEM #", kPos, 2}, 1);
+  editor::field_edit(3, b, {"PERMANENT ITEM #", kPos, 2}, editor::EditMode::LookUp);
   EXPECT_EQ(field_bytes(b, {"F", kPos, 2}), "\x0C\x00"s);
   EXPECT_EQ(platform::keys_waiting(), 0u);
 
@@ -289,14 +289,14 @@ TEST_F(Values, TwoMatchingKindsOpenTwoPickersAndTheLastCounts) {
   gvtest::type_key('B');
   gvtest::type_extended(scan::Right);
   gvtest::type_key(27);
-  editor::field_edit(3, b, {"PERMANENT ITEM #", kPos, 2}, 1);
+  editor::field_edit(3, b, {"PERMANENT ITEM #", kPos, 2}, editor::EditMode::LookUp);
   EXPECT_EQ(field_bytes(b, {"F", kPos, 2}), "\x0C\x00"s);
 }
 
 TEST_F(Values, LookupOnAMissingListLeavesTheFieldAndTheProgramRunning) {
   updfile::Block b = block_with("\x05\x00"s);
   gvtest::type_key(' ');  // any key, after the message
-  editor::field_edit(11, b, {"RACE", kPos, 2}, 1);
+  editor::field_edit(11, b, {"RACE", kPos, 2}, editor::EditMode::LookUp);
   EXPECT_EQ(field_bytes(b, {"F", kPos, 2}), "\x05\x00"s);
   EXPECT_NE(gvtest::screen_dump().find("cannot be read"), std::string::npos);
 }
@@ -306,7 +306,7 @@ TEST_F(Values, FieldEditClearsTheCancelFlag) {
   write_list(6, {{"Acid", 1}});
   updfile::Block b{};
   gvtest::type_extended(scan::Right);
-  editor::field_edit(5, b, {"SPELL #", kPos, 2}, 1);
+  editor::field_edit(5, b, {"SPELL #", kPos, 2}, editor::EditMode::LookUp);
   EXPECT_FALSE(editor::editor_state().cancelled);
   EXPECT_EQ(field_bytes(b, {"F", kPos, 2}), "\x01\x00"s);
 }
@@ -316,7 +316,7 @@ TEST_F(Values, RuleThreeReadsTheBlocksTypeByte) {
   updfile::Block b{};
   b[updfile::kTypeOffset] = updfile::type::Classes;
   gvtest::type_keys("9\r");  // no picker in a classes block: a value is asked
-  editor::field_edit(2, b, {"WEAPON", kPos, 2}, 1);
+  editor::field_edit(2, b, {"WEAPON", kPos, 2}, editor::EditMode::LookUp);
   EXPECT_EQ(field_bytes(b, {"F", kPos, 2}), "\x09\x00"s);
 }
 
