@@ -1,11 +1,11 @@
 #!/usr/bin/env python3
 """The robustness campaign's cases: damage, runs and checks. Started by
 robustness_campaign.sh, which says what the campaign does and takes its
-arguments: SEED COUNT JOBS BIN OUT."""
+arguments: SEED COUNT JOBS BIN OUT TABLES (the gvtables tool)."""
 import concurrent.futures as cf
 import hashlib, os, random, re, shutil, struct, subprocess, sys, tempfile, time
 
-seed, count, jobs, BIN, OUT = sys.argv[1], int(sys.argv[2]), int(sys.argv[3]), sys.argv[4], sys.argv[5]
+seed, count, jobs, BIN, OUT, TABLES = sys.argv[1], int(sys.argv[2]), int(sys.argv[3]), sys.argv[4], sys.argv[5], sys.argv[6]
 OK_CODES = {0, 1, 2, 3, 4, 5, 64, 75, 100, 101, 103, 203}
 TIMEOUT = 20
 ENV = dict(os.environ,
@@ -27,9 +27,25 @@ if not os.path.exists(os.path.join(template, "ZKT07.IDX")):
                    stderr=subprocess.DEVNULL, env=ENV)  # builds ZKT07.IDX
 TEMPLATE_FILES = sorted(os.listdir(template))
 
+# ---- the programs' tables ----------------------------------------------------
+# Where gvsort takes each run's names and numbers, and the six passes of
+# gvconv, as the programs' own code holds them (printed by gvtables).
+POSITIONS, UNLISTED, KINDS = {}, set(), []
+PLAYERS = None
+for line in subprocess.run([TABLES], check=True, capture_output=True, text=True).stdout.splitlines():
+    what, *f = line.split()
+    if what == "position":
+        t, listed, name_at, number_at = map(int, f)
+        if listed: POSITIONS[t] = (name_at, number_at)
+        else: UNLISTED.add(t)
+    elif what == "players":
+        PLAYERS = tuple(map(int, f))  # first block, name offset, number offset
+    elif what == "kind":
+        KINDS.append((f[0], *map(int, f[1:])))  # file, type, page bytes, slots, record bytes, bytes copied
+assert POSITIONS and PLAYERS and len(KINDS) == 6, "gvtables printed no tables"
+
 # ---- damage ---------------------------------------------------------------
-GAME = {"QFHITEMS.dat": (2048, 2, 1021), "QFHKNMSR.dat": (2048, 3, 673), "QFHSPELS.dat": (512, 2, 253),
-        "QFHRACE.dat": (512, 4, 126), "QFHclass.dat": (1536, 10, 153), "QFHShopS.dat": (512, 1, 506)}
+GAME = {name: (page, slots, rec) for name, _, page, slots, rec, _ in KINDS}
 LENGTHS = [0, 1, 2, 19, 20, 21, 44, 45, 46, 51, 52, 53, 2047, 2048, 2049, 4095, 4096, 5500, 5501,
            20480, 22527, 22528, 65377, 65378]
 
@@ -332,8 +348,6 @@ def changes(prog, keys, before, after):
     return why
 
 # ---- what gvsort must write: lists 1-11 worked out here from the blocks ----------
-POSITIONS = {1: (13, 11), 2: (13, 11), 4: (15, 11), 5: (15, 11), 6: (13, 11), 7: (15, 11), 8: (15, 11),
-             9: (21, 11), 10: (11, 0)}
 
 def fit(name, w):
     name = name[:255]
@@ -367,7 +381,7 @@ def sort_model(d):
         data = f.read()
     blocks = len(data) // 2048
     def run_list(t, entries):
-        if t == 3: lists[3] = list_bytes([])
+        if t in UNLISTED: lists[t] = list_bytes([])
         elif t in POSITIONS: lists[t] = list_bytes(entries)
     t, entries = data[2 * 2048 + 10], []
     for n in range(3, blocks + 1):
@@ -384,10 +398,11 @@ def sort_model(d):
         with open(p, "rb") as f:
             users = f.read()
         entries = []
-        for n in range(5, len(users) // 2048 + 1):
+        first, name_at, number_at = PLAYERS
+        for n in range(first, len(users) // 2048 + 1):
             b = users[(n - 1) * 2048:n * 2048]
             if b[5] == 0x80 and n <= 0xFFFF:
-                entries.append((record_name(b, 0, 13), n, struct.unpack_from("<h", b, 11)[0]))
+                entries.append((record_name(b, 0, name_at), n, struct.unpack_from("<h", b, number_at)[0]))
         lists[11] = list_bytes(entries)
     return lists
 
@@ -401,9 +416,6 @@ def check_lists(d):
     return why
 
 # ---- what gvconv must write: the six passes worked out here --------------------
-KINDS = [("QFHITEMS.dat", 5, 2048, 2, 1021, 1021), ("QFHKNMSR.dat", 7, 2048, 3, 673, 671),
-         ("QFHSPELS.dat", 6, 512, 2, 253, 253), ("QFHRACE.dat", 1, 512, 4, 126, 126),
-         ("QFHclass.dat", 2, 1536, 10, 153, 153), ("QFHShopS.dat", 4, 512, 1, 506, 506)]
 
 def read_all(d, names):
     out = {}

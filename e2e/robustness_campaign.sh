@@ -18,7 +18,9 @@
 # its lists, gvconv outside the game files) or rewrote one without keeping
 # its date and time, name lists that are not those of the update file, and
 # game files that are not what the six passes make of the update file (both
-# worked out here from the files as they were).
+# worked out here from the files as they were; where names sit in a record
+# and the game files' shapes come from the programs' code, through the
+# gvtables tool built beside the tests).
 #
 # Every failing case is kept in OUT/case-N: damaged/ (the files before the
 # first run), keys-K.bin, what each run printed, damage.txt, and replay.sh,
@@ -33,7 +35,7 @@ here=$(cd "$(dirname "$0")" && pwd)
 repo=$(dirname "$here")
 
 if [[ $# -lt 2 ]]; then
-  sed -n '2,30p' "$0" | sed 's/^# \{0,1\}//'
+  sed -n '2,32p' "$0" | sed 's/^# \{0,1\}//'
   exit 64
 fi
 seed=$1 count=$2
@@ -53,6 +55,9 @@ done
 for p in gvworld gvsort gvedit gvconv; do
   [[ -x "$bin/$p" ]] || { echo "robustness_campaign: $bin/$p is not built" >&2; exit 1; }
 done
+# The tables the checks need, from the programs' code: built beside the tests.
+tables=$(dirname "$bin")/tests/gvtables
+[[ -x $tables ]] || { echo "robustness_campaign: $tables is not built" >&2; exit 1; }
 command -v python3 >/dev/null || { echo "robustness_campaign: needs python3" >&2; exit 1; }
 
-exec python3 "$here/robustness_campaign.py" "$seed" "$count" "$jobs" "$bin" "$out"
+exec python3 "$here/robustness_campaign.py" "$seed" "$count" "$jobs" "$bin" "$out" "$tables"
