@@ -12,6 +12,7 @@
 #include "platform/keyboard.h"
 #include "platform/program.h"
 #include "platform/video.h"
+#include "sorter/list_numbers.h"
 #include "sorter/name_list.h"
 #include "terminal/pipe.h"
 #include "terminal/text.h"
@@ -217,7 +218,7 @@ bool world_file_name(const std::string& name) {
                                       "QFHRACE.DAT",  "QFHCLASS.DAT", "QFHSHOPS.DAT"};
   for (const char* f : fixed)
     if (n == f) return true;
-  for (int list = 1; list <= 16; ++list)
+  for (int list = sorter::list::kFirst; list <= sorter::list::kLast; ++list)
     if (n == terminal::upper_case(sorter::list_file_name(list)) ||
         n == terminal::upper_case(sorter::index_file_name(list)))
       return true;
@@ -404,7 +405,7 @@ void edit_players() {
        .accept_type = kAnyType,
        .title_field = 2,
        .number_width = 4,
-       .list = 11,
+       .list = sorter::list::Players,
        .edit_type = kPlayerTable,
        .f4 = true,
        .f10 = false,
