@@ -24,8 +24,8 @@ constexpr int kNameWidth = 40;
 void draw_box() {
   namespace glyph = platform::glyph;
   platform::goto_xy(kBoxCol, kBoxTop);
-  terminal::pipe_write("|9" + std::string(1, glyph::kDownSingleRightDouble) + std::string(kNameWidth, glyph::kDoubleHorizontal) +
-                       glyph::kDownSingleLeftDouble);
+  terminal::pipe_write("|9" + std::string(1, glyph::kDownSingleRightDouble) +
+                       std::string(kNameWidth, glyph::kDoubleHorizontal) + glyph::kDownSingleLeftDouble);
   for (int r = 0; r < kRows; ++r) {
     platform::goto_xy(kBoxCol, kBoxTop + 1 + r);
     terminal::pipe_write(glyph::kVertical + terminal::spaces(kNameWidth) + glyph::kVertical);
