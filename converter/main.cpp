@@ -2,11 +2,13 @@
 #include "converter/game_file.h"
 #include "editor/check_files.h"
 #include "platform/program.h"
+#include "platform/world_lock.h"
 #include "terminal/session.h"
 
 namespace {
 
 int run_converter(int, char**) {
+  platform::hold_world("", "gvconv");
   if (!editor::start_up(editor::kConverterName, editor::CheckFor::Converter)) return editor::kExitFilesMissing;
   converter::run_passes();
   terminal::restore_cursor();

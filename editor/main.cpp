@@ -2,10 +2,12 @@
 #include "editor/check_files.h"
 #include "editor/menu.h"
 #include "platform/program.h"
+#include "platform/world_lock.h"
 
 namespace {
 
 int run_editor(int, char**) {
+  platform::hold_world("", "gvedit");
   if (!editor::start_up(editor::kEditorName, editor::CheckFor::Editor)) return editor::kExitFilesMissing;
   editor::main_menu();
   editor::close_down(editor::kEditorName);

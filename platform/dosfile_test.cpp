@@ -126,11 +126,17 @@ TEST_F(DosFileTest, RecordsAtPositionsAndSizes) {
   EXPECT_FALSE(f.is_open());
   EXPECT_EQ(read_file("REC.DAT"), std::string("AAAA\0\0\0\0CCCCxy", 14));
 
-  // Opening again keeps the content; creating replaces it.
+  // Opening again keeps the content; creating refuses a name that is taken;
+  // a replacement starts empty and takes the name only when committed.
   platform::DosFile g = platform::open_file("REC.DAT", 4);
   EXPECT_EQ(platform::file_size(g), 14);
-  platform::DosFile h = platform::create_file("REC.DAT", 4);
+  EXPECT_EQ(error_of([] { platform::create_file("REC.DAT", 4); }), 5);
+  platform::DosFile h = platform::replace_file("REC.DAT", 4);
   EXPECT_EQ(platform::file_size(h), 0);
+  platform::write_record(h, 0, "DDDD");
+  EXPECT_EQ(platform::file_size(g), 14);
+  platform::commit_file(h);
+  EXPECT_EQ(read_file("REC.DAT"), "DDDD");
 }
 
 TEST_F(DosFileTest, ReadAndWriteFailuresCarryTheDosCodeAndTheName) {

@@ -7,6 +7,7 @@
 #include <fcntl.h>
 #include <new>
 #include <unistd.h>
+#include <utility>
 
 #include "platform/tty.h"
 
@@ -37,6 +38,17 @@ void end_program(int code, std::string message) { throw ProgramEnd{code, std::mo
 
 namespace {
 
+const char* g_program_name = "gv";
+std::vector<std::string> g_notes;  // every note of the run, for tests
+std::vector<std::string> g_held;   // notes that wait for the terminal
+
+void print_note(const std::string& text) { std::fprintf(stderr, "%s: %s\n", g_program_name, text.c_str()); }
+
+void print_held_notes() {
+  for (const std::string& n : g_held) print_note(n);
+  g_held.clear();
+}
+
 // A standard stream that was closed would go to the first file the program
 // opens: its keys would be read from the update file, and the final screen
 // or an error message written over the start of it. /dev/null stands in.
@@ -53,8 +65,19 @@ void keep_standard_streams() {
 
 }  // namespace
 
+void note(const std::string& text) {
+  g_notes.push_back(text);
+  if (tty_mode() == TtyMode::Terminal)
+    g_held.push_back(text);
+  else
+    print_note(text);
+}
+
+std::vector<std::string> take_notes() { return std::exchange(g_notes, {}); }
+
 int run_program(const ProgramInfo& info, int argc, char** argv, int (*body)(int, char**)) {
   keep_standard_streams();
+  g_program_name = info.name;
   for (int i = 1; i < argc; ++i) {
     if (std::strcmp(argv[i], "--help") == 0) {
       std::printf("%s: %s\nusage: %s\n", info.name, info.summary, info.usage);
@@ -92,6 +115,14 @@ int run_program(const ProgramInfo& info, int argc, char** argv, int (*body)(int,
     message = "internal error";
   }
   tty_end();
+  print_held_notes();
+  // The final screen is what gvsort > log keeps: a log that could not be
+  // written is a failed run, not a quiet one.
+  if (const int err = output_error(); err != 0 && code == 0) {
+    code = dos::kDiskWrite;
+    message = std::string("runtime error 101 (") + dos_error_text(dos::kDiskWrite) +
+              "): standard output: the final screen could not be written (" + std::strerror(err) + ")";
+  }
   if (!message.empty()) std::fprintf(stderr, "%s: %s\n", info.name, message.c_str());
   return code;
 }

@@ -2,6 +2,7 @@
 // an exit code. Both are thrown where they happen and caught once in main.
 #pragma once
 #include <string>
+#include <vector>
 
 namespace platform {
 
@@ -21,6 +22,7 @@ constexpr int kHeapOverflow = 203;
 // Exit codes of our own, beside the DOS ones.
 constexpr int kExitUsage = 64;        // unknown argument
 constexpr int kExitInputEnded = 75;   // headless: stdin ended while a key was wanted
+constexpr int kExitWorldHeld = 73;    // another program writes the world
 
 const char* dos_error_text(int code);  // "disk read error", ...
 
@@ -36,6 +38,13 @@ struct ProgramEnd {
 
 [[noreturn]] void run_error(int code, std::string what);
 [[noreturn]] void end_program(int code, std::string message = {});
+
+// A line for the user on stderr that does not end the program ("QFHUPDAT.DAT:
+// cannot set the date and time ..."), after the program's name. While the
+// terminal shows the program's screen the lines wait for its end.
+void note(const std::string& text);
+// The notes of the run so far, for tests; taking them empties the list.
+std::vector<std::string> take_notes();
 
 struct ProgramInfo {
   const char* name;     // "gvedit"

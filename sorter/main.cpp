@@ -1,10 +1,12 @@
 // gvsort: writes the sorted name lists and their indexes for the editor's
 // look-ups, from the update file, the player file and the label tables.
 #include "platform/program.h"
+#include "platform/world_lock.h"
 #include "sorter/sort_run.h"
 
 namespace {
 int body(int, char**) {
+  platform::hold_world("", "gvsort");
   sorter::sort_run();
   return 0;
 }

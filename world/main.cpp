@@ -44,6 +44,7 @@ int run(int argc, char** argv) {
       dir = arg;
   }
   if (dir.empty()) usage_error("no directory given");
+  options.writer = "gvworld";
 
   std::vector<world::WrittenFile> files = world::write_world(dir, options);
   say(std::string(options.large ? "Large" : "Sample") + " world written to " + dir + ":");
