@@ -235,6 +235,12 @@ void run_passes() {
   g_saved = 0;
   for (const Kind& k : kKinds) apply_kind(k);
   terminal::pipe_write("|e|e|e|eSaved: " + terminal::number_to_text(g_saved));
+  // "Saved: 0" alone would pass for a world with nothing to carry over.
+  if (updfile::block_count(updfile::kUpdateFile) == 0) {
+    const std::string told = std::string(updfile::kUpdateFile) + " holds no blocks: nothing was converted";
+    platform::note(told);
+    terminal::pipe_write("|e|\x0E" "Warning: |\x03" + told);
+  }
 }
 
 }  // namespace converter
