@@ -10,49 +10,10 @@
 #include "sorter/name_list.h"
 #include "terminal/pipe.h"
 #include "terminal/text.h"
-#include "updfile/framing.h"
 
 namespace editor {
 
 namespace {
-
-enum class Match { Begins, Contains };
-enum class Unless { Nothing, NameHasEffect, ClassesBlock, NotItemsEditor };
-
-struct LookupRule {
-  Match match;
-  const char* word;
-  Unless unless;
-  int list;
-};
-
-// Tested in this order; every rule that matches opens a picker.
-constexpr LookupRule kRules[] = {
-    {Match::Begins, "FLAG", Unless::NameHasEffect, 12},
-    {Match::Contains, "SPELL #", Unless::Nothing, 6},
-    {Match::Begins, "WEAPON", Unless::ClassesBlock, 5},
-    {Match::Begins, "DROPS", Unless::Nothing, 5},
-    {Match::Contains, "MSG #", Unless::Nothing, 8},
-    {Match::Contains, "MESSAGE #", Unless::Nothing, 8},
-    {Match::Contains, "LAIR MOB", Unless::Nothing, 7},
-    {Match::Contains, "SHOP #", Unless::Nothing, 4},
-    {Match::Contains, "PERMANENT ITEM", Unless::Nothing, 5},
-    {Match::Contains, "ITEM #", Unless::Nothing, 5},
-    {Match::Begins, "CLASS", Unless::Nothing, 2},
-    {Match::Begins, "RACE", Unless::Nothing, 1},
-    {Match::Begins, "WORN", Unless::Nothing, 16},
-    {Match::Begins, "TYPE", Unless::NotItemsEditor, 14},
-};
-
-bool excluded(Unless u, const std::string& name, uint8_t block_type, int record_type) {
-  switch (u) {
-    case Unless::Nothing: return false;
-    case Unless::NameHasEffect: return name.find("EFFECT") != std::string::npos;
-    case Unless::ClassesBlock: return block_type == updfile::type::Classes;
-    case Unless::NotItemsEditor: return record_type != updfile::type::Items;
-  }
-  return false;
-}
 
 constexpr int kRows = 9;
 constexpr int kBoxCol = 15;
@@ -192,17 +153,6 @@ PickResult run_picker(Picker& p, int selector, uint16_t start) {
 }
 
 }  // namespace
-
-std::vector<int> lookup_kinds(std::string_view field_name, uint8_t block_type, int record_type) {
-  const std::string name = terminal::upper_case(field_name);
-  std::vector<int> lists;
-  for (const LookupRule& r : kRules) {
-    const size_t at = name.find(r.word);
-    const bool hit = r.match == Match::Begins ? at == 0 : at != std::string::npos;
-    if (hit && !excluded(r.unless, name, block_type, record_type)) lists.push_back(r.list);
-  }
-  return lists;
-}
 
 PickResult name_picker(int n, int selector, uint16_t start) {
   // Whatever goes wrong with the list (missing, short, unreadable), the

@@ -11,6 +11,7 @@
 #include "platform/keyboard.h"
 #include "platform/program.h"
 #include "platform/video.h"
+#include "sorter/list_numbers.h"
 #include "sorter/name_list.h"
 #include "terminal/pipe.h"
 #include "terminal/text.h"
@@ -211,7 +212,7 @@ bool world_file_name(const std::string& name) {
                                       "QFHRACE.DAT",  "QFHCLASS.DAT", "QFHSHOPS.DAT"};
   for (const char* f : fixed)
     if (n == f) return true;
-  for (int list = 1; list <= 16; ++list)
+  for (int list = sorter::list::kFirst; list <= sorter::list::kLast; ++list)
     if (n == terminal::upper_case(sorter::list_file_name(list)) ||
         n == terminal::upper_case(sorter::index_file_name(list)))
       return true;
@@ -395,8 +396,8 @@ void edit_texts() {
 }
 
 void edit_players() {
-  const Variant v{updfile::kPlayerFile, kPlayerTable, 5, 2, kAnyType, 2, 4, 11, kPlayerTable, true, false,
-                  false, "Player Editor"};
+  const Variant v{updfile::kPlayerFile, kPlayerTable, 5, 2, kAnyType, 2, 4, sorter::list::Players,
+                  kPlayerTable, true, false, false, "Player Editor"};
   run(v);
 }
 
