@@ -89,6 +89,19 @@ std::string path_in(const std::string& folder, const std::string& name) {
   return folder.back() == '/' ? folder + name : folder + "/" + name;
 }
 
+// "<name>.gvnew-<pid>-<n>", as replace_file names its temporary files; no
+// other name is taken for one.
+bool is_temporary_name(const std::string& name) {
+  const size_t at = name.rfind(kTemporaryInfix);
+  if (at == std::string::npos || at == 0) return false;
+  const std::string rest = name.substr(at + std::strlen(kTemporaryInfix));
+  const size_t dash = rest.find('-');
+  if (dash == std::string::npos || dash == 0 || dash + 1 == rest.size()) return false;
+  for (size_t i = 0; i < rest.size(); ++i)
+    if (i != dash && (rest[i] < '0' || rest[i] > '9')) return false;
+  return true;
+}
+
 bool ends_with(const std::string& s, const std::string& tail) {
   return s.size() > tail.size() && s.compare(s.size() - tail.size(), tail.size(), tail) == 0;
 }
@@ -200,7 +213,7 @@ int restore_left_dates(const std::string& folder) {
   int restored = 0;
   for (const std::string& name : names) {
     const std::string path = path_in(folder, name);
-    if (name.find(kTemporaryInfix) != std::string::npos) {
+    if (is_temporary_name(name)) {
       struct stat st {};
       if (::lstat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode) && ::unlink(path.c_str()) == 0)
         note(path + ": removed, a file half made by a run that did not end");

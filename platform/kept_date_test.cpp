@@ -102,10 +102,12 @@ TEST_F(KeptDateTest, AFileReplacedSinceTheKillKeepsItsDate) {
 
 TEST_F(KeptDateTest, HalfMadeFilesAreRemovedAndStrangeIntentsLeftAlone) {
   write_file("ZKT07-4.SRT.gvnew-77-1", "half a list");
+  write_file("notes.gvnew-ideas", "a file of the user's");
   write_file("QFHSPELS.dat.gvdate", "not what we write");
   write_file("QFHSPELS.dat", "spells");
   EXPECT_EQ(platform::restore_left_dates("."), 0);
   EXPECT_FALSE(std::filesystem::exists("ZKT07-4.SRT.gvnew-77-1"));
+  EXPECT_TRUE(std::filesystem::exists("notes.gvnew-ideas"));
   EXPECT_EQ(read_file("QFHSPELS.dat.gvdate"), "not what we write");
   const std::vector<std::string> notes = platform::take_notes();
   EXPECT_TRUE(has_note(notes, "ZKT07-4.SRT.gvnew-77-1: removed"));
