@@ -13,22 +13,28 @@
 #include <random>
 #include <thread>
 
-#include "e2e/program_run.h"
+#include "testing/harness.h"
+#include "testing/programs.h"
 
 namespace {
 
-using gvtest::fs::path;
-using gvtest::run_in;
-using gvtest::slurp;
-using gvtest::spill;
+namespace fs = std::filesystem;
+using fs::path;
+
+gvtest::Ran run_in(const path& dir, const std::string& program, std::string_view input,
+                   const std::vector<std::string>& args = {}) {
+  return gvtest::run_built(dir, program, input, args);
+}
+std::string slurp(const path& p) { return gvtest::read_file(p.string()); }
+void spill(const path& p, std::string_view bytes) { gvtest::write_file(p.string(), bytes); }
 
 const std::string kDown = "\x1b[B", kRight = "\x1b[C", kF8 = "\x1b[19~", kEsc = "\x1b";
 
 class FilesTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    world_ = top_.path / "world";
-    gvtest::copy_world(world_);
+    world_ = top_.path() / "world";
+    gvtest::copy_sample_world(world_);
   }
   gvtest::ScratchDir top_;
   path world_;
@@ -58,11 +64,11 @@ struct Writer {
 TEST_F(FilesTest, ALinkAtAReplacedNameIsReplacedNeverWrittenThrough) {
   const LinkKind kinds[] = {
       {"symlink to a file of the folder",
-       [](const path& at, const path&) { gvtest::fs::create_symlink("notes.txt", at); }, true, true},
-      {"symlink out of the folder", [](const path& at, const path& t) { gvtest::fs::create_symlink(t, at); }, true,
+       [](const path& at, const path&) { fs::create_symlink("notes.txt", at); }, true, true},
+      {"symlink out of the folder", [](const path& at, const path& t) { fs::create_symlink(t, at); }, true,
        false},
-      {"dangling symlink", [](const path& at, const path& t) { gvtest::fs::create_symlink(t, at); }, false, false},
-      {"hard link out of the folder", [](const path& at, const path& t) { gvtest::fs::create_hard_link(t, at); },
+      {"dangling symlink", [](const path& at, const path& t) { fs::create_symlink(t, at); }, false, false},
+      {"hard link out of the folder", [](const path& at, const path& t) { fs::create_hard_link(t, at); },
        true, false},
   };
   const Writer writers[] = {
@@ -75,19 +81,19 @@ TEST_F(FilesTest, ALinkAtAReplacedNameIsReplacedNeverWrittenThrough) {
   for (const Writer& w : writers) {
     for (const LinkKind& k : kinds) {
       SCOPED_TRACE(std::string(w.name) + " on " + w.file + ", " + k.name);
-      const path outside = top_.path / "outside";
+      const path outside = top_.path() / "outside";
       const path target = k.target_inside ? world_ / "notes.txt" : outside;
-      gvtest::fs::remove(outside);
+      fs::remove(outside);
       spill(world_ / "notes.txt", "notes");
       if (k.target_exists && !k.target_inside) spill(outside, "outside");
-      gvtest::fs::remove(world_ / w.file);
+      fs::remove(world_ / w.file);
       k.make(world_ / w.file, target);
-      const gvtest::Ran r = w.run(top_.path, world_);
+      const gvtest::Ran r = w.run(top_.path(), world_);
       EXPECT_EQ(r.code, 0) << r.err;
       EXPECT_TRUE(is_plain_unlinked_file(world_ / w.file));
       EXPECT_EQ(slurp(world_ / "notes.txt"), "notes");
-      EXPECT_EQ(gvtest::fs::exists(outside), k.target_exists && !k.target_inside);
-      if (gvtest::fs::exists(outside)) {
+      EXPECT_EQ(fs::exists(outside), k.target_exists && !k.target_inside);
+      if (fs::exists(outside)) {
         EXPECT_EQ(slurp(outside), "outside");
       }
     }
@@ -99,14 +105,14 @@ TEST_F(FilesTest, ALinkAtAReplacedNameIsReplacedNeverWrittenThrough) {
 TEST_F(FilesTest, ADanglingLinkAtTheTypeIndexIsReplaced) {
   for (const char* program : {"gvedit", "gvconv"}) {
     SCOPED_TRACE(program);
-    const path outside = top_.path / "made-outside";
-    gvtest::fs::remove(world_ / "ZKT07.IDX");
-    gvtest::fs::create_symlink(outside, world_ / "ZKT07.IDX");
+    const path outside = top_.path() / "made-outside";
+    fs::remove(world_ / "ZKT07.IDX");
+    fs::create_symlink(outside, world_ / "ZKT07.IDX");
     const gvtest::Ran r = run_in(world_, program, kEsc);
     EXPECT_EQ(r.code, 0) << r.err;
     EXPECT_TRUE(is_plain_unlinked_file(world_ / "ZKT07.IDX"));
-    EXPECT_EQ(gvtest::fs::file_size(world_ / "ZKT07.IDX"), 20u);
-    EXPECT_FALSE(gvtest::fs::exists(outside));
+    EXPECT_EQ(fs::file_size(world_ / "ZKT07.IDX"), 20u);
+    EXPECT_FALSE(fs::exists(outside));
   }
 }
 
@@ -135,7 +141,7 @@ void set_old_stamp(const path& p) {
 // whether it was still running then.
 bool run_and_kill(const path& dir, const std::string& program, const path& keys, const std::function<bool()>& busy,
                   std::chrono::microseconds delay) {
-  const std::string exe = (gvtest::bin_dir() / program).string();
+  const std::string exe = gvtest::built_program(program);
   const pid_t pid = fork();
   if (pid == 0) {
     const int in = open(keys.c_str(), O_RDONLY);
@@ -172,7 +178,7 @@ TEST_F(FilesTest, KillNineWhileRewritingNeverLeavesANewDate) {
   // Edit Items, then F8 and a key for its message, many times.
   std::string saves = kDown + kDown + kRight;
   for (int i = 0; i < 3000; ++i) saves += kF8 + "x";
-  const path keys = top_.path / "keys";
+  const path keys = top_.path() / "keys";
   spill(keys, saves);
 
   // Busy once a file has its intent file or a new date.
@@ -196,7 +202,7 @@ TEST_F(FilesTest, KillNineWhileRewritingNeverLeavesANewDate) {
     ASSERT_EQ(next.code, 0) << next.err;
     if (next.err.find("set back") != std::string::npos) ++restored;
     for (size_t f = 0; f < files.size(); ++f) ASSERT_EQ(stamp_of(files[f]), before[f]) << files[f] << " after kill " << i;
-    for (const auto& e : gvtest::fs::directory_iterator(world_)) {
+    for (const auto& e : fs::directory_iterator(world_)) {
       const std::string name = e.path().filename().string();
       ASSERT_EQ(name.find(".gvdate"), std::string::npos) << name;
       ASSERT_EQ(name.find(".gvnew-"), std::string::npos) << name;
@@ -216,7 +222,7 @@ struct WaitingEditor {
   explicit WaitingEditor(const path& dir) {
     int p[2];
     if (pipe(p) != 0) throw std::runtime_error("pipe failed");
-    const std::string exe = (gvtest::bin_dir() / "gvedit").string();
+    const std::string exe = gvtest::built_program("gvedit");
     pid = fork();
     if (pid == 0) {
       const int null = open("/dev/null", O_WRONLY);
@@ -250,14 +256,14 @@ struct WaitingEditor {
 
 bool wait_for_lock_note(const path& lock, const std::string& text) {
   for (int i = 0; i < 500; ++i) {
-    if (gvtest::fs::exists(lock) && slurp(lock).find(text) != std::string::npos) return true;
+    if (fs::exists(lock) && slurp(lock).find(text) != std::string::npos) return true;
     std::this_thread::sleep_for(std::chrono::milliseconds(10));
   }
   return false;
 }
 
 TEST_F(FilesTest, ASecondWriterIsRefusedBeforeItChangesAnything) {
-  gvtest::fs::remove(world_ / "ZKT07.IDX");  // a second gvedit would build it
+  fs::remove(world_ / "ZKT07.IDX");  // a second gvedit would build it
   WaitingEditor first(world_);
   const std::string holder = "gvedit (process " + std::to_string(first.pid) + ")";
   ASSERT_TRUE(wait_for_lock_note(world_ / "ZKT07.LCK", "gvedit " + std::to_string(first.pid)));
@@ -271,7 +277,7 @@ TEST_F(FilesTest, ASecondWriterIsRefusedBeforeItChangesAnything) {
       {"gvedit", [&] { return run_in(world_, "gvedit", kDown + kDown + kRight + kF8 + "x" + kEsc + kEsc); }},
       {"gvsort", [&] { return run_in(world_, "gvsort", ""); }},
       {"gvconv", [&] { return run_in(world_, "gvconv", ""); }},
-      {"gvworld", [&] { return run_in(top_.path, "gvworld", "", {"--force", world_.string()}); }},
+      {"gvworld", [&] { return run_in(top_.path(), "gvworld", "", {"--force", world_.string()}); }},
   };
   for (const auto& s : seconds) {
     SCOPED_TRACE(s.name);
@@ -302,13 +308,13 @@ TEST_F(FilesTest, AKilledWriterNeverBlocksTheNext) {
 // ---- standard output ----
 
 TEST_F(FilesTest, AFinalScreenThatCannotBeWrittenIsAWriteError) {
-  if (!gvtest::fs::exists("/dev/full")) GTEST_SKIP() << "no /dev/full";
-  const std::string exe = (gvtest::bin_dir() / "gvsort").string();
+  if (!fs::exists("/dev/full")) GTEST_SKIP() << "no /dev/full";
+  const std::string exe = gvtest::built_program("gvsort");
   const pid_t pid = fork();
   if (pid == 0) {
     const int full = open("/dev/full", O_WRONLY);
     const int null_in = open("/dev/null", O_RDONLY);
-    const int err = open((top_.path / "err").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    const int err = open((top_.path() / "err").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
     if (full < 0 || null_in < 0 || err < 0 || chdir(world_.c_str()) != 0) _exit(126);
     dup2(null_in, 0);
     dup2(full, 1);
@@ -320,7 +326,7 @@ TEST_F(FilesTest, AFinalScreenThatCannotBeWrittenIsAWriteError) {
   waitpid(pid, &status, 0);
   ASSERT_TRUE(WIFEXITED(status));
   EXPECT_EQ(WEXITSTATUS(status), 101);
-  EXPECT_EQ(slurp(top_.path / "err"),
+  EXPECT_EQ(slurp(top_.path() / "err"),
             "gvsort: runtime error 101 (disk write error): standard output: the final screen could not be written "
             "(No space left on device)\n");
 }
