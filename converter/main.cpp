@@ -2,11 +2,13 @@
 #include "converter/game_file.h"
 #include "editor/check_files.h"
 #include "platform/program.h"
+#include "platform/world_lock.h"
 #include "terminal/session.h"
 
 namespace {
 
 int run_converter(int, char**) {
+  platform::hold_world("", "gvconv");
   if (!editor::start_up(editor::kConverterName, editor::CheckFor::Converter)) return editor::kExitFilesMissing;
   converter::run_passes();
   terminal::restore_cursor();
@@ -36,7 +38,8 @@ int main(int argc, char** argv) {
           "  QFHShopS.dat               the game data files (written in place)\n",
       .exit_status =
           "  0         the records are written\n"
-          "  1         files it needs are missing (named on stderr)\n",
+          "  1         files it needs are missing (named on stderr)\n"
+          "  73        another program writes the world (it is named on stderr)\n",
   };
   return platform::run_program(info, argc, argv, run_converter);
 }

@@ -64,7 +64,7 @@ void note_missing(const Missing& missing) {
   std::string line;
   for (const std::string& name : missing.names) line += (line.empty() ? "" : ", ") + name;
   line += missing.world_file ? " missing: not a Grimvale world folder?" : " missing: run gvsort in this folder first";
-  platform::note_at_end(line);
+  platform::note(line);
 }
 
 void take_block_count() {

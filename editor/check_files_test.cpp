@@ -366,14 +366,14 @@ class MissingNoteTest : public CheckFilesTest, public ::testing::WithParamInterf
 TEST_P(MissingNoteTest, OneLineNamesEveryMissingFileAndWhatToDo) {
   const NoteCase& c = GetParam();
   for (const char* f : c.removed) std::filesystem::remove(f);
-  platform::end_notes().clear();
+  platform::take_notes();
   editor::check_files(c.who);
+  const std::vector<std::string> notes = platform::take_notes();
   if (*c.note == '\0') {
-    EXPECT_TRUE(platform::end_notes().empty());
+    EXPECT_TRUE(notes.empty());
   } else {
-    EXPECT_EQ(platform::end_notes(), std::vector<std::string>{c.note});
+    EXPECT_EQ(notes, std::vector<std::string>{c.note});
   }
-  platform::end_notes().clear();
 }
 
 INSTANTIATE_TEST_SUITE_P(

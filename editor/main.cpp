@@ -2,10 +2,12 @@
 #include "editor/check_files.h"
 #include "editor/menu.h"
 #include "platform/program.h"
+#include "platform/world_lock.h"
 
 namespace {
 
 int run_editor(int, char**) {
+  platform::hold_world("", "gvedit");
   if (!editor::start_up(editor::kEditorName, editor::CheckFor::Editor)) return editor::kExitFilesMissing;
   editor::main_menu();
   editor::close_down(editor::kEditorName);
@@ -37,6 +39,7 @@ int main(int argc, char** argv) {
       .exit_status =
           "  0         normal end (also the end by the time limit)\n"
           "  1         files it needs are missing (named on stderr)\n"
+          "  73        another program writes the world (it is named on stderr)\n"
           "  75        headless: standard input ended while a key was wanted\n",
   };
   return platform::run_program(info, argc, argv, run_editor);

@@ -7,6 +7,7 @@
 #include <fcntl.h>
 #include <new>
 #include <unistd.h>
+#include <utility>
 
 #include "platform/tty.h"
 
@@ -39,7 +40,6 @@ void end_program(int code, std::string message) { throw ProgramEnd{code, std::mo
 namespace {
 
 const ProgramInfo* g_running = nullptr;  // the program run_program is running
-std::vector<std::string> g_end_notes;
 
 // The exit codes every program shares, after its own.
 constexpr const char* kSharedExitStatus =
@@ -51,9 +51,21 @@ constexpr const char* kSharedExitStatus =
     "            write error, file not open\n"
     "  203       out of memory\n"
     "            (a run-time error names the file and what failed on stderr)\n"
+    "  70        an internal error: a bug, please report it\n"
     "  128+n     ended by signal n (130 for Ctrl+C); the terminal is restored\n";
 
 bool is_option(const char* arg) { return arg[0] == '-' && arg[1] != '\0'; }
+
+const char* g_program_name = "gv";
+std::vector<std::string> g_notes;  // every note of the run, for tests
+std::vector<std::string> g_held;   // notes that wait for the terminal
+
+void print_note(const std::string& text) { std::fprintf(stderr, "%s: %s\n", g_program_name, text.c_str()); }
+
+void print_held_notes() {
+  for (const std::string& n : g_held) print_note(n);
+  g_held.clear();
+}
 
 // A standard stream that was closed would go to the first file the program
 // opens: its keys would be read from the update file, and the final screen
@@ -91,13 +103,19 @@ void usage_error(const std::string& what) {
   end_program(kExitUsage, message);
 }
 
-void note_at_end(std::string line) { g_end_notes.push_back(std::move(line)); }
+void note(const std::string& text) {
+  g_notes.push_back(text);
+  if (tty_mode() == TtyMode::Terminal)
+    g_held.push_back(text);
+  else
+    print_note(text);
+}
 
-std::vector<std::string>& end_notes() { return g_end_notes; }
+std::vector<std::string> take_notes() { return std::exchange(g_notes, {}); }
 
 int run_program(const ProgramInfo& info, int argc, char** argv, int (*body)(int, char**)) {
   keep_standard_streams();
-  g_end_notes.clear();
+  g_program_name = info.name;
   for (int i = 1; i < argc; ++i) {
     if (std::strcmp(argv[i], "--help") == 0) {
       std::fputs(help_text(info).c_str(), stdout);
@@ -142,8 +160,14 @@ int run_program(const ProgramInfo& info, int argc, char** argv, int (*body)(int,
   }
   tty_end();
   g_running = nullptr;
-  for (const std::string& note : g_end_notes) std::fprintf(stderr, "%s: %s\n", info.name, note.c_str());
-  g_end_notes.clear();
+  print_held_notes();
+  // The final screen is what gvsort > log keeps: a log that could not be
+  // written is a failed run, not a quiet one.
+  if (const int err = output_error(); err != 0 && code == 0) {
+    code = dos::kDiskWrite;
+    message = std::string("runtime error 101 (") + dos_error_text(dos::kDiskWrite) +
+              "): standard output: the final screen could not be written (" + std::strerror(err) + ")";
+  }
   if (!message.empty()) std::fprintf(stderr, "%s: %s\n", info.name, message.c_str());
   // Exit code 1 means "files missing"; an internal error is a fault of ours.
   if (internal)

@@ -23,6 +23,7 @@ constexpr int kHeapOverflow = 203;
 constexpr int kExitUsage = 64;        // unknown argument
 constexpr int kExitInternal = 70;     // EX_SOFTWARE: an exception that is no run-time error, a bug
 constexpr int kExitInputEnded = 75;   // headless: stdin ended while a key was wanted
+constexpr int kExitWorldHeld = 73;    // another program writes the world
 
 const char* dos_error_text(int code);  // "disk read error", ...
 
@@ -38,6 +39,13 @@ struct ProgramEnd {
 
 [[noreturn]] void run_error(int code, std::string what);
 [[noreturn]] void end_program(int code, std::string message = {});
+
+// A line for the user on stderr that does not end the program ("QFHUPDAT.DAT:
+// cannot set the date and time ..."), after the program's name. While the
+// terminal shows the program's screen the lines wait for its end.
+void note(const std::string& text);
+// The notes of the run so far, for tests; taking them empties the list.
+std::vector<std::string> take_notes();
 
 struct ProgramInfo {
   const char* name;     // "gvedit"
@@ -57,12 +65,6 @@ std::string help_text(const ProgramInfo& info);
 // Ends the run for a bad command line: "unknown option '--bogus' (try
 // --help)" and the usage line on stderr, exit code 64.
 [[noreturn]] void usage_error(const std::string& what);
-
-// Lines for stderr after the terminal is restored, so that they stay in
-// view below the final screen ("ZKT07-1.SRT missing: run gvsort ...").
-// run_program prints each as "NAME: line" and clears the list at its start.
-void note_at_end(std::string line);
-std::vector<std::string>& end_notes();
 
 // Runs body inside the platform: terminal or headless mode, the one place that
 // catches RunError, ProgramEnd and every other exception, restores the

@@ -72,13 +72,18 @@ int64_t monotonic_ms() {
   return static_cast<int64_t>(ts.tv_sec) * 1000 + ts.tv_nsec / 1'000'000;
 }
 
+volatile sig_atomic_t g_output_error = 0;  // errno of the first failed write
+
 // Async-signal-safe: used from the handlers too.
 void write_all(int fd, const char* data, size_t n) {
   size_t done = 0;
   while (done < n) {
     ssize_t w = ::write(fd, data + done, n - done);
     if (w < 0 && errno == EINTR) continue;
-    if (w <= 0) return;
+    if (w <= 0) {
+      if (g_output_error == 0) g_output_error = w < 0 ? errno : EIO;
+      return;
+    }
     done += static_cast<size_t>(w);
   }
 }
@@ -417,6 +422,8 @@ void tty_end() {
 }
 
 TtyMode tty_mode() { return g_mode; }
+
+int output_error() { return g_output_error; }
 
 EndSignalsHeld::EndSignalsHeld() {
   sigset_t set;

@@ -24,6 +24,9 @@ void tty_begin();
 // Safe to call more than once; only the first call after tty_begin acts.
 void tty_end();
 TtyMode tty_mode();
+// The errno of the first write to stdout that failed (the final screen, or
+// the terminal's output); 0 when none did.
+int output_error();
 
 // The screen as UTF-8 text: rows 1 to the last row that is not blank, trailing
 // spaces removed, each row ended by a line feed; byte 0 shows as a space.

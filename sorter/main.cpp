@@ -1,10 +1,12 @@
 // gvsort: writes the sorted name lists and their indexes for the editor's
 // look-ups, from the update file, the player file and the label tables.
 #include "platform/program.h"
+#include "platform/world_lock.h"
 #include "sorter/sort_run.h"
 
 namespace {
 int body(int, char**) {
+  platform::hold_world("", "gvsort");
   sorter::sort_run();
   return 0;
 }
@@ -26,7 +28,8 @@ int main(int argc, char** argv) {
           "  QFHUPDAT.DAT               the update file (read only)\n"
           "  QFHUSERS.DAT               the player file, for list 11 (read only)\n"
           "  ZKT07-n.SRT, ZKT07Sn.IDX   written, n = 1 to 16\n",
-      .exit_status = "  0         the lists are written\n",
+      .exit_status = "  0         the lists are written\n"
+          "  73        another program writes the world (it is named on stderr)\n",
   };
   return platform::run_program(info, argc, argv, body);
 }

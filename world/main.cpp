@@ -41,6 +41,7 @@ int run(int argc, char** argv) {
       dir = arg;
   }
   if (dir.empty()) platform::usage_error("no directory given");
+  options.writer = "gvworld";
 
   std::vector<world::WrittenFile> files = world::write_world(dir, options);
   say(std::string(options.large ? "Large" : "Sample") + " world written to " + dir + ":");
@@ -78,7 +79,8 @@ int main(int argc, char** argv) {
           "  DIR/QFHITEMS.dat and the five other game data files   written\n",
       .exit_status =
           "  0         the world is written\n"
-          "  1         files of a world exist in DIR and --force was not given\n",
+          "  1         files of a world exist in DIR and --force was not given\n"
+          "  73        another program writes the world (it is named on stderr)\n",
   };
   return platform::run_program(info, argc, argv, run);
 }
