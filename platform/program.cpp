@@ -72,8 +72,8 @@ int run_program(const ProgramInfo& info, int argc, char** argv, int (*body)(int,
 
   int code = 0;
   std::string message;
-  tty_begin();
   try {
+    tty_begin();  // may refuse the terminal
     code = body(argc, argv);
   } catch (const RunError& e) {
     code = e.code;

@@ -21,6 +21,7 @@ constexpr int kHeapOverflow = 203;
 // Exit codes of our own, beside the DOS ones.
 constexpr int kExitUsage = 64;        // unknown argument
 constexpr int kExitInputEnded = 75;   // headless: stdin ended while a key was wanted
+constexpr int kExitNoScreen = 78;     // the terminal cannot show the screen (TERM unset or dumb)
 
 const char* dos_error_text(int code);  // "disk read error", ...
 

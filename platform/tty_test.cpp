@@ -415,7 +415,7 @@ INSTANTIATE_TEST_SUITE_P(Ends, TtyTerminalEnds, ::testing::ValuesIn(kEnds),
 TEST_F(TtyTerminal, TooSmallShowsANoticeAndComesBack) {
   start();
   resize(60, 20);
-  ASSERT_TRUE(see("needs 80x24, is 60x20."));
+  ASSERT_TRUE(see("needs\x1b[C80x24,\x1b[Cis\x1b[C60x20."));  // the blanks are stepped over
   out_.clear();
   resize(80, 24);
   ASSERT_TRUE(see("Hello pty"));
