@@ -142,8 +142,10 @@ void draw_list(Screen& e) {
     }
     const Descriptor d = field(e, static_cast<int>(n));
     const bool selected = n == e.s;
+    platform::set_highlight(selected);
     terminal::pipe_write((selected ? "|\x0B" : "|\x03") + terminal::pad_to_width(d.name, 18) +
                          (selected ? "|9:|\x0B" : "|9:|\x03") + terminal::pad_to_width(display_form(e.work, d), 59));
+    platform::set_highlight(false);
   }
   platform::goto_xy(2, 23);
   terminal::pipe_write(e.f + 18 < count ? "|\x0B\x19" : " ");
