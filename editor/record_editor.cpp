@@ -153,9 +153,11 @@ void draw_list(Screen& e) {
     }
     const Descriptor d = field(e, static_cast<int>(n));
     const bool selected = n == e.selected;
+    platform::set_highlight(selected);
     terminal::pipe_write((selected ? "|\x0B" : "|\x03") + terminal::pad_to_width(d.name, kNameColumn) +
                          (selected ? "|9:|\x0B" : "|9:|\x03") +
                          terminal::pad_to_width(display_form(e.work, d), kValueColumn));
+    platform::set_highlight(false);
   }
   platform::goto_xy(2, 23);
   terminal::pipe_write(e.top + kLastShown < count ? std::string("|\x0B") + platform::glyph::kArrowDown : " ");

@@ -52,6 +52,7 @@ constexpr const char* kSharedExitStatus =
     "  203       out of memory\n"
     "            (a run-time error names the file and what failed on stderr)\n"
     "  70        an internal error: a bug, please report it\n"
+    "  78        the terminal cannot show the screen (TERM unset, empty or dumb)\n"
     "  128+n     ended by signal n (130 for Ctrl+C); the terminal is restored\n";
 
 bool is_option(const char* arg) { return arg[0] == '-' && arg[1] != '\0'; }
@@ -137,8 +138,8 @@ int run_program(const ProgramInfo& info, int argc, char** argv, int (*body)(int,
   std::string message;
   bool internal = false;
   g_running = &info;
-  tty_begin();
   try {
+    tty_begin();  // may refuse the terminal
     code = body(argc, argv);
   } catch (const RunError& e) {
     code = e.code;
