@@ -37,7 +37,7 @@ voluntary() { awk '/^voluntary_ctxt_switches/ { print $2 }' "/proc/$pid/status";
 # CPU in clock ticks: fields 14 and 15 of stat, counted after the name's ")".
 ticks() { sed 's/.*) //' "/proc/$pid/stat" | awk '{ print $12 + $13 }'; }
 # CPU in nanoseconds where the kernel keeps scheduler statistics (finer than a tick).
-cpu_ns() { if [[ -r /proc/$pid/schedstat ]]; then awk '{ print $1 }' "/proc/$pid/schedstat"; else echo 0; fi; }
+cpu_ns() { if [[ -r /proc/$pid/schedstat ]]; then awk '{ print $1 }' "/proc/$pid/schedstat"; else echo -1; fi; }
 
 s0=$(switches) v0=$(voluntary) t0=$(ticks) n0=$(cpu_ns)
 sleep "$seconds"
@@ -45,9 +45,9 @@ s1=$(switches) v1=$(voluntary) t1=$(ticks) n1=$(cpu_ns)
 [[ -d /proc/$pid ]] || { echo "idle: gvedit ended during the measurement" >&2; exit 1; }
 
 hz=$(getconf CLK_TCK)
-awk -v s=$((s1 - s0)) -v v=$((v1 - v0)) -v t=$((t1 - t0)) -v hz="$hz" -v ns=$((n1 - n0)) -v secs="$seconds" 'BEGIN {
+awk -v s=$((s1 - s0)) -v v=$((v1 - v0)) -v t=$((t1 - t0)) -v hz="$hz" -v ns=$((n0 < 0 ? -1 : n1 - n0)) -v secs="$seconds" 'BEGIN {
   printf "gvedit idle in the main menu for %d s under tmux\n", secs
   printf "wake-ups: %d (%d voluntary), %.2f a second, %.1f a minute\n", s, v, s / secs, s * 60 / secs
   printf "CPU (stat): %d ms, %.1f ms a minute (clock tick %.0f ms)\n", t * 1000 / hz, t * 1000 / hz * 60 / secs, 1000 / hz
-  if (ns > 0) printf "CPU (schedstat): %.3f ms, %.3f ms a minute\n", ns / 1e6, ns / 1e6 * 60 / secs
+  if (ns >= 0) printf "CPU (schedstat): %.3f ms, %.3f ms a minute\n", ns / 1e6, ns / 1e6 * 60 / secs
 }'
