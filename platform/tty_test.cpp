@@ -139,6 +139,21 @@ TEST(TtyHeadless, ASequenceSplitWithinTheDelayIsOneKey) {
   EXPECT_EQ(r.out, "0 80\n");
 }
 
+TEST(TtyHeadless, ASequenceCutBetweenTwoReadsIsOneKeyWhateverTheDelay) {
+  // Reads take 256 bytes at a time, so that 300 Up keys of 3 bytes are read
+  // cut inside a sequence; with no escape delay at all, any time the program
+  // takes between two reads is longer than the delay.
+  std::string ups;
+  for (int i = 0; i < 300; ++i) ups += "\x1b[A";
+  const Result r = run_headless(show_keys, {ups}, "0");
+  std::string keys, expected;
+  for (char c : r.out)
+    if (c != ' ' && c != '\n') keys += c;  // the screen's rows break the list anywhere
+  for (int i = 0; i < 300; ++i) expected += "072";
+  EXPECT_EQ(keys, expected);
+  EXPECT_EQ(exit_code(r.status), platform::kExitInputEnded);
+}
+
 int draw_screen(int, char**) {
   platform::write_bytes("abc   ");
   platform::goto_xy(1, 3);
