@@ -78,7 +78,9 @@ int32_t time_check_wait_ms() {
   const int32_t now = s.previous_reading;
   if (now < 0 || now > platform::kLastReading || s.time_limit != s.limit_in_force) return 10;  // check soon
   int32_t wait = (now / 60'000 + 1) * 60'000 - now;
-  if (s.time_limit != 0 && s.deadline > now) wait = std::min(wait, s.deadline - now);
+  // A deadline past midnight counts only once midnight has passed (until
+  // then the wrap mark trails the clock); midnight is a whole minute.
+  if (s.time_limit != 0 && s.wrap_mark == platform::kDayMs && s.deadline > now) wait = std::min(wait, s.deadline - now);
   return wait;
 }
 
