@@ -154,6 +154,17 @@ TEST(TtyHeadless, ASequenceCutBetweenTwoReadsIsOneKeyWhateverTheDelay) {
   EXPECT_EQ(exit_code(r.status), platform::kExitInputEnded);
 }
 
+int show_pauses_shown(int, char**) {
+  platform::write_bytes(platform::pauses_shown() ? "pauses shown" : "pauses skipped");
+  return 0;
+}
+
+TEST(TtyHeadless, PausesAreSkippedSinceNothingShowsThem) {
+  const Result r = run_headless(show_pauses_shown, {});
+  EXPECT_EQ(r.out, "pauses skipped\n");
+  EXPECT_EQ(exit_code(r.status), 0);
+}
+
 int draw_screen(int, char**) {
   platform::write_bytes("abc   ");
   platform::goto_xy(1, 3);
@@ -247,6 +258,7 @@ int pty_body(int, char**) {
       case 'x': throw std::runtime_error("boom");
       case 'X': std::exit(3);
       case 't': std::terminate();
+      case 'p': platform::write_bytes(platform::pauses_shown() ? "pauses shown " : "pauses skipped "); break;
       case 'w':
         platform::write_bytes("waiting ");
         for (int i = 0; i < 20; ++i) platform::clock_sleep(10);  // a delay shows the screen too
@@ -376,6 +388,14 @@ TEST_F(TtyTerminal, KeysAreDecoded) {
   type("q");
   finish();
   expect_given_back();
+}
+
+TEST_F(TtyTerminal, PausesAreShown) {
+  start();
+  type("p");
+  ASSERT_TRUE(see("pauses shown"));
+  type("q");
+  finish();
 }
 
 TEST_F(TtyTerminal, ADelayDrawsTheScreen) {
