@@ -3,16 +3,14 @@
 // plainly give.
 #include <gtest/gtest.h>
 
-#include <cstdlib>
 #include <ostream>
 #include <string>
+#include <vector>
 
-#include "e2e/program_run.h"
+#include "testing/harness.h"
+#include "testing/programs.h"
 
 namespace {
-
-using gvtest::run_in;
-using gvtest::slurp;
 
 const std::string kDown = "\x1b[B", kRight = "\x1b[C", kEsc = "\x1b";
 const std::string kF2 = "\x1bOQ", kF4 = "\x1bOS", kF8 = "\x1b[19~", kUp = "\x1b[A";
@@ -21,28 +19,22 @@ const std::string kOpenItems = kDown + kDown + kRight;
 // F8 shows "Saved" until a key; Q leaves the editor, Esc the menu.
 const std::string kSaveAndLeave = kF8 + "x" + "Q" + kEsc;
 
-// ESCDELAY for the programs run while it lives.
-class EscapeDelay {
- public:
-  explicit EscapeDelay(const char* ms) { setenv("ESCDELAY", ms, 1); }
-  ~EscapeDelay() { unsetenv("ESCDELAY"); }
-};
-
 class GveditKeysTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    gvtest::copy_world(dir_.path);
-    original_ = slurp(update_file());
+    gvtest::copy_sample_world(dir_.path());
+    original_ = update_file();
   }
-  gvtest::fs::path update_file() const { return dir_.path / "QFHUPDAT.DAT"; }
-  // The update file after gvedit ran the keys in a fresh copy of the world;
-  // the run must end normally.
-  std::string after(const std::string& keys) {
-    gvtest::spill(update_file(), original_);
-    const auto r = run_in(dir_.path, "gvedit", keys);
+  std::string update_file() const { return gvtest::read_file((dir_.path() / "QFHUPDAT.DAT").string()); }
+  // The update file after gvedit ran the keys in a fresh copy of the world
+  // (with ESCDELAY set, when given); the run must end normally.
+  std::string after(const std::string& keys, const std::string& escdelay = "") {
+    gvtest::write_file((dir_.path() / "QFHUPDAT.DAT").string(), original_);
+    const std::vector<std::string> env{escdelay.empty() ? "ESCDELAY" : "ESCDELAY=" + escdelay};
+    const auto r = gvtest::run({gvtest::built_program("gvedit"), {}, dir_.path(), keys, env});
     EXPECT_EQ(r.code, 0) << r.err << r.out;
     EXPECT_NE(r.out.find("Thanks for using"), std::string::npos) << r.out;
-    return slurp(update_file());
+    return update_file();
   }
 
   gvtest::ScratchDir dir_;
@@ -83,7 +75,7 @@ INSTANTIATE_TEST_SUITE_P(
                       EntryCase{"typing_then_Esc_keeps_NAME", 1, "Axe" + kEsc + "\r", ""},
                       EntryCase{"Up_is_left_out_of_NAME", 1, "ab" + kUp + "cd\r", "abcd\r"},
                       EntryCase{"function_keys_are_left_out_of_WEIGHT", 4, "1" + kF2 + kF8 + "2\r", "12\r"}),
-    [](const auto& info) { return std::string(info.param.name); });
+    [](const auto& info) { return gvtest::case_name(info.param.name); });
 
 TEST_F(GveditKeysTest, SequencesCutBetweenReadsAreKeysWhateverTheEscapeDelay) {
   // Sixty saves, each on the next record: a script of many reads, some cut
@@ -93,15 +85,8 @@ TEST_F(GveditKeysTest, SequencesCutBetweenReadsAreKeysWhateverTheEscapeDelay) {
   for (int i = 0; i < 60; ++i) keys += kF4 + std::to_string(10 + i) + "\r" + kF8 + "x" + kRight;
   keys += "Q" + kEsc;
   ASSERT_GT(keys.size(), 3 * 256u);
-  std::string patient, eager;
-  {
-    EscapeDelay delay("10000");
-    patient = after(keys);
-  }
-  {
-    EscapeDelay delay("0");
-    eager = after(keys);
-  }
+  const std::string patient = after(keys, "10000");
+  const std::string eager = after(keys, "0");
   EXPECT_FALSE(patient == original_);
   EXPECT_TRUE(eager == patient) << "keys were lost with no escape delay";
 }

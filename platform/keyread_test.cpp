@@ -2,7 +2,6 @@
 
 #include <gtest/gtest.h>
 
-#include <cctype>
 #include <fcntl.h>
 #include <ostream>
 #include <string>
@@ -117,12 +116,8 @@ TEST_P(SplitSequence, TheRestWaitingFinishesItHoweverLongTheProgramWasBusy) {
   }
 }
 
-INSTANTIATE_TEST_SUITE_P(EveryKnownSequence, SplitSequence, ::testing::ValuesIn(kSequences), [](const auto& info) {
-  std::string name = info.param.name;
-  for (char& ch : name)
-    if (!std::isalnum(static_cast<unsigned char>(ch))) ch = '_';
-  return name;
-});
+INSTANTIATE_TEST_SUITE_P(EveryKnownSequence, SplitSequence, ::testing::ValuesIn(kSequences),
+                         [](const auto& info) { return gvtest::case_name(info.param.name); });
 
 TEST_F(KeyReadTest, AScriptInChunksCutInsideEverySequenceLosesNoKey) {
   // The whole table typed one after another, read a chunk at a time, each
