@@ -43,9 +43,9 @@ class GveditKeysTest : public ::testing::Test {
 
 struct EntryCase {
   const char* name;
-  int downs;            // from NUMBER to the field
-  std::string typed;    // in the value entry
-  std::string meant;    // the same answer typed plainly ("" : the field is kept)
+  int downs;          // from NUMBER to the field
+  std::string typed;  // in the value entry
+  std::string meant;  // the same answer typed plainly ("" : the field is kept)
 };
 
 void PrintTo(const EntryCase& c, std::ostream* os) { *os << c.name; }
@@ -68,14 +68,14 @@ TEST_P(ValueEntryKeys, StoreWhatWasMeant) {
   }
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Sample, ValueEntryKeys,
-    ::testing::Values(EntryCase{"Esc_Enter_keeps_WEIGHT", 4, kEsc + "\r", ""},
-                      EntryCase{"Esc_Enter_keeps_NAME", 1, kEsc + "\r", ""},
-                      EntryCase{"typing_then_Esc_keeps_NAME", 1, "Axe" + kEsc + "\r", ""},
-                      EntryCase{"Up_is_left_out_of_NAME", 1, "ab" + kUp + "cd\r", "abcd\r"},
-                      EntryCase{"function_keys_are_left_out_of_WEIGHT", 4, "1" + kF2 + kF8 + "2\r", "12\r"}),
-    [](const auto& info) { return gvtest::case_name(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(Sample, ValueEntryKeys,
+                         ::testing::Values(EntryCase{"Esc_Enter_keeps_WEIGHT", 4, kEsc + "\r", ""},
+                                           EntryCase{"Esc_Enter_keeps_NAME", 1, kEsc + "\r", ""},
+                                           EntryCase{"typing_then_Esc_keeps_NAME", 1, "Axe" + kEsc + "\r", ""},
+                                           EntryCase{"Up_is_left_out_of_NAME", 1, "ab" + kUp + "cd\r", "abcd\r"},
+                                           EntryCase{"function_keys_are_left_out_of_WEIGHT", 4, "1" + kF2 + kF8 + "2\r",
+                                                     "12\r"}),
+                         [](const auto& info) { return gvtest::case_name(info.param.name); });
 
 TEST_F(GveditKeysTest, SequencesCutBetweenReadsAreKeysWhateverTheEscapeDelay) {
   // Sixty saves, each on the next record: a script of many reads, some cut

@@ -1,9 +1,9 @@
 #include "platform/keyread.h"
 
-#include <algorithm>
-#include <cerrno>
 #include <poll.h>
 #include <unistd.h>
+#include <algorithm>
+#include <cerrno>
 
 #include "platform/clock.h"
 

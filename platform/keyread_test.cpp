@@ -3,9 +3,9 @@
 #include <gtest/gtest.h>
 
 #include <fcntl.h>
+#include <unistd.h>
 #include <ostream>
 #include <string>
-#include <unistd.h>
 #include <vector>
 
 #include "platform/clock.h"
