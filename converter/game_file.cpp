@@ -150,7 +150,7 @@ void check_game_files() {
   }
 }
 
-PassStats apply_kind(const Kind& k) {
+PassStats apply_kind(const Kind& k, const PageSink& sink) {
   PassStats stats;
   const int32_t first = updfile::type_index().entry.at(k.record_type);
   if (first == 0) {
@@ -164,7 +164,8 @@ PassStats apply_kind(const Kind& k) {
   // A pass rewrites pages and then sets the file's date and time back: an
   // interrupt waits for the pass to end.
   const platform::EndSignalsHeld held;
-  platform::DosFile file = platform::open_file(k.file, k.page_bytes);
+  platform::DosFile file =
+      sink ? platform::open_file_read_only(k.file, k.page_bytes) : platform::open_file(k.file, k.page_bytes);
   const platform::FileStamp stamp = platform::get_stamp(file);
   const int64_t pages = platform::record_count(file);
   std::vector<uint8_t> page(k.page_bytes);
@@ -205,13 +206,16 @@ PassStats apply_kind(const Kind& k) {
       platform::check_fits(page.size(), static_cast<int64_t>(at), k.bytes_copied);
       platform::check_fits(block->size(), updfile::kRecordOffset, k.bytes_copied);
       std::copy_n(block->begin() + updfile::kRecordOffset, k.bytes_copied, page.begin() + static_cast<ptrdiff_t>(at));
-      platform::write_record(file, page_no, page.data());
+      if (sink) sink(page_no, page);
+      else platform::write_record(file, page_no, page.data());
       ++stats.page_writes;
     }
   }
 
-  platform::set_stamp(file, stamp);
-  platform::flush_file(file);
+  if (!sink) {
+    platform::set_stamp(file, stamp);
+    platform::flush_file(file);
+  }
   platform::close_file(file);
   return stats;
 }

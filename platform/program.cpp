@@ -72,7 +72,7 @@ int run_program(const ProgramInfo& info, int argc, char** argv, int (*body)(int,
 
   int code = 0;
   std::string message;
-  tty_begin();
+  if (info.screen) tty_begin();
   try {
     code = body(argc, argv);
   } catch (const RunError& e) {
@@ -91,7 +91,7 @@ int run_program(const ProgramInfo& info, int argc, char** argv, int (*body)(int,
     code = 1;
     message = "internal error";
   }
-  tty_end();
+  if (info.screen) tty_end();
   if (!message.empty()) std::fprintf(stderr, "%s: %s\n", info.name, message.c_str());
   return code;
 }

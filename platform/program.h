@@ -42,6 +42,9 @@ struct ProgramInfo {
   const char* summary;  // one line for --help
   const char* usage;    // "gvedit" or "gvworld [--force] [--large] DIR"
   bool takes_arguments = false;  // false: any argument but --help/--version is an error
+  // false: a plain command-line program that writes its own output; the
+  // screen is never started, drawn or printed.
+  bool screen = true;
 };
 
 // Runs body inside the platform: terminal or headless mode, the one place that

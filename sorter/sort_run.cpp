@@ -82,10 +82,32 @@ KeyOrder key_order(std::span<const SortEntry> entries) {
 
 // ---- the work table ----
 
+// Where sort_lists sends the lists; none: to their files.
+const ListSink* g_sink = nullptr;
+
+void send_table(int n, const WorkTable& table, size_t first) {
+  ListBytes out;
+  out.n = n;
+  std::vector<std::string> names;
+  for (size_t i = first; i < table.size(); ++i) {
+    const SortEntry& e = table[i];
+    out.list += encode_entry(std::string_view(e.name.data(), e.name.size()), e.block, e.number);
+    names.push_back(out.list.substr(out.list.size() - kListRecordSize + 1, kListNameWidth));
+    show_progress(static_cast<int64_t>(i));
+  }
+  out.index = encode_index(letter_slots_for(names));
+  (*g_sink)(std::move(out));
+}
+
 // Sorts, writes and records one list from the table; positions first to the end.
 void write_table(int n, WorkTable& table, size_t first, bool label_list, RunResult& result) {
   sort_table(table);
   show_writing(n, label_list);
+  if (g_sink) {
+    send_table(n, table, first);
+    result.lists.push_back(n);
+    return;
+  }
   ListWriter w = begin_list(n);
   for (size_t i = first; i < table.size(); ++i) {
     const SortEntry& e = table[i];
@@ -295,6 +317,18 @@ RunResult sort_run() {
   make_label_lists(result);
   updfile::close_store();
   show_end(result.left_out);
+  return result;
+}
+
+RunResult sort_lists(const ListSink& sink) {
+  struct SinkInUse {
+    explicit SinkInUse(const ListSink& s) { g_sink = &s; }
+    ~SinkInUse() { g_sink = nullptr; }
+  } in_use(sink);
+  RunResult result;
+  scan_update_file(result);
+  scan_player_file(result);
+  make_label_lists(result);
   return result;
 }
 
