@@ -1,6 +1,7 @@
 #include "sorter/sort_run.h"
 
 #include <algorithm>
+#include <filesystem>
 #include <numeric>
 
 #include "platform/le.h"
@@ -169,7 +170,9 @@ void scan_update_file(RunResult& result) {
 // the player file, sorted like a run.
 void scan_player_file(RunResult& result) {
   const std::string file = updfile::kPlayerFile;
-  if (!terminal::file_exists(file)) return;
+  // Looked for without opening it: a run that only reads opens nothing for writing.
+  std::error_code absent;
+  if (!std::filesystem::exists(file, absent)) return;
   const int32_t blocks = updfile::block_count(file);
   WorkTable table(1);
   updfile::Block b{};
