@@ -80,6 +80,8 @@ void check_descriptor(const char* file, int t, int s, Report& r) {
     r.findings.push_back(layout_finding(file, t, d, where(s, d) + ": reaches outside the block's 2048 bytes"));
 }
 
+bool empty_descriptor(const editor::Descriptor& d) { return d.name.empty() && d.position == 0 && d.width == 0; }
+
 void check_table(const char* file, int t, uint8_t stored_count, int limit, Report& r) {
   if (stored_count > limit) {
     Finding f = file_finding(Check::Layouts, file,
@@ -91,7 +93,23 @@ void check_table(const char* file, int t, uint8_t stored_count, int limit, Repor
   // The texts table's count and last piece are set by the text layout rule
   // for each text; all its pieces may come into use.
   const int count = t == editor::kTextsType ? kLastPiece : editor::field_count(t);
-  for (int s = 1; s <= count; ++s) check_descriptor(file, t, s, r);
+  for (int s = 1; s <= count; ++s) {
+    // A stretch of empty descriptors (a count above what the table holds)
+    // is one finding.
+    int last = s;
+    while (last <= count && empty_descriptor(editor::descriptor(t, last))) ++last;
+    if (last > s) {
+      Finding f = file_finding(Check::Layouts, file,
+                               last - s == 1 ? "field " + std::to_string(s) + " is empty: no name, position or width"
+                                             : "fields " + std::to_string(s) + " to " + std::to_string(last - 1) +
+                                                   " are empty: no name, position or width");
+      f.kind = kind_name(t == editor::kPlayerTable ? kPlayerType : t);
+      r.findings.push_back(std::move(f));
+      s = last - 1;
+      continue;
+    }
+    check_descriptor(file, t, s, r);
+  }
 }
 
 // What the editor would store from a field's pickers: the last one's list.

@@ -87,7 +87,8 @@ void check_reach(const BlockFile& f, Check check, bool players, Report& r) {
   for (const auto& [kind, first] : beyond)
     r.findings.push_back(record_finding(
         check, f.file, first.first, kind, "",
-        count_of(first.second, kind) + " from here on lie beyond block 65535: " +
+        "lies beyond block 65535" +
+            (first.second > 1 ? ", and " + count_of(first.second - 1, kind) + " after it" : std::string()) + ": " +
             (players ? "list 11 holds" : "the type index and the name lists hold") +
             " 16-bit block numbers and cannot reach them"));
 }
