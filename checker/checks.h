@@ -41,6 +41,7 @@ Finding file_finding(Check check, const std::string& file, std::string message,
 
 // A file that is there, and its bytes, read for reading only.
 bool file_present(const std::string& name);
+int64_t file_bytes(const std::string& name);  // its size; RunError when it cannot be opened to be read
 std::string read_whole_file(const std::string& name);
 
 // Framing of the update file (and its record starts for the other checks).

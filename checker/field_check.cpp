@@ -1,7 +1,6 @@
 // The layout files and the references of every record's fields.
 #include <array>
 #include <cstdint>
-#include <filesystem>
 #include <optional>
 #include <map>
 
@@ -22,21 +21,13 @@ namespace list = sorter::list;
 constexpr int kPieceWidth = editor::kTextPiece;
 constexpr int kFirstPiece = 3, kLastFullPiece = 42, kLastPiece = 43;
 
-int64_t size_of(const std::string& name, bool& there) {
-  std::error_code ec;
-  there = std::filesystem::exists(name, ec);
-  const auto n = there ? std::filesystem::file_size(name, ec) : 0;
-  return ec ? 0 : static_cast<int64_t>(n);
-}
-
 // Missing or short: a finding; otherwise the file is loaded.
 bool check_layout_file(const char* file, size_t size, const char* needed_by, void (*load)(), Report& r) {
-  bool there = false;
-  const int64_t bytes = size_of(file, there);
-  if (!there) {
+  if (!file_present(file)) {
     r.findings.push_back(file_finding(Check::Layouts, file, std::string("missing: ") + needed_by + " it"));
     return false;
   }
+  const int64_t bytes = file_bytes(file);
   if (bytes < static_cast<int64_t>(size)) {
     r.findings.push_back(file_finding(Check::Layouts, file,
                                       std::to_string(bytes) + " bytes, shorter than the " + std::to_string(size) +

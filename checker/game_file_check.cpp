@@ -1,13 +1,11 @@
 // The game data files: there, whole, and as gvconv would leave them now: the
 // converter's own passes run into memory.
-#include <filesystem>
 #include <map>
 #include <vector>
 
 #include "checker/checks.h"
 #include "converter/game_file.h"
 #include "platform/le.h"
-#include "platform/program.h"
 #include "updfile/type_index.h"
 
 namespace checker {
@@ -21,9 +19,8 @@ bool check_present_and_whole(const converter::Kind& k, Report& r) {
     r.findings.push_back(file_finding(Check::GameFiles, k.file, "missing: gvconv ends with runtime error 2"));
     return false;
   }
-  std::error_code ec;
-  const uintmax_t bytes = std::filesystem::file_size(k.file, ec);
-  if (ec || bytes < 2 * static_cast<uintmax_t>(k.page_bytes)) {
+  const int64_t bytes = file_bytes(k.file);
+  if (bytes < 2 * static_cast<int64_t>(k.page_bytes)) {
     r.findings.push_back(file_finding(Check::GameFiles, k.file,
                                       std::to_string(bytes) + " bytes, no page 1 in pages of " +
                                           std::to_string(k.page_bytes) + ": gvconv ends with runtime error 100"));
@@ -77,16 +74,11 @@ void check_game_files(const BlockFile& update, const std::optional<std::array<ui
   std::string summary;
   for (const converter::Kind& k : converter::kKinds) {
     std::map<int64_t, std::vector<uint8_t>> pages;
-    try {
-      converter::apply_kind(k, [&](int64_t page, std::span<const uint8_t> bytes) {
-        pages[page].assign(bytes.begin(), bytes.end());
-      });
-    } catch (const platform::RunError& e) {
-      r.findings.push_back(file_finding(Check::GameFiles, k.file,
-                                        "gvconv would end in this pass with runtime error " + std::to_string(e.code) +
-                                            " (" + platform::dos_error_text(e.code) + "): " + e.what));
-      break;  // the passes after it would not run
-    }
+    // The passes read only what is there (a run's search ends at the file's
+    // end), so a run-time error here is a file that cannot be read.
+    converter::apply_kind(k, [&](int64_t page, std::span<const uint8_t> bytes) {
+      pages[page].assign(bytes.begin(), bytes.end());
+    });
     const Changes c = changed_slots(k, pages);
     if (c.slots == 0) continue;
     r.findings.push_back(file_finding(Check::GameFiles, k.file,

@@ -1,6 +1,5 @@
 // The framing of the update file and the player file, and the type index.
 #include <climits>
-#include <filesystem>
 #include <map>
 #include <set>
 
@@ -19,17 +18,6 @@ namespace {
 constexpr int32_t kFirstScannedBlock = 11;  // where the type index's scan begins
 constexpr int32_t kRoomTitleField = 3;
 constexpr int32_t kLastReachable = updfile::kMaxIndexedBlock;
-
-bool present(const std::string& name) {
-  std::error_code ec;
-  return std::filesystem::exists(name, ec);
-}
-
-int64_t size_of(const std::string& name) {
-  std::error_code ec;
-  const auto n = std::filesystem::file_size(name, ec);
-  return ec ? 0 : static_cast<int64_t>(n);
-}
 
 // The record's number where its kind keeps one: offsets 11-12, actions at
 // the block's head (as the name lists take them); none for unknown types.
@@ -53,10 +41,10 @@ std::optional<std::string> name_of(const updfile::Block& b, int kind) {
 BlockFile scan(const std::string& file, int kind_of_all) {
   BlockFile f;
   f.file = file;
-  f.present = present(file);
+  f.present = file_present(file);
   if (!f.present) return f;
   f.blocks = updfile::block_count(file);
-  f.bytes = size_of(file);
+  f.bytes = file_bytes(file);
   updfile::Block b{};
   for (int32_t n = 1; n <= f.blocks; ++n) {
     updfile::read_block(file, n, b);
@@ -210,7 +198,7 @@ std::optional<std::array<uint16_t, 11>> check_type_index(const BlockFile& update
   std::optional<std::array<uint16_t, 11>> now;  // what a build would give now
   if (update.present && update.blocks >= kFirstScannedBlock) now = updfile::scan_type_index(update.blocks);
 
-  if (!present(file)) {
+  if (!file_present(file)) {
     if (now) {
       r.findings.push_back(
           file_finding(Check::TypeIndex, file, "missing: gvedit and gvconv build it from QFHUPDAT.DAT", Severity::Note));
@@ -222,7 +210,7 @@ std::optional<std::array<uint16_t, 11>> check_type_index(const BlockFile& update
     }
     return now;
   }
-  const int64_t bytes = size_of(file);
+  const int64_t bytes = file_bytes(file);
   if (bytes < static_cast<int64_t>(updfile::kTypeIndexFileSize)) {
     r.findings.push_back(file_finding(Check::TypeIndex, file,
                                       std::to_string(bytes) + " bytes, shorter than the 20 of a type index: gvedit "

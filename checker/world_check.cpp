@@ -16,6 +16,13 @@ bool file_present(const std::string& name) {
   return std::filesystem::exists(name, ec);
 }
 
+int64_t file_bytes(const std::string& name) {
+  platform::DosFile f = platform::open_file_read_only(name, 1);
+  const int64_t n = platform::file_size(f);
+  platform::close_file(f);
+  return n;
+}
+
 std::string read_whole_file(const std::string& name) {
   platform::DosFile f = platform::open_file_read_only(name, 1);
   std::string bytes(static_cast<size_t>(platform::file_size(f)), '\0');
