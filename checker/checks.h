@@ -3,6 +3,7 @@
 #pragma once
 #include <array>
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <string>
 #include <vector>
@@ -43,6 +44,9 @@ Finding file_finding(Check check, const std::string& file, std::string message,
 bool file_present(const std::string& name);
 int64_t file_bytes(const std::string& name);  // its size; RunError when it cannot be opened to be read
 std::string read_whole_file(const std::string& name);
+// Every whole block of a file from block `from` on, in order, read in large
+// pieces (a scan from start to end needs no read window).
+void for_each_block(const std::string& name, int32_t from, const std::function<void(int32_t, const updfile::Block&)>& fn);
 
 // Framing of the update file (and its record starts for the other checks).
 BlockFile check_update_framing(Report& r);

@@ -10,6 +10,7 @@
 #include "editor/lookup_rules.h"
 #include "sorter/labels.h"
 #include "sorter/list_numbers.h"
+#include "sorter/sort_run.h"
 #include "updfile/block_store.h"
 
 namespace checker {
@@ -176,14 +177,12 @@ struct FieldsByType {
   }
 };
 
-void check_record(const BlockFile& f, const RecordStart& s, int kind, FieldsByType& fields, const Referable& can,
-                  Check check, Report& r) {
-  updfile::Block b{};
-  updfile::read_block(f.file, s.block, b);
+void check_record(const BlockFile& f, const updfile::Block& b, int32_t block, int kind, FieldsByType& fields,
+                  const Referable& can, Check check, Report& r) {
   const int base = editor::is_texts_record(b, fields.record_type) ? 32 : 0;
   for (const ReferenceField& rf : fields.fields(updfile::record_type(b))) {
     const std::string problem = can.problem(rf.list, editor::field_number(b, rf.d, base));
-    if (!problem.empty()) r.findings.push_back(record_finding(check, f.file, b, s.block, kind, rf.d.name, problem));
+    if (!problem.empty()) r.findings.push_back(record_finding(check, f.file, b, block, kind, rf.d.name, problem));
   }
 }
 
@@ -216,13 +215,18 @@ void check_references(const BlockFile& update, const BlockFile& players, const L
   if (loaded.fields) {
     std::array<FieldsByType, updfile::kTypeCount + 1> tables;
     for (int t = 1; t <= updfile::kTypeCount; ++t) tables[t] = FieldsByType{t, t, {}};
-    for (const RecordStart& s : update.starts)
-      if (s.block >= updfile::kFirstRecordBlock && updfile::is_known_type(s.type))
-        check_record(update, s, s.type, tables[s.type], can, Check::References, r);
+    if (update.present)
+      for_each_block(update.file, updfile::kFirstRecordBlock, [&](int32_t n, const updfile::Block& b) {
+        const int t = updfile::record_type(b);
+        if (updfile::is_record_start(b) && updfile::is_known_type(t))
+          check_record(update, b, n, t, tables[t], can, Check::References, r);
+      });
   }
-  if (loaded.player) {
+  if (loaded.player && players.present) {
     FieldsByType player{editor::kPlayerTable, editor::kPlayerTable, {}};
-    for (const RecordStart& s : players.starts) check_record(players, s, kPlayerType, player, can, Check::Players, r);
+    for_each_block(players.file, sorter::kFirstPlayerBlock, [&](int32_t n, const updfile::Block& b) {
+      if (updfile::is_record_start(b)) check_record(players, b, n, kPlayerType, player, can, Check::Players, r);
+    });
   }
 }
 

@@ -45,13 +45,11 @@ BlockFile scan(const std::string& file, int kind_of_all) {
   if (!f.present) return f;
   f.blocks = updfile::block_count(file);
   f.bytes = file_bytes(file);
-  updfile::Block b{};
-  for (int32_t n = 1; n <= f.blocks; ++n) {
-    updfile::read_block(file, n, b);
-    if (!updfile::is_record_start(b)) continue;
+  for_each_block(file, 1, [&](int32_t n, const updfile::Block& b) {
+    if (!updfile::is_record_start(b)) return;
     const int kind = kind_of_all ? kind_of_all : updfile::record_type(b);
     f.starts.push_back({n, updfile::record_type(b), number_of(b, kind)});
-  }
+  });
   return f;
 }
 

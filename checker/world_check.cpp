@@ -31,6 +31,20 @@ std::string read_whole_file(const std::string& name) {
   return bytes;
 }
 
+void for_each_block(const std::string& name, int32_t from,
+                    const std::function<void(int32_t, const updfile::Block&)>& fn) {
+  constexpr int64_t kPiece = 256;  // blocks a read
+  platform::DosFile f = platform::open_file_read_only(name, updfile::kBlockSize);
+  const int64_t blocks = std::min<int64_t>(platform::record_count(f), INT32_MAX);
+  std::vector<updfile::Block> piece(kPiece);
+  for (int64_t first = std::max(from, 1); first <= blocks; first += kPiece) {
+    const int64_t n = std::min(kPiece, blocks - first + 1);
+    platform::read_records(f, first - 1, n, piece.data());
+    for (int64_t i = 0; i < n; ++i) fn(static_cast<int32_t>(first + i), piece[static_cast<size_t>(i)]);
+  }
+  platform::close_file(f);
+}
+
 Report check_world() {
   Report r;
   editor::layouts() = editor::Layouts{};
