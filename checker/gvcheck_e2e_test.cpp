@@ -6,29 +6,28 @@
 #include <map>
 #include <nlohmann/json.hpp>
 
-#include "e2e/program_run.h"
 #include "testing/harness.h"
+#include "testing/programs.h"
 
 namespace {
 
 namespace fs = std::filesystem;
 using gvtest::Ran;
-using gvtest::run_in;
 
 class GvcheckRun : public ::testing::Test {
  protected:
   void SetUp() override {
-    if (gvtest::built_programs().empty()) GTEST_SKIP() << "the programs are not built";
+    if (!gvtest::is_built("gvcheck")) GTEST_SKIP() << "the programs are not built";
   }
   // A world as the programs leave it: gvworld, gvsort, and gvedit started
   // and left at once (it builds ZKT07.IDX).
   fs::path make_world(bool large) {
-    const fs::path world = dir_.path / (large ? "large" : "sample");
+    const fs::path world = dir_.path() / (large ? "large" : "sample");
     std::vector<std::string> args = {world.string()};
     if (large) args.insert(args.begin(), "--large");
-    EXPECT_EQ(run_in(dir_.path, "gvworld", "", args).code, 0);
-    EXPECT_EQ(run_in(world, "gvsort", "").code, 0);
-    EXPECT_EQ(run_in(world, "gvedit", "\x1b").code, 0);
+    EXPECT_EQ(gvtest::run_built(dir_.path(), "gvworld", "", args).code, 0);
+    EXPECT_EQ(gvtest::run_built(world, "gvsort", "").code, 0);
+    EXPECT_EQ(gvtest::run_built(world, "gvedit", "\x1b").code, 0);
     return world;
   }
   gvtest::ScratchDir dir_;
@@ -37,7 +36,7 @@ class GvcheckRun : public ::testing::Test {
 TEST_F(GvcheckRun, TheSampleAndTheLargeWorldAreClean) {
   for (bool large : {false, true}) {
     const fs::path world = make_world(large);
-    const Ran r = run_in(dir_.path, "gvcheck", "", {world.string()});
+    const Ran r = gvtest::run_built(dir_.path(), "gvcheck", "", {world.string()});
     EXPECT_EQ(r.code, 0) << r.out << r.err;
     EXPECT_EQ(r.out, "gvcheck: 0 problems, 0 notes\n");
     EXPECT_EQ(r.err, "");
@@ -46,13 +45,13 @@ TEST_F(GvcheckRun, TheSampleAndTheLargeWorldAreClean) {
 
 TEST_F(GvcheckRun, ExitCodes) {
   const fs::path world = make_world(false);
-  EXPECT_EQ(run_in(world, "gvcheck", "").code, 0);  // the current directory
-  EXPECT_EQ(run_in(world, "gvcheck", "", {"--colour"}).code, 64);
-  EXPECT_EQ(run_in(world, "gvcheck", "", {"no-such-folder"}).code, 2);
+  EXPECT_EQ(gvtest::run_built(world, "gvcheck", "").code, 0);  // the current directory
+  EXPECT_EQ(gvtest::run_built(world, "gvcheck", "", {"--colour"}).code, 64);
+  EXPECT_EQ(gvtest::run_built(world, "gvcheck", "", {"no-such-folder"}).code, 2);
 
   // A dangling reference: exit 1, the finding and the counts on stdout.
   fs::remove(world / "ZKT07-6.SRT");
-  Ran r = run_in(world, "gvcheck", "");
+  Ran r = gvtest::run_built(world, "gvcheck", "");
   EXPECT_EQ(r.code, 1);
   EXPECT_EQ(r.out, "ZKT07-6.SRT: missing: run gvsort\ngvcheck: 1 problem (1 name lists), 0 notes\n");
 
@@ -60,7 +59,7 @@ TEST_F(GvcheckRun, ExitCodes) {
   // read's run-time error, naming the file.
   fs::remove(world / "QFHITEMS.dat");
   fs::create_directory(world / "QFHITEMS.dat");
-  r = run_in(world, "gvcheck", "");
+  r = gvtest::run_built(world, "gvcheck", "");
   EXPECT_EQ(r.code, 100) << r.out << r.err;
   EXPECT_EQ(r.err.rfind("gvcheck: runtime error 100 (disk read error): QFHITEMS.dat", 0), 0u) << r.err;
 }
@@ -69,7 +68,7 @@ TEST_F(GvcheckRun, JsonLinesHoldTheFindingsWithFixedKeys) {
   const fs::path world = make_world(false);
   fs::remove(world / "ZKT07.IDX");
   fs::remove(world / "ZKT07-6.SRT");
-  const Ran r = run_in(world, "gvcheck", "", {"--format=json"});
+  const Ran r = gvtest::run_built(world, "gvcheck", "", {"--format=json"});
   EXPECT_EQ(r.code, 1);
   EXPECT_EQ(r.err, "gvcheck: 1 problem (1 name lists), 1 note\n");
   const std::vector<std::string> lines = gvtest::lines(r.out);
@@ -85,25 +84,28 @@ TEST_F(GvcheckRun, JsonLinesHoldTheFindingsWithFixedKeys) {
 // read-only. The check opens nothing for writing and makes nothing.
 TEST_F(GvcheckRun, WorksOnAWorldItMayNotWrite) {
   const fs::path world = make_world(false);
-  std::vector<std::string> prefix;
   if (::geteuid() == 0) {
     if (!fs::exists("/usr/bin/setpriv")) GTEST_SKIP() << "root, and no setpriv to run as another user";
-    fs::permissions(dir_.path, fs::perms::others_exec | fs::perms::others_read, fs::perm_options::add);
+    fs::permissions(dir_.path(), fs::perms::others_exec | fs::perms::others_read, fs::perm_options::add);
   }
   std::map<std::string, std::string> before;
   for (const auto& e : fs::directory_iterator(world)) {
-    before[e.path().filename()] = gvtest::slurp(e.path());
+    before[e.path().filename()] = gvtest::read_file(e.path());
     fs::permissions(e.path(), fs::perms::owner_read | fs::perms::group_read | fs::perms::others_read);
   }
   fs::permissions(world, fs::perms::owner_read | fs::perms::owner_exec | fs::perms::others_read |
                              fs::perms::others_exec);
-  const std::string gvcheck = gvtest::built_programs() + "/gvcheck";
-  const std::string as_other = ::geteuid() == 0 ? "/usr/bin/setpriv --reuid=65534 --regid=65534 --clear-groups " : "";
-  const int code = gvtest::run_shell("cd " + gvtest::shell_quoted(world.string()) + " && " + as_other +
-                                     gvtest::shell_quoted(gvcheck) + " > /dev/null 2>&1");
+  gvtest::Command c{.program = gvtest::built_program("gvcheck"), .dir = world};
+  if (::geteuid() == 0) {
+    c.args = {"--reuid=65534", "--regid=65534", "--clear-groups", c.program};
+    c.program = "/usr/bin/setpriv";
+  }
+  const Ran r = gvtest::run(c);
+  const int code = r.code;
+  EXPECT_EQ(r.err, "");
   EXPECT_EQ(code, 0);
   std::map<std::string, std::string> after;
-  for (const auto& e : fs::directory_iterator(world)) after[e.path().filename()] = gvtest::slurp(e.path());
+  for (const auto& e : fs::directory_iterator(world)) after[e.path().filename()] = gvtest::read_file(e.path());
   EXPECT_TRUE(before == after);
   fs::permissions(world, fs::perms::owner_all, fs::perm_options::add);
 }

@@ -13,10 +13,6 @@ namespace {
 
 constexpr const char* kUsage = "gvcheck [--format=text|json] [DIR]";
 
-[[noreturn]] void usage_error(const std::string& why) {
-  platform::end_program(platform::kExitUsage, why + "\nusage: " + kUsage);
-}
-
 void put_line(const std::string& line, FILE* to) {
   std::fwrite(line.data(), 1, line.size(), to);
   std::fputc('\n', to);
@@ -32,9 +28,9 @@ int run(int argc, char** argv) {
     else if (arg == "--format=text")
       json = false;
     else if (arg.size() > 1 && arg[0] == '-')
-      usage_error("unknown option " + arg);
+      platform::usage_error("unknown option '" + arg + "'");
     else if (!dir.empty())
-      usage_error("one directory only");
+      platform::usage_error("one directory only");
     else
       dir = arg;
   }
@@ -52,9 +48,28 @@ int run(int argc, char** argv) {
 }  // namespace
 
 int main(int argc, char** argv) {
-  platform::ProgramInfo info{"gvcheck",
-                             "checks a world (the current directory or DIR) and prints each problem on a line; reads only",
-                             kUsage, true};
-  info.screen = false;
+  const platform::ProgramInfo info{
+      .name = "gvcheck",
+      .summary = "finds what is wrong with a Grimvale world; reads only",
+      .usage = kUsage,
+      .takes_arguments = true,
+      .about =
+          "Reads every world file in DIR (default: the current directory), for reading\n"
+          "only, and prints each problem on a line,\n"
+          "  FILE: block N: KIND NUMBER \"NAME\": FIELD: what is wrong\n"
+          "or FILE: what is wrong where there is no record, then the counts. It checks\n"
+          "the update file's framing, ZKT07.IDX against the runs as they stand, the\n"
+          "name lists against what gvsort would write now, every reference field\n"
+          "(players too), the layout files, and the game data files against what\n"
+          "gvconv would write now. --format=json prints the findings as JSON Lines\n"
+          "and the counts on stderr. A missing ZKT07.IDX is a note, not a problem.\n",
+      .files =
+          "  DIR/QFHUPDAT.DAT, QFHUSERS.DAT, ZKT07.IDX, ZKT07-1.INF, ZKT07-1A.INF,\n"
+          "  ZKT07-n.SRT, ZKT07Sn.IDX and the six game data files   read, never written\n",
+      .exit_status =
+          "  0         nothing is wrong (notes aside)\n"
+          "  1         problems were found\n",
+      .screen = false,
+  };
   return platform::run_program(info, argc, argv, run);
 }

@@ -64,13 +64,13 @@ std::string value_entry(int width, int prompt_kind) {
   return line;
 }
 
-void field_edit(int record_type, BlockSpan block, const Descriptor& d, int mode) {
+void field_edit(int record_type, BlockSpan block, const Descriptor& d, EditMode mode) {
   g_state.cancelled = false;
   // A field of an unknown width, or one that does not lie in the block, is
   // never changed.
   if (!field_usable(d)) return;
 
-  if (mode == 1) {
+  if (mode == EditMode::LookUp) {
     const std::vector<int> lists = lookup_kinds(d.name, updfile::record_type(block), record_type);
     if (!lists.empty()) {
       const int32_t present = field_number(block, d);

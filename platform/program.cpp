@@ -10,8 +10,9 @@
 
 #include "platform/tty.h"
 
+// The version is set once, by project(VERSION) in the top CMakeLists.txt.
 #ifndef GV_VERSION
-#define GV_VERSION "1.0"
+#error "GV_VERSION is not defined: the build sets it from project(VERSION)"
 #endif
 
 namespace platform {
@@ -37,6 +38,23 @@ void end_program(int code, std::string message) { throw ProgramEnd{code, std::mo
 
 namespace {
 
+const ProgramInfo* g_running = nullptr;  // the program run_program is running
+std::vector<std::string> g_end_notes;
+
+// The exit codes every program shares, after its own.
+constexpr const char* kSharedExitStatus =
+    "  64        an unknown option or argument\n"
+    "  2-5       a run-time error of a file operation: file not found, path not\n"
+    "            found, too many open files, access denied\n"
+    "  100, 101, 103\n"
+    "            disk read error (also a file shorter than it must be), disk\n"
+    "            write error, file not open\n"
+    "  203       out of memory\n"
+    "            (a run-time error names the file and what failed on stderr)\n"
+    "  128+n     ended by signal n (130 for Ctrl+C); the terminal is restored\n";
+
+bool is_option(const char* arg) { return arg[0] == '-' && arg[1] != '\0'; }
+
 // A standard stream that was closed would go to the first file the program
 // opens: its keys would be read from the update file, and the final screen
 // or an error message written over the start of it. /dev/null stands in.
@@ -53,11 +71,36 @@ void keep_standard_streams() {
 
 }  // namespace
 
+std::string help_text(const ProgramInfo& info) {
+  std::string out = std::string("usage: ") + info.usage + "\n";
+  out += std::string(info.name) + ": " + info.summary + "\n";
+  if (info.about) out += std::string("\n") + info.about;
+  if (info.files) out += std::string("\nFiles:\n") + info.files;
+  out += "\nExit status:\n";
+  if (info.exit_status) out += info.exit_status;
+  out += kSharedExitStatus;
+  out += std::string("\nSee ") + info.name + "(1)";
+  if (std::strcmp(info.name, "gvedit") != 0) out += "; the operator's manual is gvedit(1)";
+  out += ".\n";
+  return out;
+}
+
+void usage_error(const std::string& what) {
+  std::string message = what + " (try --help)";
+  if (g_running) message += std::string("\nusage: ") + g_running->usage;
+  end_program(kExitUsage, message);
+}
+
+void note_at_end(std::string line) { g_end_notes.push_back(std::move(line)); }
+
+std::vector<std::string>& end_notes() { return g_end_notes; }
+
 int run_program(const ProgramInfo& info, int argc, char** argv, int (*body)(int, char**)) {
   keep_standard_streams();
+  g_end_notes.clear();
   for (int i = 1; i < argc; ++i) {
     if (std::strcmp(argv[i], "--help") == 0) {
-      std::printf("%s: %s\nusage: %s\n", info.name, info.summary, info.usage);
+      std::fputs(help_text(info).c_str(), stdout);
       return 0;
     }
     if (std::strcmp(argv[i], "--version") == 0) {
@@ -66,12 +109,16 @@ int run_program(const ProgramInfo& info, int argc, char** argv, int (*body)(int,
     }
   }
   if (argc > 1 && !info.takes_arguments) {
-    std::fprintf(stderr, "usage: %s\n", info.usage);
+    const char* arg = argv[1];
+    std::fprintf(stderr, "%s: %s '%s' (try --help)\nusage: %s\n", info.name,
+                 is_option(arg) ? "unknown option" : "unexpected argument", arg, info.usage);
     return kExitUsage;
   }
 
   int code = 0;
   std::string message;
+  bool internal = false;
+  g_running = &info;
   if (info.screen) tty_begin();
   try {
     code = body(argc, argv);
@@ -85,14 +132,22 @@ int run_program(const ProgramInfo& info, int argc, char** argv, int (*body)(int,
     code = dos::kHeapOverflow;
     message = std::string("runtime error 203 (") + dos_error_text(dos::kHeapOverflow) + "): out of memory";
   } catch (const std::exception& e) {
-    code = 1;
+    code = kExitInternal;
     message = std::string("internal error: ") + e.what();
+    internal = true;
   } catch (...) {
-    code = 1;
+    code = kExitInternal;
     message = "internal error";
+    internal = true;
   }
   if (info.screen) tty_end();
+  g_running = nullptr;
+  for (const std::string& note : g_end_notes) std::fprintf(stderr, "%s: %s\n", info.name, note.c_str());
+  g_end_notes.clear();
   if (!message.empty()) std::fprintf(stderr, "%s: %s\n", info.name, message.c_str());
+  // Exit code 1 means "files missing"; an internal error is a fault of ours.
+  if (internal)
+    std::fprintf(stderr, "%s: this is a bug in %s; please report it with the line above\n", info.name, info.name);
   return code;
 }
 

@@ -2,6 +2,7 @@
 // an exit code. Both are thrown where they happen and caught once in main.
 #pragma once
 #include <string>
+#include <vector>
 
 namespace platform {
 
@@ -20,6 +21,7 @@ constexpr int kHeapOverflow = 203;
 
 // Exit codes of our own, beside the DOS ones.
 constexpr int kExitUsage = 64;        // unknown argument
+constexpr int kExitInternal = 70;     // EX_SOFTWARE: an exception that is no run-time error, a bug
 constexpr int kExitInputEnded = 75;   // headless: stdin ended while a key was wanted
 
 const char* dos_error_text(int code);  // "disk read error", ...
@@ -39,13 +41,31 @@ struct ProgramEnd {
 
 struct ProgramInfo {
   const char* name;     // "gvedit"
-  const char* summary;  // one line for --help
+  const char* summary;  // one line for --help: "the Grimvale world editor"
   const char* usage;    // "gvedit" or "gvworld [--force] [--large] DIR"
   bool takes_arguments = false;  // false: any argument but --help/--version is an error
+  // The rest of --help, each text as it is shown, lines ending in '\n':
+  const char* about = nullptr;        // one paragraph: what the program does
+  const char* files = nullptr;        // the files it needs and writes
+  const char* exit_status = nullptr;  // its own exit codes; the shared ones follow
   // false: a plain command-line program that writes its own output; the
   // screen is never started, drawn or printed.
   bool screen = true;
 };
+
+// The --help text: usage, summary, the paragraph, the files, the exit codes
+// and where to read more.
+std::string help_text(const ProgramInfo& info);
+
+// Ends the run for a bad command line: "unknown option '--bogus' (try
+// --help)" and the usage line on stderr, exit code 64.
+[[noreturn]] void usage_error(const std::string& what);
+
+// Lines for stderr after the terminal is restored, so that they stay in
+// view below the final screen ("ZKT07-1.SRT missing: run gvsort ...").
+// run_program prints each as "NAME: line" and clears the list at its start.
+void note_at_end(std::string line);
+std::vector<std::string>& end_notes();
 
 // Runs body inside the platform: terminal or headless mode, the one place that
 // catches RunError, ProgramEnd and every other exception, restores the
