@@ -161,7 +161,7 @@ void check_game_files() {
   }
 }
 
-PassStats apply_kind(const Kind& k) {
+PassStats apply_kind(const Kind& k, const PageSink& sink) {
   PassStats stats;
   const int32_t first = updfile::type_index().entry.at(k.record_type);
   if (first == 0) {
@@ -175,8 +175,10 @@ PassStats apply_kind(const Kind& k) {
   // A pass rewrites pages and then sets the file's date and time back: an
   // interrupt waits for the pass to end.
   const platform::EndSignalsHeld held;
-  platform::DosFile file = platform::open_file(k.file, k.page_bytes);
-  const platform::InPlaceWrite in_place = platform::begin_in_place(file);
+  platform::DosFile file =
+      sink ? platform::open_file_read_only(k.file, k.page_bytes) : platform::open_file(k.file, k.page_bytes);
+  // A pass into a sink writes nothing: no intent file, no date to set back.
+  const platform::InPlaceWrite in_place = sink ? platform::InPlaceWrite{} : platform::begin_in_place(file);
   const int64_t pages = platform::record_count(file);
   std::vector<uint8_t> page(k.page_bytes);
   int64_t page_no = 1;
@@ -216,15 +218,19 @@ PassStats apply_kind(const Kind& k) {
       platform::check_fits(page.size(), static_cast<int64_t>(at), k.bytes_copied);
       platform::check_fits(block->size(), updfile::kRecordOffset, k.bytes_copied);
       std::copy_n(block->begin() + updfile::kRecordOffset, k.bytes_copied, page.begin() + static_cast<ptrdiff_t>(at));
-      platform::write_record(file, page_no, page.data());
+      if (sink) sink(page_no, page);
+      else platform::write_record(file, page_no, page.data());
       ++stats.page_writes;
     }
   }
 
-  // The pages are written: a flush or a date that fails now is told on the
-  // pass's own row and on stderr, and the other files are still converted.
-  const std::string told = platform::end_in_place(file, in_place);
-  if (!told.empty()) write_pass_note(k, "|\x0E" "Warning: |\x03" + with_literal_bars(terminal::pad_to_width(told, 54)));
+  if (!sink) {
+    // The pages are written: a flush or a date that fails now is told on the
+    // pass's own row and on stderr, and the other files are still converted.
+    const std::string told = platform::end_in_place(file, in_place);
+    if (!told.empty())
+      write_pass_note(k, "|\x0E" "Warning: |\x03" + with_literal_bars(terminal::pad_to_width(told, 54)));
+  }
   platform::close_file(file);
   return stats;
 }

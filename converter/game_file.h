@@ -4,6 +4,8 @@
 #include <array>
 #include <cstddef>
 #include <cstdint>
+#include <functional>
+#include <span>
 
 namespace converter {
 
@@ -52,8 +54,13 @@ int32_t& saved_count();
 // run-time error of the first that does not, before any pass writes.
 void check_game_files();
 
+// Where a pass's pages go. Unset: back into the game data file. Set: each
+// page the pass would write goes to the sink instead (its number and bytes),
+// the game data file is opened for reading only and nothing is written.
+using PageSink = std::function<void(int64_t page, std::span<const uint8_t> bytes)>;
+
 // One pass over the kind's game data file.
-PassStats apply_kind(const Kind& kind);
+PassStats apply_kind(const Kind& kind, const PageSink& sink = {});
 
 // The converter's work after its start-up: the check above, a clear screen,
 // the six passes, and "Saved: " with the count.

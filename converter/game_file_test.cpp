@@ -186,6 +186,39 @@ TEST_F(GameFileTest, ThreePagesOfItems) {
   EXPECT_EQ(gvtest::cell_fg(11, 3), 11);
 }
 
+TEST_F(GameFileTest, APassIntoASinkGivesThePagesItWouldWriteAndWritesNothing) {
+  const auto blocks = add_run(5, {1, 2, 3});
+  write_update();
+  before_ = game_file(kItems, {{9, {1, 2}}, {9, {3, 0}}});
+  gvtest::write_file(kItems.file, before_);
+  ASSERT_EQ(::chmod(kItems.file, 0444), 0);  // for a run that is not root's
+  struct stat old_stat{};
+  ASSERT_EQ(::stat(kItems.file, &old_stat), 0);
+
+  std::vector<std::pair<int64_t, std::string>> pages;
+  const auto stats = converter::apply_kind(kItems, [&](int64_t page, std::span<const uint8_t> bytes) {
+    pages.emplace_back(page, std::string(bytes.begin(), bytes.end()));
+  });
+  EXPECT_EQ(stats.page_writes, 3);
+  EXPECT_EQ(gvtest::read_file(kItems.file), before_);
+  struct stat new_stat{};
+  ASSERT_EQ(::stat(kItems.file, &new_stat), 0);
+  EXPECT_EQ(new_stat.st_mtim.tv_nsec, old_stat.st_mtim.tv_nsec);
+  EXPECT_EQ(new_stat.st_mtim.tv_sec, old_stat.st_mtim.tv_sec);
+
+  // The pages in the order of the writes, each as the file would then hold it.
+  ASSERT_EQ(pages.size(), 3u);
+  EXPECT_EQ(pages[0].first, 1);
+  EXPECT_EQ(pages[1].first, 1);
+  EXPECT_EQ(pages[2].first, 2);
+  chmod(kItems.file, 0644);
+  converter::apply_kind(kItems);
+  after_ = gvtest::read_file(kItems.file);
+  EXPECT_EQ(pages[1].second, after_.substr(2048, 2048));
+  EXPECT_EQ(pages[2].second, after_.substr(2 * 2048, 2048));
+  EXPECT_EQ(slot_bytes(kItems, after_, 1, 1), copied(kItems, blocks[0]));
+}
+
 TEST_F(GameFileTest, MonstersKeepTheirLastTwoBytes) {
   const auto blocks = add_run(7, {4, 5, 6});
   const auto stats = run(kMonsters, {{200, {4, 5, 6}}});

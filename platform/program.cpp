@@ -139,7 +139,7 @@ int run_program(const ProgramInfo& info, int argc, char** argv, int (*body)(int,
   bool internal = false;
   g_running = &info;
   try {
-    tty_begin();  // may refuse the terminal
+    if (info.screen) tty_begin();  // may refuse the terminal
     code = body(argc, argv);
   } catch (const RunError& e) {
     code = e.code;
@@ -159,7 +159,7 @@ int run_program(const ProgramInfo& info, int argc, char** argv, int (*body)(int,
     message = "internal error";
     internal = true;
   }
-  tty_end();
+  if (info.screen) tty_end();
   g_running = nullptr;
   print_held_notes();
   // The final screen is what gvsort > log keeps: a log that could not be

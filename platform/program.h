@@ -57,6 +57,9 @@ struct ProgramInfo {
   const char* about = nullptr;        // one paragraph: what the program does
   const char* files = nullptr;        // the files it needs and writes
   const char* exit_status = nullptr;  // its own exit codes; the shared ones follow
+  // false: a plain command-line program that writes its own output; the
+  // screen is never started, drawn or printed.
+  bool screen = true;
 };
 
 // The --help text: usage, summary, the paragraph, the files, the exit codes

@@ -64,6 +64,13 @@ std::string encode_entry(std::string_view name, uint16_t block, int16_t number) 
   return rec;
 }
 
+std::string encode_index(const LetterSlots& slots) {
+  std::string rec(kIndexSize, '\0');
+  std::span<uint8_t> b(reinterpret_cast<uint8_t*>(rec.data()), rec.size());
+  for (int i = 0; i < kLetters; ++i) platform::put_u16(b, 2 * static_cast<size_t>(i), slots[i]);
+  return rec;
+}
+
 ListEntry decode_entry(std::string_view record) {
   const auto b = bytes_of(record);
   platform::check_fits(b.size(), 0, kListRecordSize);

@@ -58,6 +58,8 @@ ListReader open_list(int n);                       // RunError when missing
 ListEntry read_entry(ListReader& r, int32_t pos);  // 0 <= pos < count
 LetterSlots read_index(int n);                     // RunError when missing or short
 LetterSlots read_index(int n, int32_t count);      // the same, for a list of count records
+// The 52 bytes of an index that holds these slots.
+std::string encode_index(const LetterSlots& slots);
 // A stored record of 45 bytes, and back.
 std::string encode_entry(std::string_view name, uint16_t block, int16_t number);
 ListEntry decode_entry(std::string_view record);   // record holds 45 bytes

@@ -1,6 +1,7 @@
 #include "sorter/sort_run.h"
 
 #include <algorithm>
+#include <filesystem>
 #include <numeric>
 
 #include "platform/le.h"
@@ -82,10 +83,32 @@ KeyOrder key_order(std::span<const SortEntry> entries) {
 
 // ---- the work table ----
 
+// Where sort_lists sends the lists; none: to their files.
+const ListSink* g_sink = nullptr;
+
+void send_table(int n, const WorkTable& table, size_t first) {
+  ListBytes out;
+  out.n = n;
+  std::vector<std::string> names;
+  for (size_t i = first; i < table.size(); ++i) {
+    const SortEntry& e = table[i];
+    out.list += encode_entry(std::string_view(e.name.data(), e.name.size()), e.block, e.number);
+    names.push_back(out.list.substr(out.list.size() - kListRecordSize + 1, kListNameWidth));
+    show_progress(static_cast<int64_t>(i));
+  }
+  out.index = encode_index(letter_slots_for(names));
+  (*g_sink)(std::move(out));
+}
+
 // Sorts, writes and records one list from the table; positions first to the end.
 void write_table(int n, WorkTable& table, size_t first, bool label_list, RunResult& result) {
   sort_table(table);
   show_writing(n, label_list);
+  if (g_sink) {
+    send_table(n, table, first);
+    result.lists.push_back(n);
+    return;
+  }
   ListWriter w = begin_list(n);
   for (size_t i = first; i < table.size(); ++i) {
     const SortEntry& e = table[i];
@@ -147,7 +170,9 @@ void scan_update_file(RunResult& result) {
 // the player file, sorted like a run.
 void scan_player_file(RunResult& result) {
   const std::string file = updfile::kPlayerFile;
-  if (!terminal::file_exists(file)) return;
+  // Looked for without opening it: a run that only reads opens nothing for writing.
+  std::error_code absent;
+  if (!std::filesystem::exists(file, absent)) return;
   const int32_t blocks = updfile::block_count(file);
   WorkTable table(1);
   updfile::Block b{};
@@ -295,6 +320,18 @@ RunResult sort_run() {
   make_label_lists(result);
   updfile::close_store();
   show_end(result.left_out);
+  return result;
+}
+
+RunResult sort_lists(const ListSink& sink) {
+  struct SinkInUse {
+    explicit SinkInUse(const ListSink& s) { g_sink = &s; }
+    ~SinkInUse() { g_sink = nullptr; }
+  } in_use(sink);
+  RunResult result;
+  scan_update_file(result);
+  scan_player_file(result);
+  make_label_lists(result);
   return result;
 }
 

@@ -5,6 +5,7 @@
 #include <sys/stat.h>
 
 #include <cerrno>
+#include <cstdio>
 #include <filesystem>
 #include <map>
 #include <random>
@@ -16,6 +17,7 @@
 #include "terminal/text.h"
 #include "testing/harness.h"
 #include "testing/update_fixtures.h"
+#include "updfile/block_store.h"
 
 namespace {
 
@@ -531,6 +533,49 @@ TEST_F(SortRunTest, StrangeUpdateFilesAreListedSafely) {
         EXPECT_TRUE(updfile::is_record_start(b));
         EXPECT_EQ(updfile::record_type(b), n);
       }
+    }
+  }
+}
+
+// ---- into memory ----
+
+// The lists sort_lists hands over are the bytes sort_run writes, the later of
+// two lists of one number winning as on the disk; it writes no file itself.
+TEST_F(SortRunTest, ListsIntoMemoryAreTheBytesTheRunWrites) {
+  std::mt19937 rng(11);
+  for (int round = 0; round < 12; ++round) {
+    UpdateFileBuilder u = update_file();
+    for (int i = 0; i < 30; ++i) {
+      const uint8_t t = static_cast<uint8_t>(1 + rng() % 10);
+      std::string name;
+      for (size_t k = rng() % 45; k > 0; --k) name += static_cast<char>(1 + rng() % 255);
+      if (t == type::Rooms) u.add_start(t);
+      else add_named(u, t, static_cast<int16_t>(rng()), name);
+    }
+    UpdateFileBuilder players;
+    players.pad_to(4);
+    const int32_t p = players.add_record(0, 5);
+    players.set_name(p, 13, "zed");
+    players.write(updfile::kPlayerFile);
+    u.write(updfile::kUpdateFile);
+
+    updfile::init_store(updfile::StoreAccess::ReadOnly);
+    std::map<int, sorter::ListBytes> made;
+    std::vector<int> order;
+    const sorter::RunResult r = sorter::sort_lists([&](sorter::ListBytes&& l) {
+      order.push_back(l.n);
+      made[l.n] = std::move(l);
+    });
+    updfile::close_store();
+    EXPECT_EQ(r.lists, order);
+    for (const auto& [n, l] : made) EXPECT_FALSE(terminal::file_exists(sorter::list_file_name(n))) << n;
+
+    EXPECT_EQ(sorter::sort_run().lists, order);
+    for (const auto& [n, l] : made) {
+      EXPECT_EQ(l.list, read_file(sorter::list_file_name(n))) << "list " << n;
+      EXPECT_EQ(l.index, read_file(sorter::index_file_name(n))) << "index " << n;
+      std::remove(sorter::list_file_name(n).c_str());
+      std::remove(sorter::index_file_name(n).c_str());
     }
   }
 }

@@ -24,6 +24,7 @@ struct Store {
   platform::DosFile file;
   std::string open_name;
   bool open = false;
+  StoreAccess access = StoreAccess::ReadWrite;
   int32_t count = 0;
   std::array<Block, kWindowSlots> window{};
   std::array<bool, kWindowSlots> loaded{};
@@ -46,12 +47,14 @@ void close_open_file() {
 }
 
 // Makes `name` the open file: the one already open if the names are equal,
-// otherwise the old one is closed and this one opened for reading and writing.
+// otherwise the old one is closed and this one opened (for reading and writing
+// unless the store is read-only).
 void use_file(const std::string& name) {
   if (store.open && name == store.open_name) return;
   close_open_file();
   store.open_name.clear();
-  store.file = platform::open_file(name, kBlockSize);
+  store.file = store.access == StoreAccess::ReadOnly ? platform::open_file_read_only(name, kBlockSize)
+                                                     : platform::open_file(name, kBlockSize);
   ++store.counters.opens;
   const int64_t blocks = platform::record_count(store.file);
   // Block numbers are signed 32-bit: blocks past that are not addressable.
@@ -87,8 +90,9 @@ void fill_window(int32_t n) {
 
 }  // namespace
 
-void init_store() {
+void init_store(StoreAccess access) {
   close_open_file();
+  store.access = access;
   store.open_name.clear();
   store.count = 0;
   store.centre = 0;
@@ -123,6 +127,9 @@ void read_block(const std::string& name, int32_t n, Block& buf) {
 std::string write_block(const std::string& name, int32_t n, const Block& buf) {
   use_file(name);
   if (n < 1 || n > store.count) bad_block(platform::dos::kDiskWrite, name, n);
+  if (store.access == StoreAccess::ReadOnly)
+    platform::run_error(platform::dos::kAccessDenied, name + ": opened for reading only, block " + std::to_string(n) +
+                                                          " not written");
 
   invalidate_window();
   const platform::EndSignalsHeld held;

@@ -333,6 +333,40 @@ TEST_F(BlockStoreTest, AReadOnlyFileIsAccessDenied) {
   }
 }
 
+// The access mode of the descriptor open on the named file, from /proc.
+int open_access_mode(const std::string& name) {
+  const std::filesystem::path target = std::filesystem::absolute(name);
+  for (const auto& fd : std::filesystem::directory_iterator("/proc/self/fd")) {
+    std::error_code ec;
+    if (std::filesystem::read_symlink(fd.path(), ec) != target) continue;
+    const std::string info = gvtest::read_file("/proc/self/fdinfo/" + fd.path().filename().string());
+    const size_t at = info.find("flags:");
+    if (at == std::string::npos) return -1;
+    return static_cast<int>(std::stoul(info.substr(at + 6), nullptr, 8)) & O_ACCMODE;
+  }
+  return -1;
+}
+
+TEST_F(BlockStoreTest, AReadOnlyStoreOpensForReadingOnlyAndRefusesWrites) {
+  write_numbered_file(kUpdateFile, 12, 1);
+  const std::string before = gvtest::read_file(kUpdateFile);
+  updfile::init_store(updfile::StoreAccess::ReadOnly);
+  EXPECT_TRUE(read(kUpdateFile, 7) == numbered_block(7, 1));
+  EXPECT_EQ(open_access_mode(kUpdateFile), O_RDONLY);
+  try {
+    updfile::write_block(kUpdateFile, 7, numbered_block(1, 9));
+    FAIL() << "a read-only store wrote a block";
+  } catch (const platform::RunError& e) {
+    EXPECT_EQ(e.code, platform::dos::kAccessDenied);
+    EXPECT_NE(e.what.find(kUpdateFile), std::string::npos) << e.what;
+  }
+  EXPECT_EQ(gvtest::read_file(kUpdateFile), before);
+  // The next start of the store is for reading and writing again.
+  updfile::init_store();
+  EXPECT_TRUE(read(kUpdateFile, 7) == numbered_block(7, 1));
+  EXPECT_EQ(open_access_mode(kUpdateFile), O_RDWR);
+}
+
 TEST_F(BlockStoreTest, AFileCutShortWhileOpenIsADiskReadError) {
   write_numbered_file(kUpdateFile, 40, 1);
   ASSERT_EQ(updfile::block_count(kUpdateFile), 40);
