@@ -68,6 +68,24 @@ void write_bytes(const std::string& bytes) {
   for (unsigned char b : bytes) write_byte(b);
 }
 
+void write_plain(const char* bytes, size_t n) {
+  // The run fills cells col .. col + n - 1 of the row; writing the last
+  // column wraps, which the teletype write does.
+  bool plain = n < static_cast<size_t>(kScreenCols - g_video.col + 1);
+  for (size_t i = 0; plain && i < n; ++i) {
+    const uint8_t b = static_cast<uint8_t>(bytes[i]);
+    plain = b != 7 && b != 8 && b != 10 && b != 13;
+  }
+  if (!plain) {
+    for (size_t i = 0; i < n; ++i) write_byte(static_cast<uint8_t>(bytes[i]));
+    return;
+  }
+  Cell* cell = &g_video.cells[g_video.row - 1][g_video.col - 1];
+  for (size_t i = 0; i < n; ++i) cell[i] = Cell{static_cast<uint8_t>(bytes[i]), g_video.attr};
+  g_video.col += static_cast<int>(n);
+  g_video.changes += n;
+}
+
 void goto_xy(int col, int row) {
   g_video.col = std::clamp(col, 1, kScreenCols);
   g_video.row = std::clamp(row, 1, kScreenRows);
