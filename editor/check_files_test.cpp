@@ -1,6 +1,5 @@
 #include "editor/check_files.h"
 
-#include <cctype>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -166,17 +165,11 @@ TEST_P(MissingFileTest, OneErrorLineNoLoadAndTheUpdateFileLeftClosed) {
 }
 
 // A test name from a file name: "ZKT07-1A.INF" gives "ZKT07_1A_INF".
-std::string file_label(std::string name) {
-  for (char& c : name)
-    if (!std::isalnum(static_cast<unsigned char>(c))) c = '_';
-  return name;
-}
-
 INSTANTIATE_TEST_SUITE_P(EachFile, MissingFileTest,
                          ::testing::Values(MissingCase{"QFHUPDAT.DAT", true}, MissingCase{"ZKT07-1.SRT", true},
                                            MissingCase{"ZKT07-2.SRT", true}, MissingCase{"ZKT07-1.INF", true},
                                            MissingCase{"ZKT07-1A.INF", false}),
-                         [](const auto& info) { return file_label(info.param.file); });
+                         [](const auto& info) { return gvtest::case_name(info.param.file); });
 
 TEST_F(CheckFilesTest, ErrorLinesComeInOrderAndOverwriteEachOther) {
   for (const char* f : {"QFHUPDAT.DAT", "ZKT07-1.SRT", "ZKT07-2.SRT", "ZKT07-1.INF", "ZKT07-1A.INF", "ZKT07.IDX"})
@@ -221,7 +214,7 @@ INSTANTIATE_TEST_SUITE_P(EachFile, ErrorLineTrailTest,
                                            TrailCase{"ZKT07-2.SRT", "", 6}, TrailCase{"ZKT07-1.INF", "", 4},
                                            TrailCase{"ZKT07-1A.INF", "", 4},
                                            TrailCase{"ZKT07.IDX", "QFHUPDAT.DAT", 4}),
-                         [](const auto& info) { return file_label(info.param.file); });
+                         [](const auto& info) { return gvtest::case_name(info.param.file); });
 
 TEST_F(CheckFilesTest, MissingIndexIsBuiltOnceThenLoaded) {
   std::filesystem::remove("ZKT07.IDX");
@@ -284,7 +277,7 @@ INSTANTIATE_TEST_SUITE_P(EachLoadedFile, ShortFileTest,
                                            ShortCase{"ZKT07-1A.INF", editor::kPlayerLayoutFileSize - 1},
                                            ShortCase{"ZKT07.IDX", 19}, ShortCase{"ZKT07-1.INF", 0}),
                          [](const auto& info) {
-                           return file_label(info.param.file) + "_" + std::to_string(info.param.size);
+                           return gvtest::case_name(info.param.file) + "_" + std::to_string(info.param.size);
                          });
 
 // The whole start-up frame on the harness.

@@ -29,27 +29,9 @@ void write_line(const std::string& line, int first, int view) {
   terminal::pipe_write(out);
 }
 
-void store_line(BlockSpan block, const Descriptor& d, const std::string& line) {
-  const int base = editor_state().character_base;
-  const size_t q = static_cast<size_t>(d.position) - 1;
-  for (size_t i = 0; i < d.width; ++i) {
-    const uint8_t c = static_cast<uint8_t>(line[i]);
-    uint8_t b;
-    if (c == kLineBreakShown) b = static_cast<uint8_t>(base + 10);
-    else if (c == kEndMarkShown) b = 0;
-    else b = static_cast<uint8_t>((base + c) % 256);
-    block[q + i] = b;
-  }
-  if (!is_texts_record(block)) block[q + d.width - 1] = 0;
-}
-
 }  // namespace
 
-bool is_texts_record(BlockView block) {
-  // The type byte only means something in the update file: a player record's
-  // byte 10 is the player's own data.
-  return editor_state().record_type == kTextsType && updfile::record_type(block) == kTextsType;
-}
+bool is_texts_record(BlockView block) { return is_texts_record(block, editor_state().record_type); }
 
 bool insert_space(BlockSpan block, const Descriptor& d, int k) {
   if (!field_in_block(d) || k < 1) return false;
@@ -110,7 +92,7 @@ void line_editor(BlockSpan block, const Descriptor& d) {
     } else {
       switch (k.code) {
         case platform::scan::F2:
-          store_line(block, d, line);
+          store_line(block, d, line, editor_state().character_base, editor_state().record_type);
           return;
         case platform::scan::F7: put(kEsc); break;
         case platform::scan::F8: put(kLineBreakShown); break;

@@ -4,55 +4,17 @@
 #include <string>
 
 #include "editor/value.h"
+#include "platform/glyphs.h"
 #include "platform/keyboard.h"
 #include "platform/program.h"
 #include "platform/video.h"
 #include "sorter/name_list.h"
 #include "terminal/pipe.h"
 #include "terminal/text.h"
-#include "updfile/framing.h"
 
 namespace editor {
 
 namespace {
-
-enum class Match { Begins, Contains };
-enum class Unless { Nothing, NameHasEffect, ClassesBlock, NotItemsEditor };
-
-struct LookupRule {
-  Match match;
-  const char* word;
-  Unless unless;
-  int list;
-};
-
-// Tested in this order; every rule that matches opens a picker.
-constexpr LookupRule kRules[] = {
-    {Match::Begins, "FLAG", Unless::NameHasEffect, 12},
-    {Match::Contains, "SPELL #", Unless::Nothing, 6},
-    {Match::Begins, "WEAPON", Unless::ClassesBlock, 5},
-    {Match::Begins, "DROPS", Unless::Nothing, 5},
-    {Match::Contains, "MSG #", Unless::Nothing, 8},
-    {Match::Contains, "MESSAGE #", Unless::Nothing, 8},
-    {Match::Contains, "LAIR MOB", Unless::Nothing, 7},
-    {Match::Contains, "SHOP #", Unless::Nothing, 4},
-    {Match::Contains, "PERMANENT ITEM", Unless::Nothing, 5},
-    {Match::Contains, "ITEM #", Unless::Nothing, 5},
-    {Match::Begins, "CLASS", Unless::Nothing, 2},
-    {Match::Begins, "RACE", Unless::Nothing, 1},
-    {Match::Begins, "WORN", Unless::Nothing, 16},
-    {Match::Begins, "TYPE", Unless::NotItemsEditor, 14},
-};
-
-bool excluded(Unless u, const std::string& name, uint8_t block_type, int record_type) {
-  switch (u) {
-    case Unless::Nothing: return false;
-    case Unless::NameHasEffect: return name.find("EFFECT") != std::string::npos;
-    case Unless::ClassesBlock: return block_type == updfile::type::Classes;
-    case Unless::NotItemsEditor: return record_type != updfile::type::Items;
-  }
-  return false;
-}
 
 constexpr int kRows = 9;
 constexpr int kBoxCol = 15;
@@ -60,14 +22,16 @@ constexpr int kBoxTop = 10;
 constexpr int kNameWidth = 40;
 
 void draw_box() {
+  namespace glyph = platform::glyph;
   platform::goto_xy(kBoxCol, kBoxTop);
-  terminal::pipe_write("|9\xD5" + std::string(kNameWidth, '\xCD') + "\xB8");
+  terminal::pipe_write("|9" + std::string(1, glyph::kDownSingleRightDouble) +
+                       std::string(kNameWidth, glyph::kDoubleHorizontal) + glyph::kDownSingleLeftDouble);
   for (int r = 0; r < kRows; ++r) {
     platform::goto_xy(kBoxCol, kBoxTop + 1 + r);
-    terminal::pipe_write("\xB3" + terminal::spaces(kNameWidth) + "\xB3");
+    terminal::pipe_write(glyph::kVertical + terminal::spaces(kNameWidth) + glyph::kVertical);
   }
   platform::goto_xy(kBoxCol, kBoxTop + 1 + kRows);
-  terminal::pipe_write("\xC0" + std::string(kNameWidth, '\xC4') + "\xD9");
+  terminal::pipe_write(glyph::kUpRight + std::string(kNameWidth, glyph::kHorizontal) + glyph::kUpLeft);
 }
 
 // The list could not be read: say so in the box and wait for a key.
@@ -192,17 +156,6 @@ PickResult run_picker(Picker& p, int selector, uint16_t start) {
 }
 
 }  // namespace
-
-std::vector<int> lookup_kinds(std::string_view field_name, uint8_t block_type, int record_type) {
-  const std::string name = terminal::upper_case(field_name);
-  std::vector<int> lists;
-  for (const LookupRule& r : kRules) {
-    const size_t at = name.find(r.word);
-    const bool hit = r.match == Match::Begins ? at == 0 : at != std::string::npos;
-    if (hit && !excluded(r.unless, name, block_type, record_type)) lists.push_back(r.list);
-  }
-  return lists;
-}
 
 PickResult name_picker(int n, int selector, uint16_t start) {
   // Whatever goes wrong with the list (missing, short, unreadable), the

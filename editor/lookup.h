@@ -1,16 +1,11 @@
-// Fields that hold the number of another record, recognised by the words in
-// their names, and the nine-row name picker in which that record is chosen.
+// The nine-row name picker in which the record a field refers to is chosen
+// (the look-up kinds that open it are in lookup_rules.h).
 #pragma once
 #include <cstdint>
-#include <string_view>
-#include <vector>
+
+#include "editor/lookup_rules.h"
 
 namespace editor {
-
-// The name lists of the look-up kinds that match the field's name, in the
-// order of the rules (a list may come twice). block_type is the type byte of
-// the block being edited; record_type the one the editor passed.
-std::vector<int> lookup_kinds(std::string_view field_name, uint8_t block_type, int record_type);
 
 enum PickSelector { kPickBlock = 1, kPickNumber = 2 };
 

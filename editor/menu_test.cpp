@@ -100,12 +100,7 @@ INSTANTIATE_TEST_SUITE_P(
                       KeysCase{"page up", {scan::PgDn, scan::Up, scan::PgUp}, 1},
                       KeysCase{"twelve downs", std::vector<uint8_t>(12, scan::Down), 13},
                       KeysCase{"other keys", {scan::Down, scan::Left, scan::Home, scan::End, scan::F1, scan::F2, scan::Ins}, 2}),
-    [](const auto& info) {
-      std::string n = info.param.what;
-      for (char& c : n)
-        if (c == ' ') c = '_';
-      return n;
-    });
+    [](const auto& info) { return gvtest::case_name(info.param.what); });
 
 TEST_F(MenuTest, OrdinaryKeysDoNothing) {
   gvtest::type_extended(scan::Down);

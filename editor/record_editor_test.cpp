@@ -267,7 +267,8 @@ INSTANTIATE_TEST_SUITE_P(
         MoveCase{"go to past the end: block count - 1", {'G', '9', '9', 13}, "11", "Wand"},
         MoveCase{"go to with an empty answer asks for b0 - 1", {'G', 13}, "1", "Dagger"},
         MoveCase{"go to a negative number", {'G', '-', '5', 13}, "1", "Dagger"},
-        MoveCase{"go to is refused onto another type", {X + scan::Right, 'G', '9', 13}, "2", "Short sword"}));
+        MoveCase{"go to is refused onto another type", {X + scan::Right, 'G', '9', 13}, "2", "Short sword"}),
+    [](const auto& info) { return gvtest::case_name(info.param.what); });
 
 TEST_F(Records, RightStopsAtTheLastBlock) {
   u.add_blanks(2);
@@ -328,7 +329,8 @@ TEST_P(NoRecords, SaySoAndGoBack) {
 INSTANTIATE_TEST_SUITE_P(Entries, NoRecords,
                          ::testing::Values(NoRecordsCase{"entry 0", 0}, NoRecordsCase{"entry of another type", 3},
                                            NoRecordsCase{"entry of no record start", 4},
-                                           NoRecordsCase{"entry past the file", 400}));
+                                           NoRecordsCase{"entry past the file", 400}),
+                         [](const auto& info) { return gvtest::case_name(info.param.what); });
 
 TEST_F(Records, TextsAndPlayersWithNoRecordsSaySoToo) {
   u.add_blanks(6);
@@ -594,7 +596,8 @@ INSTANTIATE_TEST_SUITE_P(
                       ExtractNameCase{"a directory", "DIR", "Not extracted: file access denied"},
                       ExtractNameCase{"the update file", "QFHUPDAT.DAT", "one of the world's own files"},
                       ExtractNameCase{"a name list, any case", "zkt07-5.srt", "one of the world's own files"},
-                      ExtractNameCase{"a game data file", "QFHITEMS.dat", "one of the world's own files"}));
+                      ExtractNameCase{"a game data file", "QFHITEMS.dat", "one of the world's own files"}),
+    [](const auto& info) { return gvtest::case_name(info.param.what); });
 
 TEST_F(ItemWorld, AFailedExtractWriteSaysSoAndKeepsTheWorkingCopy) {
   FileSizeLimit limit(0);

@@ -12,25 +12,6 @@ namespace {
 
 EditorState g_state;
 
-// Field bytes as a view; callers have checked field_in_block.
-size_t first_byte(const Descriptor& d) { return static_cast<size_t>(d.position) - 1; }
-
-bool is_number_width(uint8_t w) { return w == 1 || w == 2 || w == 4; }
-
-// One stored text byte as the character shown. Only a byte above the base
-// holds a character code, so only there is code 10 a line break; a byte from
-// 1 up to the base is the character of that code, a 10 among them too.
-uint8_t shown_char(uint8_t b, int base) {
-  if (b <= base) return b;
-  const uint8_t code = static_cast<uint8_t>(b - base);
-  return code == 10 ? kLineBreakShown : code;
-}
-
-void store_bytes(BlockSpan block, const Descriptor& d, const std::string& bytes) {
-  const size_t q = first_byte(d);
-  for (size_t i = 0; i < bytes.size() && i < d.width; ++i) block[q + i] = static_cast<uint8_t>(bytes[i]);
-}
-
 }  // namespace
 
 EditorState& editor_state() { return g_state; }
@@ -52,46 +33,12 @@ std::string with_literal_bars(std::string_view text) {
 }
 
 std::string display_form(BlockView block, const Descriptor& d) {
-  if (!field_usable(d)) return {};
-  const size_t q = first_byte(d);
-  switch (d.width) {
-    case 1: return terminal::number_to_text(platform::get_u8(block, q));
-    case 2: return terminal::number_to_text(platform::get_i16(block, q));
-    case 4: return terminal::number_to_text(platform::get_i32(block, q));
-    default: break;
-  }
-  std::string out;
-  for (size_t i = 0; i < d.width; ++i) {
-    const uint8_t b = block[q + i];
-    if (b == 0) break;
-    out += static_cast<char>(shown_char(b, g_state.character_base));
-  }
-  return out;
+  return display_form(block, d, g_state.character_base);
 }
 
-std::string edit_form(BlockView block, const Descriptor& d) {
-  if (!field_usable(d) || is_number_width(d.width)) return {};
-  const size_t q = first_byte(d);
-  std::string out;
-  for (size_t i = 0; i < d.width; ++i) {
-    const uint8_t b = block[q + i];
-    out += static_cast<char>(b == 0 ? kEndMarkShown : shown_char(b, g_state.character_base));
-  }
-  return out;
-}
+std::string edit_form(BlockView block, const Descriptor& d) { return edit_form(block, d, g_state.character_base); }
 
-int32_t field_number(BlockView block, const Descriptor& d) { return terminal::text_to_number(display_form(block, d)); }
-
-void store_number(BlockSpan block, const Descriptor& d, int32_t n) {
-  if (!field_usable(d)) return;
-  const size_t q = first_byte(d);
-  switch (d.width) {
-    case 1: platform::put_u8(block, q, static_cast<uint8_t>(n)); break;
-    case 2: platform::put_u16(block, q, static_cast<uint16_t>(n)); break;
-    case 4: platform::put_i32(block, q, n); break;
-    default: break;
-  }
-}
+int32_t field_number(BlockView block, const Descriptor& d) { return field_number(block, d, g_state.character_base); }
 
 std::string value_entry(int width, int prompt_kind) {
   static const char* const kPrompts[] = {
@@ -117,13 +64,13 @@ std::string value_entry(int width, int prompt_kind) {
   return line;
 }
 
-void field_edit(int record_type, BlockSpan block, const Descriptor& d, int mode) {
+void field_edit(int record_type, BlockSpan block, const Descriptor& d, EditMode mode) {
   g_state.cancelled = false;
   // A field of an unknown width, or one that does not lie in the block, is
   // never changed.
   if (!field_usable(d)) return;
 
-  if (mode == 1) {
+  if (mode == EditMode::LookUp) {
     const std::vector<int> lists = lookup_kinds(d.name, updfile::record_type(block), record_type);
     if (!lists.empty()) {
       const int32_t present = field_number(block, d);
@@ -133,23 +80,14 @@ void field_edit(int record_type, BlockSpan block, const Descriptor& d, int mode)
       // present value, which a 4-byte or text field could not take back
       // through 16 bits).
       if (!last.chosen || g_state.cancelled) return;
-      const int32_t number = static_cast<int16_t>(last.answer);
-      if (is_number_width(d.width)) store_number(block, d, number);
-      else platform::put_u16(block, first_byte(d), last.answer);
+      store_picked(block, d, last.answer);
       return;
     }
   }
 
-  std::string answer;
-  switch (d.width) {
-    case 1: answer = value_entry(3, kPromptNewValue); break;
-    case 2: answer = value_entry(5, kPromptNewValue); break;
-    case 4: answer = value_entry(10, kPromptNewValue); break;
-    default: answer = value_entry(d.width - 1, kPromptNewValue); break;
-  }
+  const std::string answer = value_entry(entry_width(d), kPromptNewValue);
   if (g_state.cancelled) return;
-  if (is_number_width(d.width)) store_number(block, d, terminal::text_to_number(answer));
-  else store_bytes(block, d, terminal::fixed_field(answer, d.width));
+  store_answer(block, d, answer);
 }
 
 }  // namespace editor

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include "platform/glyphs.h"
+
 namespace {
 
 TEST(Cp437, GlyphsOfSampleBytes) {
@@ -18,6 +20,30 @@ TEST(Cp437, GlyphsOfSampleBytes) {
   };
   for (const auto& c : cases)
     EXPECT_EQ(platform::cp437_to_unicode(c.byte), c.glyph) << "byte " << int{c.byte};
+}
+
+TEST(Cp437, NamedGlyphsShowWhatTheirNamesSay) {
+  namespace g = platform::glyph;
+  const struct {
+    char byte;
+    char32_t glyph;  // by its Unicode name
+  } cases[] = {
+      {g::kHorizontal, U'\u2500'},          // light horizontal
+      {g::kVertical, U'\u2502'},            // light vertical
+      {g::kDownLeft, U'\u2510'},            // light down and left
+      {g::kUpRight, U'\u2514'},             // light up and right
+      {g::kUpLeft, U'\u2518'},              // light up and left
+      {g::kDoubleHorizontal, U'\u2550'},    // double horizontal
+      {g::kDoubleVertical, U'\u2551'},      // double vertical
+      {g::kDoubleDownRight, U'\u2554'},     // double down and right
+      {g::kUpDoubleRightSingle, U'\u2559'}, // up double and right single
+      {g::kDownSingleRightDouble, U'\u2552'},
+      {g::kDownSingleLeftDouble, U'\u2555'},
+      {g::kArrowUp, U'\u2191'},
+      {g::kArrowDown, U'\u2193'},
+  };
+  for (const auto& c : cases)
+    EXPECT_EQ(platform::cp437_to_unicode(static_cast<uint8_t>(c.byte)), c.glyph) << "byte " << int{static_cast<uint8_t>(c.byte)};
 }
 
 TEST(Cp437, EveryByteButZeroComesBack) {

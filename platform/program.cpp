@@ -72,6 +72,7 @@ int run_program(const ProgramInfo& info, int argc, char** argv, int (*body)(int,
 
   int code = 0;
   std::string message;
+  bool internal = false;
   tty_begin();
   try {
     code = body(argc, argv);
@@ -85,14 +86,19 @@ int run_program(const ProgramInfo& info, int argc, char** argv, int (*body)(int,
     code = dos::kHeapOverflow;
     message = std::string("runtime error 203 (") + dos_error_text(dos::kHeapOverflow) + "): out of memory";
   } catch (const std::exception& e) {
-    code = 1;
+    code = kExitInternal;
     message = std::string("internal error: ") + e.what();
+    internal = true;
   } catch (...) {
-    code = 1;
+    code = kExitInternal;
     message = "internal error";
+    internal = true;
   }
   tty_end();
   if (!message.empty()) std::fprintf(stderr, "%s: %s\n", info.name, message.c_str());
+  // Exit code 1 means "files missing"; an internal error is a fault of ours.
+  if (internal)
+    std::fprintf(stderr, "%s: this is a bug in %s; please report it with the line above\n", info.name, info.name);
   return code;
 }
 

@@ -20,6 +20,7 @@ constexpr int kHeapOverflow = 203;
 
 // Exit codes of our own, beside the DOS ones.
 constexpr int kExitUsage = 64;        // unknown argument
+constexpr int kExitInternal = 70;     // EX_SOFTWARE: an exception that is no run-time error, a bug
 constexpr int kExitInputEnded = 75;   // headless: stdin ended while a key was wanted
 
 const char* dos_error_text(int code);  // "disk read error", ...

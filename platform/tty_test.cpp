@@ -169,6 +169,22 @@ TEST(TtyHeadless, RunErrorPrintsTheScreenThenTheError) {
   EXPECT_EQ(exit_code(r.status), 100);
 }
 
+int fail_with_an_exception(int, char**) {
+  platform::write_bytes("working");
+  throw std::logic_error("slot 0 of a 1-based table");
+}
+
+TEST(TtyHeadless, AnExceptionIsAnInternalErrorWithCode70AndAskedToBeReported) {
+  // Not 1: that code says the world's files are missing.
+  const Result r = run_headless(fail_with_an_exception, {});
+  EXPECT_EQ(r.out, "working\n");
+  EXPECT_EQ(r.err,
+            "t: internal error: slot 0 of a 1-based table\n"
+            "t: this is a bug in t; please report it with the line above\n");
+  EXPECT_EQ(exit_code(r.status), platform::kExitInternal);
+  EXPECT_EQ(platform::kExitInternal, 70);
+}
+
 // Three files held open to the end, as the block store holds the update file;
 // with a standard stream closed, the first of them would take its place.
 int hold_files_then_read_a_key(int, char**) {
@@ -401,7 +417,7 @@ TEST_P(TtyTerminalEnds, TerminalIsGivenBack) {
 
 const EndCase kEnds[] = {
     {"run_error", "e", 0, 101, 0, "t: runtime error 101 (disk write error): Y.DAT block 9\n"},
-    {"exception", "x", 0, 1, 0, "t: internal error: boom\n"},
+    {"exception", "x", 0, 70, 0, "t: internal error: boom\nt: this is a bug in t; please report it"},
     {"exit", "X", 0, 3, 0, ""},
     {"terminate", "t", 0, -1, SIGABRT, ""},
     {"ctrl_c", "\x03", 0, -1, SIGINT, ""},

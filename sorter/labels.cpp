@@ -4,6 +4,7 @@
 #include <iterator>
 #include <string_view>
 
+#include "sorter/list_numbers.h"
 #include "terminal/text.h"
 
 namespace sorter {
@@ -127,27 +128,27 @@ LabelTable label_table(int list) {
   LabelTable t;
   t.list = list;
   switch (list) {
-    case 12:
+    case list::Abilities:
       t.texts.resize(155);
       fill_unknown(t, 1, "Unknown-", 35);
       fill_rows(t, kAbilities, 35);
       break;
-    case 13:
+    case list::Areas:
       t.first_written = 1;
       t.texts.resize(51);
       fill_unknown(t, 0, "Unknown Area-", 40);
       fill_labels(t, kAreas, 40);
       break;
-    case 14:
+    case list::ItemTypes:
       t.texts.resize(11);
       fill_rows(t, kItemTypes, 40);
       break;
-    case 15:
+    case list::Coins:
       t.first_written = 1;
       t.texts.resize(5);
       fill_rows(t, kCoins, 40);
       break;
-    case 16:
+    case list::WornSlots:
       t.texts.resize(26);
       fill_unknown(t, 0, "Unknown-", 40);
       fill_labels(t, kWornSlots, 40);

@@ -5,6 +5,8 @@
 #include <string>
 #include <vector>
 
+#include "sorter/list_numbers.h"
+
 namespace sorter {
 
 struct LabelTable {
@@ -14,7 +16,8 @@ struct LabelTable {
 };
 
 // The label lists in the order the run makes them.
-constexpr std::array<int, 5> kLabelListOrder{13, 14, 12, 16, 15};
+constexpr std::array<int, 5> kLabelListOrder{list::Areas, list::ItemTypes, list::Abilities, list::WornSlots,
+                                              list::Coins};
 
 // The table of list 12 to 16, filled: made-up texts first, then the labels.
 LabelTable label_table(int list);

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "editor/layout.h"
+#include "sorter/list_numbers.h"
 
 namespace world {
 
@@ -17,10 +18,12 @@ constexpr int kPlayerTable = editor::kPlayerTable;
 // lists): 1-10 a record of that type, 12 an ability, 13 an area, 14 an item
 // type, 15 a coin, 16 a worn slot.
 namespace refers {
-constexpr uint8_t None = 0, Races = 1, Classes = 2, Rooms = 3, Shops = 4, Items = 5, Spells = 6, Monsters = 7,
-                  Messages = 8, Texts = 9, Actions = 10, Abilities = 12, Areas = 13, ItemTypes = 14, Coins = 15,
-                  WornSlots = 16;
-}
+namespace list = sorter::list;
+constexpr uint8_t None = 0, Races = list::Races, Classes = list::Classes, Rooms = list::Rooms, Shops = list::Shops,
+                  Items = list::Items, Spells = list::Spells, Monsters = list::Monsters, Messages = list::Messages,
+                  Texts = list::Texts, Actions = list::Actions, Abilities = list::Abilities, Areas = list::Areas,
+                  ItemTypes = list::ItemTypes, Coins = list::Coins, WornSlots = list::WornSlots;
+}  // namespace refers
 
 struct FieldRow {
   const char* name;

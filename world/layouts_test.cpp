@@ -5,6 +5,7 @@
 #include <set>
 #include <string>
 
+#include "editor/lookup_rules.h"
 #include "testing/harness.h"
 #include "testing/world_fixtures.h"
 #include "world/game_files.h"
@@ -144,10 +145,12 @@ TEST(LayoutTablesTest, ReferencesAreTheLookUpKindsOfTheirNames) {
   for (int t : kTables) {
     for (const FieldRow& row : layout_table(t)) {
       SCOPED_TRACE(table_name(t) + " " + row.name);
-      gvtest::LookUp k = gvtest::look_up_kinds(row.name, gvtest::editor_type(t), gvtest::editor_type(t));
-      if (!k.lists.empty()) {
-        EXPECT_EQ(row.refers_to, k.lists.back());
-        EXPECT_EQ(k.lists.size(), 1u) << "one look-up per field";
+      const int type = gvtest::editor_type(t);
+      const std::vector<int> lists = editor::lookup_kinds(row.name, static_cast<uint8_t>(type), type);
+      if (!lists.empty()) {
+        EXPECT_EQ(row.refers_to, lists.back());
+        EXPECT_EQ(lists.size(), 1u) << "one look-up per field";
+        EXPECT_EQ(editor::reference_list(row.name, static_cast<uint8_t>(type), type), row.refers_to);
         EXPECT_EQ(row.width, 2);
       } else {
         // References no look-up serves: room numbers (the rooms list is
@@ -164,15 +167,16 @@ TEST(LayoutTablesTest, EveryLookUpKindIsUsed) {
   std::set<int> used;
   for (int t : kTables)
     for (const FieldRow& row : layout_table(t))
-      for (int rule : gvtest::look_up_kinds(row.name, gvtest::editor_type(t), gvtest::editor_type(t)).rules)
-        used.insert(rule);
-  for (int rule = 1; rule <= 14; ++rule) EXPECT_TRUE(used.count(rule)) << "look-up rule " << rule;
+      for (const editor::LookupMatch& m :
+           editor::lookup_matches(row.name, static_cast<uint8_t>(gvtest::editor_type(t)), gvtest::editor_type(t)))
+        used.insert(m.rule);
+  for (int rule = 1; rule <= editor::kLookupRules; ++rule) EXPECT_TRUE(used.count(rule)) << "look-up rule " << rule;
   // And the two conditions show: classes have a WEAPON field that is no look-up,
   // and a TYPE outside items is none either.
   EXPECT_NE(world::find_field(2, "WEAPON SKILL"), nullptr);
-  EXPECT_TRUE(gvtest::look_up_kinds("WEAPON SKILL", 2, 2).lists.empty());
+  EXPECT_TRUE(editor::lookup_kinds("WEAPON SKILL", 2, 2).empty());
   EXPECT_NE(world::find_field(6, "TYPE"), nullptr);
-  EXPECT_TRUE(gvtest::look_up_kinds("TYPE", 6, 6).lists.empty());
+  EXPECT_TRUE(editor::lookup_kinds("TYPE", 6, 6).empty());
 }
 
 TEST(LayoutTablesTest, EveryWidthIsUsed) {

@@ -1,6 +1,5 @@
-// What the world's tests share: the worlds as blocks, field values, the
-// editor's look-up kinds as its field edit applies them, and the sort
-// utility's view of a record start.
+// What the world's tests share: the worlds as blocks, field values, and the
+// sort utility's view of a record start.
 #pragma once
 #include <algorithm>
 #include <cstdint>
@@ -32,42 +31,6 @@ inline WorldBlocks large_world_blocks(const world::LargeWorld& shape) {
   world::large_update_file(shape, [&](const updfile::Block& b) { w.update.push_back(b); });
   world::large_player_file(shape, [&](const updfile::Block& b) { w.players.push_back(b); });
   return w;
-}
-
-// The lists the editor's look-up kinds open for a field name, in rule order
-// (the last answer is the one stored), and the rules that matched.
-struct LookUp {
-  std::vector<int> lists;
-  std::vector<int> rules;
-};
-inline LookUp look_up_kinds(std::string_view field_name, int block_type, int record_type) {
-  std::string n(field_name);
-  for (char& c : n) c = static_cast<char>(c >= 'a' && c <= 'z' ? c - 32 : c);
-  auto begins = [&](const char* w) { return n.rfind(w, 0) == 0; };
-  auto has = [&](const char* w) { return n.find(w) != std::string::npos; };
-  const bool match[15] = {false,
-                          begins("FLAG") && !has("EFFECT"),
-                          has("SPELL #"),
-                          begins("WEAPON") && block_type != 2,
-                          begins("DROPS"),
-                          has("MSG #"),
-                          has("MESSAGE #"),
-                          has("LAIR MOB"),
-                          has("SHOP #"),
-                          has("PERMANENT ITEM"),
-                          has("ITEM #"),
-                          begins("CLASS"),
-                          begins("RACE"),
-                          begins("WORN"),
-                          begins("TYPE") && record_type == 5};
-  const int list[15] = {0, 12, 6, 5, 5, 8, 8, 7, 4, 5, 5, 2, 1, 16, 14};
-  LookUp r;
-  for (int rule = 1; rule <= 14; ++rule)
-    if (match[rule]) {
-      r.rules.push_back(rule);
-      r.lists.push_back(list[rule]);
-    }
-  return r;
 }
 
 // The block type byte and the record type a table's records are edited with.

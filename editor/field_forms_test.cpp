@@ -1,0 +1,175 @@
+#include "editor/field_forms.h"
+
+#include <gtest/gtest.h>
+
+#include <cctype>
+#include <string>
+
+namespace {
+
+using namespace std::string_literals;
+using editor::Descriptor;
+
+constexpr uint16_t kPos = 101;  // byte 100
+
+updfile::Block block_of(char fill) {
+  updfile::Block b{};
+  b.fill(static_cast<uint8_t>(fill));
+  return b;
+}
+
+std::string bytes_at(const updfile::Block& b, uint16_t pos, size_t n) {
+  return std::string(reinterpret_cast<const char*>(b.data()) + pos - 1, n);
+}
+
+// Test names from a case's description: letters and digits only.
+template <class Case>
+std::string name_of(const ::testing::TestParamInfo<Case>& info) {
+  std::string n;
+  for (char c : std::string(info.param.what))
+    if (std::isalnum(static_cast<unsigned char>(c))) n += c;
+  return n + "_" + std::to_string(info.index);
+}
+
+// ---- the field edit's store of a typed answer ----
+
+struct AnswerCase {
+  const char* what;
+  uint8_t width;
+  std::string answer;
+  std::string bytes;  // the field's bytes, and one byte after it
+};
+
+class StoreAnswer : public ::testing::TestWithParam<AnswerCase> {};
+
+TEST_P(StoreAnswer, StoresWhatTheFieldEditStores) {
+  const AnswerCase& c = GetParam();
+  updfile::Block b = block_of('\xAA');
+  editor::store_answer(b, {"F", kPos, c.width}, c.answer);
+  EXPECT_EQ(bytes_at(b, kPos, c.bytes.size()), c.bytes);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Answers, StoreAnswer,
+    ::testing::Values(
+        AnswerCase{"byte keeps its low bits", 1, "300", "\x2C\xAA"},
+        AnswerCase{"word keeps its low bits", 2, "40000", "\x40\x9C\xAA"},
+        AnswerCase{"word hexadecimal", 2, "$FF", "\xFF\x00\xAA"s},
+        AnswerCase{"long negative", 4, "-5", "\xFB\xFF\xFF\xFF\xAA"},
+        AnswerCase{"leading spaces and sign", 4, "  +12", "\x0C\x00\x00\x00\xAA"s},
+        AnswerCase{"not a number is 0", 2, "abc", "\x00\x00\xAA"s},
+        AnswerCase{"empty number is 0", 1, "", "\x00\xAA"s},
+        AnswerCase{"text laid out in w bytes", 6, "abc", "abc\x00 \x00\xAA"s},
+        AnswerCase{"empty text", 6, "", "\x00    \x00\xAA"s},
+        AnswerCase{"text of w-1 characters", 5, "abcd", "abcd\x00\xAA"s},
+        AnswerCase{"longer text is cut to w-1", 5, "abcdefgh", "abcd\x00\xAA"s},
+        // The character base is not applied: a texts record's field gets the bytes typed.
+        AnswerCase{"text bytes as typed", 5, "Hi|", "Hi|\x00\x00\xAA"s}),
+    name_of<AnswerCase>);
+
+TEST(UnusableFields, AreNeverStored) {
+  for (const Descriptor& d : {Descriptor{"F", kPos, 3}, Descriptor{"F", kPos, 0}, Descriptor{"F", 0, 2},
+                              Descriptor{"F", 2048, 2}, Descriptor{"F", 2000, 50}}) {
+    updfile::Block b = block_of('7');
+    const updfile::Block before = b;
+    editor::store_answer(b, d, "12");
+    editor::store_picked(b, d, 12);
+    editor::store_line(b, d, "12345", 0, 1);
+    EXPECT_EQ(b, before) << d.position << " " << int(d.width);
+  }
+}
+
+TEST(EntryWidth, IsTheAnswerBoxOfTheFieldEdit) {
+  EXPECT_EQ(editor::entry_width({"F", kPos, 1}), 3);
+  EXPECT_EQ(editor::entry_width({"F", kPos, 2}), 5);
+  EXPECT_EQ(editor::entry_width({"F", kPos, 4}), 10);
+  EXPECT_EQ(editor::entry_width({"F", kPos, 5}), 4);
+  EXPECT_EQ(editor::entry_width({"F", 1, 255}), 254);
+  EXPECT_EQ(editor::entry_width({"F", kPos, 3}), 0);
+  EXPECT_EQ(editor::entry_width({"F", 2047, 4}), 0);  // outside the block
+}
+
+// ---- the field edit's store of a picked record ----
+
+TEST(StorePicked, SixteenBitsWhateverTheWidth) {
+  updfile::Block b = block_of('\xAA');
+  editor::store_picked(b, {"F", kPos, 1}, 0x1FF);
+  EXPECT_EQ(bytes_at(b, kPos, 2), "\xFF\xAA");  // the low 8 bits
+  editor::store_picked(b, {"F", kPos, 2}, 0x1234);
+  EXPECT_EQ(bytes_at(b, kPos, 3), "\x34\x12\xAA");
+  editor::store_picked(b, {"F", kPos, 4}, 0xFFFF);  // a signed 16-bit number in 32 bits
+  EXPECT_EQ(bytes_at(b, kPos, 5), "\xFF\xFF\xFF\xFF\xAA");
+  editor::store_picked(b, {"F", kPos, 4}, 7);
+  EXPECT_EQ(bytes_at(b, kPos, 5), "\x07\x00\x00\x00\xAA"s);
+  b = block_of('\xAA');
+  editor::store_picked(b, {"F", kPos, 6}, 0x0102);  // a text field: its first two bytes
+  EXPECT_EQ(bytes_at(b, kPos, 7), "\x02\x01\xAA\xAA\xAA\xAA\xAA");
+}
+
+// ---- the line editor's store ----
+
+updfile::Block texts_block() {
+  updfile::Block b{};
+  b[updfile::kTypeOffset] = editor::kTextsType;
+  return b;
+}
+
+TEST(StoreLine, AddsTheBaseInTextsRecords) {
+  updfile::Block b = texts_block();
+  editor::store_line(b, {"F", kPos, 5}, "Hi\xFA\xFEx", 32, editor::kTextsType);
+  EXPECT_EQ(bytes_at(b, kPos, 5), "\x68\x89\x2A\x00\x98"s);  // the last byte kept: a texts record
+  editor::store_line(b, {"F", kPos, 5}, "\xE0" "abcd", 32, editor::kTextsType);
+  EXPECT_EQ(bytes_at(b, kPos, 1), "\x00"s);  // 224 + 32 wraps to 0
+}
+
+TEST(StoreLine, EndsOtherFieldsInAZeroByte) {
+  updfile::Block b = block_of('\xAA');
+  editor::store_line(b, {"F", kPos, 5}, "Hi\xFA\xFEx", 0, 5);
+  EXPECT_EQ(bytes_at(b, kPos, 6), "\x48\x69\x0A\x00\x00\xAA"s);
+  // A player record whose byte 10 happens to be 9 is no texts record.
+  b = texts_block();
+  editor::store_line(b, {"F", kPos, 5}, "abcde", 0, 11);
+  EXPECT_EQ(bytes_at(b, kPos, 5), "abcd\x00"s);
+  // A short line ends in zero bytes.
+  b = block_of('\xAA');
+  editor::store_line(b, {"F", kPos, 5}, "ab", 0, 5);
+  EXPECT_EQ(bytes_at(b, kPos, 6), "ab\x00\x00\x00\xAA"s);
+}
+
+TEST(StoreLine, TheTextsRecordIsJudgedAfterTheStore) {
+  // A field over the type byte (position 11) that stores another type there:
+  // the block is no longer a texts record, so its last byte becomes 0.
+  updfile::Block b = texts_block();
+  const std::string line = std::string(10, 'a') + "\x01" + std::string(9, 'b');
+  editor::store_line(b, {"F", 1, 20}, line, 0, editor::kTextsType);
+  EXPECT_EQ(b[updfile::kTypeOffset], 1);
+  EXPECT_EQ(b[19], 0);
+}
+
+TEST(IsTextsRecord, NeedsTheTextsEditorAndTheTypeByte) {
+  const updfile::Block texts = texts_block();
+  updfile::Block items{};
+  items[updfile::kTypeOffset] = 5;
+  EXPECT_TRUE(editor::is_texts_record(texts, editor::kTextsType));
+  EXPECT_FALSE(editor::is_texts_record(texts, 11));
+  EXPECT_FALSE(editor::is_texts_record(items, editor::kTextsType));
+}
+
+// ---- forms with a given base ----
+
+TEST(FormsWithBase, TakeTheBaseGiven) {
+  updfile::Block b{};
+  const std::string text = "\x68\x89\x2A\x41\x14";
+  std::copy(text.begin(), text.end(), b.begin() + kPos - 1);
+  const Descriptor d{"F", kPos, 6};
+  EXPECT_EQ(editor::display_form(b, d, 32), "Hi\xFA!\x14");
+  EXPECT_EQ(editor::display_form(b, d, 0), text);
+  EXPECT_EQ(editor::edit_form(b, d, 32), "Hi\xFA!\x14\xFE");
+  // A number stored as text reads as a number through the display form.
+  const std::string digits = "\x51\x52\x00"s;  // "12" above base 32
+  std::copy(digits.begin(), digits.end(), b.begin() + kPos - 1);
+  EXPECT_EQ(editor::field_number(b, {"F", kPos, 5}, 32), 12);
+  EXPECT_EQ(editor::field_number(b, {"F", kPos, 5}, 0), 0);
+}
+
+}  // namespace

@@ -1,0 +1,80 @@
+#include "editor/lookup_rules.h"
+
+#include <iterator>
+#include <string>
+
+#include "sorter/list_numbers.h"
+#include "terminal/text.h"
+#include "updfile/framing.h"
+
+namespace editor {
+
+namespace {
+
+namespace list = sorter::list;
+
+enum class Match { Begins, Contains };
+enum class Unless { Nothing, NameHasEffect, ClassesBlock, NotItemsEditor };
+
+struct LookupRule {
+  Match match;
+  const char* word;
+  Unless unless;
+  int list;
+};
+
+// Tested in this order; every rule that matches opens a picker.
+constexpr LookupRule kRules[] = {
+    {Match::Begins, "FLAG", Unless::NameHasEffect, list::Abilities},
+    {Match::Contains, "SPELL #", Unless::Nothing, list::Spells},
+    {Match::Begins, "WEAPON", Unless::ClassesBlock, list::Items},
+    {Match::Begins, "DROPS", Unless::Nothing, list::Items},
+    {Match::Contains, "MSG #", Unless::Nothing, list::Messages},
+    {Match::Contains, "MESSAGE #", Unless::Nothing, list::Messages},
+    {Match::Contains, "LAIR MOB", Unless::Nothing, list::Monsters},
+    {Match::Contains, "SHOP #", Unless::Nothing, list::Shops},
+    {Match::Contains, "PERMANENT ITEM", Unless::Nothing, list::Items},
+    {Match::Contains, "ITEM #", Unless::Nothing, list::Items},
+    {Match::Begins, "CLASS", Unless::Nothing, list::Classes},
+    {Match::Begins, "RACE", Unless::Nothing, list::Races},
+    {Match::Begins, "WORN", Unless::Nothing, list::WornSlots},
+    {Match::Begins, "TYPE", Unless::NotItemsEditor, list::ItemTypes},
+};
+static_assert(std::size(kRules) == kLookupRules);
+
+bool excluded(Unless u, const std::string& name, uint8_t block_type, int record_type) {
+  switch (u) {
+    case Unless::Nothing: return false;
+    case Unless::NameHasEffect: return name.find("EFFECT") != std::string::npos;
+    case Unless::ClassesBlock: return block_type == updfile::type::Classes;
+    case Unless::NotItemsEditor: return record_type != updfile::type::Items;
+  }
+  return false;
+}
+
+}  // namespace
+
+std::vector<LookupMatch> lookup_matches(std::string_view field_name, uint8_t block_type, int record_type) {
+  const std::string name = terminal::upper_case(field_name);
+  std::vector<LookupMatch> matches;
+  for (int rule = 1; rule <= kLookupRules; ++rule) {
+    const LookupRule& r = kRules[rule - 1];
+    const size_t at = name.find(r.word);
+    const bool hit = r.match == Match::Begins ? at == 0 : at != std::string::npos;
+    if (hit && !excluded(r.unless, name, block_type, record_type)) matches.push_back({rule, r.list});
+  }
+  return matches;
+}
+
+std::vector<int> lookup_kinds(std::string_view field_name, uint8_t block_type, int record_type) {
+  std::vector<int> lists;
+  for (const LookupMatch& m : lookup_matches(field_name, block_type, record_type)) lists.push_back(m.list);
+  return lists;
+}
+
+int reference_list(std::string_view field_name, uint8_t block_type, int record_type) {
+  const std::vector<LookupMatch> matches = lookup_matches(field_name, block_type, record_type);
+  return matches.empty() ? 0 : matches.front().list;
+}
+
+}  // namespace editor
