@@ -11,12 +11,13 @@
 #include <string>
 #include <vector>
 
-#include "e2e/program_run.h"
+#include "testing/harness.h"
+#include "testing/programs.h"
 
 namespace {
 
-using gvtest::fs::path;
-using gvtest::run_in;
+using std::filesystem::path;
+using gvtest::run_built;
 
 const char* const kGameFiles[] = {"QFHITEMS.dat", "QFHKNMSR.dat", "QFHSPELS.dat",
                                   "QFHRACE.dat",  "QFHclass.dat", "QFHShopS.dat"};
@@ -36,7 +37,7 @@ uint64_t digest(const std::string& bytes) {
 // depend on the block, so that pages change in many places. Slot 1's copy
 // may so close a page's gate, which the run must then honour too.
 void change_records(const path& file) {
-  std::string u = gvtest::slurp(file);
+  std::string u = gvtest::read_file(file);
   struct Copied {
     uint8_t type;
     size_t bytes;
@@ -51,7 +52,7 @@ void change_records(const path& file) {
       u[at] = static_cast<char>(u[at] ^ (1 + n % 255));
     }
   }
-  gvtest::spill(file, u);
+  gvtest::write_file(file, u);
 }
 
 struct OutputCase {
@@ -68,22 +69,22 @@ class GvconvOutputTest : public ::testing::TestWithParam<OutputCase> {};
 TEST_P(GvconvOutputTest, GameFilesAreTheBytesGvconvAlwaysWrote) {
   const OutputCase& c = GetParam();
   gvtest::ScratchDir dir;
-  const path world = dir.path / "world";
+  const path world = dir.path() / "world";
   std::vector<std::string> args = c.world_args;
   args.push_back(world.string());
-  const auto w = run_in(dir.path, "gvworld", "", args);
+  const auto w = run_built(dir.path(), "gvworld", "", args);
   ASSERT_EQ(w.code, 0) << w.err;
-  const auto s = run_in(world, "gvsort", "");
+  const auto s = run_built(world, "gvsort", "");
   ASSERT_EQ(s.code, 0) << s.err;
   change_records(world / "QFHUPDAT.DAT");
 
-  const auto r = run_in(world, "gvconv", "");
+  const auto r = run_built(world, "gvconv", "");
   ASSERT_EQ(r.code, 0) << r.err;
   const auto l = gvtest::lines(r.out);
   ASSERT_FALSE(l.empty());
   EXPECT_EQ(l.back(), c.saved);
   for (size_t i = 0; i < 6; ++i)
-    EXPECT_EQ(digest(gvtest::slurp(world / kGameFiles[i])), c.digests[i]) << kGameFiles[i];
+    EXPECT_EQ(digest(gvtest::read_file(world / kGameFiles[i])), c.digests[i]) << kGameFiles[i];
 }
 
 INSTANTIATE_TEST_SUITE_P(
