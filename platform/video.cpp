@@ -69,21 +69,21 @@ void write_bytes(const std::string& bytes) {
 }
 
 void write_plain(const char* bytes, size_t n) {
-  // The run fills cells col .. col + n - 1 of the row; writing the last
-  // column wraps, which the teletype write does.
-  bool plain = n < static_cast<size_t>(kScreenCols - g_video.col + 1);
-  for (size_t i = 0; plain && i < n; ++i) {
-    const uint8_t b = static_cast<uint8_t>(bytes[i]);
-    plain = b != 7 && b != 8 && b != 10 && b != 13;
+  size_t i = 0;
+  while (i < n) {
+    // Cells straight into the row while the byte is a plain one and the
+    // cursor is before the last column; the rest through the teletype write.
+    Cell* row = g_video.cells[g_video.row - 1];
+    int col = g_video.col;
+    for (; i < n && col < kScreenCols; ++i, ++col) {
+      const uint8_t b = static_cast<uint8_t>(bytes[i]);
+      if (b <= 13 && (b == 7 || b == 8 || b == 10 || b == 13)) break;
+      row[col - 1] = Cell{b, g_video.attr};
+    }
+    g_video.changes += static_cast<uint64_t>(col - g_video.col);
+    g_video.col = col;
+    if (i < n) write_byte(static_cast<uint8_t>(bytes[i++]));
   }
-  if (!plain) {
-    for (size_t i = 0; i < n; ++i) write_byte(static_cast<uint8_t>(bytes[i]));
-    return;
-  }
-  Cell* cell = &g_video.cells[g_video.row - 1][g_video.col - 1];
-  for (size_t i = 0; i < n; ++i) cell[i] = Cell{static_cast<uint8_t>(bytes[i]), g_video.attr};
-  g_video.col += static_cast<int>(n);
-  g_video.changes += n;
 }
 
 void goto_xy(int col, int row) {

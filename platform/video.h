@@ -38,8 +38,8 @@ void set_foreground(int colour, bool blink);  // colour 0-15
 void set_background(int colour);              // colour 0-7
 void write_byte(uint8_t b);                   // teletype write at the cursor
 void write_bytes(const std::string& bytes);
-// The same as writing the bytes one by one, in bulk where the run holds no
-// control byte (7, 8, 10, 13) and ends before the last column.
+// The same as writing the bytes one by one, in bulk up to a control byte
+// (7, 8, 10, 13) or the last column.
 void write_plain(const char* bytes, size_t n);
 void goto_xy(int col, int row);               // 1-based; out of range is clamped
 int where_x();
