@@ -185,7 +185,9 @@ void read_run(PageRun& r, int64_t page, int64_t pages) {
   const int64_t per_run = std::max<int64_t>(1, kPageRunBytes / r.page_bytes);
   r.count = 0;
   r.first = page;
-  const int64_t count = std::min(per_run, pages - page);
+  // One page at least: a file without page `page` fails the read, as the
+  // page alone would.
+  const int64_t count = std::max<int64_t>(1, std::min(per_run, pages - page));
   r.bytes.resize(static_cast<size_t>(count) * r.page_bytes);
   r.changed.assign(static_cast<size_t>(count), false);
   platform::read_records(*r.file, page, count, r.bytes.data());

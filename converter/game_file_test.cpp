@@ -342,6 +342,25 @@ TEST_F(GameFileTest, PagesAreReadInRunsAndWrittenOnceEach) {
   EXPECT_TRUE(after_ == expected);
 }
 
+// A pass over a file of page 0 alone (or a part of page 1) fails on its
+// first read and writes nothing.
+TEST_F(GameFileTest, AFileWithoutPageOneIsADiskReadError) {
+  add_run(5, {1});
+  write_update();
+  for (size_t size : {size_t{0}, size_t{2048}, size_t{2048 + 2047}}) {
+    const std::string bytes(size, '\x33');
+    gvtest::write_file(kItems.file, bytes);
+    try {
+      converter::apply_kind(kItems);
+      ADD_FAILURE() << size << " bytes: no error";
+    } catch (const platform::RunError& e) {
+      EXPECT_EQ(e.code, platform::dos::kDiskRead) << size;
+      EXPECT_NE(e.what.find(kItems.file), std::string::npos) << e.what;
+    }
+    EXPECT_EQ(gvtest::read_file(kItems.file), bytes) << size;
+  }
+}
+
 // A pass that fails half way leaves in the file what it changed before, as
 // when each page was written as soon as its record was replaced.
 TEST_F(GameFileTest, WhatAFailedPassChangedIsInTheFile) {
