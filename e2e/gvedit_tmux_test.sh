@@ -45,11 +45,11 @@ centred() {
 }
 highlight_is() {
   local what=$1 n=$2 i
-  check_colour "$what: ${entries[n]} highlighted" "${esc}[96m$(centred "${entries[n]}")"
+  check_colour "$what: ${entries[n]} highlighted" "${esc}[96m${entries[n]} "
   # Exactly one entry in light cyan.
   local cyan=0
   for i in $(seq 13); do
-    pane_colours | grep -qF "${esc}[96m$(centred "${entries[i]}")" && cyan=$((cyan + 1))
+    pane_colours | grep -qF "${esc}[96m${entries[i]} " && cyan=$((cyan + 1))
   done
   if [ "$cyan" -eq 1 ]; then pass "$what: one entry highlighted"; else fail "$what: $cyan entries highlighted"; fi
 }
@@ -62,7 +62,7 @@ check_line "frame: single side" "$pad│    Edit Spells     │"
 check_line "frame bottom" "$menu_bottom"
 if [ "$(pane | grep -c '^ *[║│].*[│]$')" -eq 13 ]; then pass "thirteen entries"; else fail "thirteen entries"; fi
 check_colour "frame in light blue" "$pad${esc}[94m╔══════════"
-check_colour "other entries in cyan" "${esc}[36m$(centred "Edit Classes")${esc}[94m│"
+check_colour "other entries in cyan" "${esc}[36mEdit Classes    ${esc}[94m│"
 highlight_is "start" 1
 if [ "$(flag alternate_on)" = 1 ]; then pass "alternate screen in use"; else fail "alternate screen in use"; fi
 if [ "$(flag cursor_flag)" = 0 ]; then pass "cursor hidden"; else fail "cursor hidden"; fi

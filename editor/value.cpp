@@ -53,9 +53,16 @@ std::string value_entry(int width, int prompt_kind) {
     terminal::pipe_write(kPrompts[prompt_kind - 1]);
   }
   platform::goto_xy(2, 24);
-  terminal::pipe_write("|9\xB4" + terminal::spaces(n) + "\xC3|\x0B");
+  // The field between the brackets is highlighted while it is entered.
+  terminal::pipe_write("|9\xB4");
+  platform::set_highlight(true);
+  terminal::pipe_write(terminal::spaces(n));
+  platform::set_highlight(false);
+  terminal::pipe_write("\xC3|\x0B");
   platform::goto_xy(3, 24);
+  platform::set_highlight(true);
   const std::string line = terminal::line_input("", n);
+  platform::set_highlight(false);
   if (line.empty()) {
     g_state.cancelled = true;
     return {};

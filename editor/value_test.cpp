@@ -9,6 +9,7 @@
 #include "platform/program.h"
 #include "sorter/name_list.h"
 #include "testing/harness.h"
+#include "testing/term_model.h"
 
 namespace {
 
@@ -153,6 +154,19 @@ TEST_F(Values, ValueEntryDrawsPromptAndBox) {
   EXPECT_FALSE(editor::editor_state().cancelled);
   EXPECT_EQ(gvtest::screen_text_at(2, 23, 29), "Enter file name to extract to");
   EXPECT_EQ(gvtest::screen_text_at(2, 24, 14), "┤            ├");
+}
+
+// Without colour (NO_COLOR) the field being entered shows in reverse video
+// between its brackets, the brackets and the prompt do not.
+TEST_F(Values, WithoutColourTheValueEnteredIsReverseVideo) {
+  gvtest::type_keys("12\r");
+  EXPECT_EQ(editor::value_entry(5, editor::kPromptNewValue), "12");
+  const gvtest::TermModel term = gvtest::render_video({platform::ColourMode::None});
+  for (int c = 3; c <= 7; ++c) EXPECT_TRUE(term.at(23, c - 1).reverse) << "column " << c;
+  EXPECT_FALSE(term.at(23, 1).reverse);  // the brackets
+  EXPECT_FALSE(term.at(23, 7).reverse);
+  EXPECT_FALSE(term.at(22, 1).reverse);  // the prompt
+  EXPECT_EQ(term.row_text(23), " \u2524" "12   \u251C");
 }
 
 // ---- field edit without look-ups ----

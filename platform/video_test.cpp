@@ -62,11 +62,13 @@ TEST_F(VideoTest, APlainRunWritesAsItsBytesDo) {
     SCOPED_TRACE(c.name);
     platform::video_reset();
     platform::set_foreground(14, true);
+    platform::set_highlight(true);
     platform::goto_xy(c.col, c.row);
     platform::write_bytes(c.bytes);
     const platform::Video one_by_one = platform::video();
     platform::video_reset();
     platform::set_foreground(14, true);
+    platform::set_highlight(true);
     platform::goto_xy(c.col, c.row);
     platform::write_plain(c.bytes.data(), c.bytes.size());
     const platform::Video& bulk = platform::video();
@@ -78,6 +80,7 @@ TEST_F(VideoTest, APlainRunWritesAsItsBytesDo) {
       for (int col = 0; col < platform::kScreenCols; ++col) {
         EXPECT_EQ(bulk.cells[r][col].ch, one_by_one.cells[r][col].ch) << r + 1 << "," << col + 1;
         EXPECT_EQ(bulk.cells[r][col].attr, one_by_one.cells[r][col].attr) << r + 1 << "," << col + 1;
+        EXPECT_EQ(bulk.cells[r][col].highlight, one_by_one.cells[r][col].highlight) << r + 1 << "," << col + 1;
       }
   }
 }
