@@ -66,7 +66,7 @@ echo "  (gvconv's pauses: $((pause_ns / 1000000)) ms, from a start-up alone of $
 if locale -a 2>/dev/null | grep -qix 'c.utf-\?8'; then export LC_ALL=C.UTF-8; fi
 sock=$work/tmux.sock
 tm() { tmux -S "$sock" "$@"; }
-trap 'tm kill-server >/dev/null 2>&1; rm -rf "$work"' EXIT
+trap 'end_tmux; rm -rf "$work"' EXIT
 shows() { tm capture-pane -p -t gv | sed 's/ *$//' | wc -c; }
 wait_pane() {
   local i
@@ -76,6 +76,19 @@ wait_pane() {
   done
   echo "ratios: the pane never showed '$1'" >&2
   exit 1
+}
+# Ends the programs of the pane (script and the gvedit under it, which a
+# closed tmux server leaves running), by their process numbers, then the tmux
+# server; the next run must not find the world still held by them.
+end_tmux() {
+  local pids p i
+  pids=$(tm display -p -t gv '#{pane_pid}' 2>/dev/null) || true
+  for p in $pids; do pids+=" $(pgrep -P "$p" | tr '\n' ' ' || true)"; done
+  for p in $pids; do kill "$p" 2>/dev/null || true; done
+  for p in $pids; do
+    for ((i = 0; i < 100; i++)); do kill -0 "$p" 2>/dev/null || break; sleep 0.05; done
+  done
+  tm kill-server >/dev/null 2>&1 || true
 }
 # Waits until the log has not grown for half a second.
 settled() {
@@ -99,7 +112,7 @@ wait_pane "Grimvale Record Editor"
 settled
 record_bytes=$(($(stat -c %s "$log") - before))
 record_shows=$(shows)
-tm kill-server >/dev/null 2>&1 || true
+end_tmux
 line menu_first_draw "$menu_bytes" "$menu_shows" bytes
 line record_first_draw "$record_bytes" "$record_shows" bytes
 
@@ -110,7 +123,7 @@ mixed_count=$keycount
 right_keys "$work/right"
 right_count=$keycount
 printf '\e' >"$work/esc"
-with_keys() { "$bin/gvedit" <"$1"; }
+with_keys() { "$bin/gvedit" <"$1" 2>>"$work/gvedit.err" || { echo "ratios: gvedit failed:" >&2; tail -3 "$work/gvedit.err" >&2; return 1; }; }
 mixed() { with_keys "$work/mixed"; }
 right() { with_keys "$work/right"; }
 esc() { with_keys "$work/esc"; }
@@ -133,7 +146,7 @@ c0=$(runtime_ns)
 sleep 30
 w1=$(switches)
 c1=$(runtime_ns)
-tm kill-server >/dev/null 2>&1 || true
+end_tmux
 awk -v w=$((w1 - w0)) -v c=$((c1 - c0)) 'BEGIN {
   printf "gvedit_idle wakeups=%.1f/min cpu=%.3f ms/min (%d wake-ups, %.3f ms CPU in 30 s in the main menu, from /proc)\n", w * 2, c / 1e6 * 2, w, c / 1e6
 }'
