@@ -52,7 +52,13 @@ LetterSlots letter_slots_for(const std::vector<std::string>& names_in_order);
 struct ListReader {
   platform::DosFile list;
   int32_t count = 0;
+  // Entries read ahead of the one asked for, so that a scan of the list or a
+  // window of it takes one read for many entries: positions ahead_first on.
+  std::vector<char> ahead;
+  int32_t ahead_first = 0;
+  int32_t ahead_count = 0;
 };
+constexpr int32_t kEntriesReadAhead = 256;
 bool list_files_exist(int n);
 ListReader open_list(int n);                       // RunError when missing
 ListEntry read_entry(ListReader& r, int32_t pos);  // 0 <= pos < count

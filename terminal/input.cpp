@@ -1,5 +1,7 @@
 #include "terminal/input.h"
 
+#include <algorithm>
+
 #include "platform/keyboard.h"
 #include "terminal/pipe.h"
 #include "terminal/session.h"
@@ -13,9 +15,17 @@ constexpr uint8_t kBackspace = 8;
 constexpr uint8_t kEnter = 13;
 constexpr uint8_t kEsc = 27;
 
+uint8_t upper(uint8_t c) { return c >= 'a' && c <= 'z' ? static_cast<uint8_t>(c - 32) : c; }
+
+// Every key read looks for its control words: found in place, with no upper
+// case copies of the text and the word.
 size_t find_word(const std::string& text, std::string_view word, bool any_case) {
   if (!any_case) return text.find(word);
-  return upper_case(text).find(upper_case(word));
+  const auto same = [](char a, char b) {
+    return upper(static_cast<uint8_t>(a)) == upper(static_cast<uint8_t>(b));
+  };
+  const auto at = std::search(text.begin(), text.end(), word.begin(), word.end(), same);
+  return at == text.end() && !word.empty() ? std::string::npos : static_cast<size_t>(at - text.begin());
 }
 
 // Removes the first occurrence of word; true when there was one.
@@ -26,9 +36,10 @@ bool take_word(std::string& text, std::string_view word, bool any_case) {
   return true;
 }
 
-void write_char(uint8_t c) { pipe_write(std::string(1, static_cast<char>(c))); }
-
-uint8_t upper(uint8_t c) { return c >= 'a' && c <= 'z' ? static_cast<uint8_t>(c - 32) : c; }
+void write_char(uint8_t c) {
+  const char b = static_cast<char>(c);
+  pipe_write(std::string_view(&b, 1));
+}
 
 }  // namespace
 
