@@ -9,6 +9,7 @@
 #include <sys/uio.h>
 #include <unistd.h>
 #include <utility>
+#include <vector>
 
 #include "platform/program.h"
 
@@ -248,23 +249,44 @@ DosFile replace_file(const std::string& name, uint32_t record_size) {
   return f;
 }
 
-void commit_file(DosFile& file) {
-  check_open(file);
-  if (file.temp_name_.empty()) fail(dos::kDiskWrite, file.name(), "not a replacement", 0);
-  flush_file(file);
-  ::close(file.fd_);
-  file.fd_ = -1;
-  if (injected(FileOp::Rename) || ::rename(file.temp_name_.c_str(), file.name_.c_str()) != 0) {
-    const int err = errno;
-    file.release();
-    fail(dos_code_for_errno(err, dos::kDiskWrite), file.name(), "cannot replace the file", err);
+void commit_file(DosFile& file) { commit_files(std::span<DosFile>(&file, 1)); }
+
+void commit_files(std::span<DosFile> files) {
+  for (DosFile& f : files) {
+    check_open(f);
+    if (f.temp_name_.empty()) fail(dos::kDiskWrite, f.name(), "not a replacement", 0);
   }
-  file.temp_name_.clear();
-  // The file is in place: a folder that cannot be flushed is told, not failed.
+  // Started together, the writes reach the disk in one go; each flush then
+  // waits only for what is still under way.
+#ifdef SYNC_FILE_RANGE_WRITE
+  for (DosFile& f : files) ::sync_file_range(f.fd(), 0, 0, SYNC_FILE_RANGE_WRITE);
+#endif
   try {
-    flush_folder_of(file.name_);
-  } catch (const RunError& e) {
-    note(e.what);
+    for (DosFile& f : files) flush_file(f);
+    for (DosFile& f : files) {
+      ::close(f.fd_);
+      f.fd_ = -1;
+      if (injected(FileOp::Rename) || ::rename(f.temp_name_.c_str(), f.name_.c_str()) != 0) {
+        const int err = errno;
+        fail(dos_code_for_errno(err, dos::kDiskWrite), f.name(), "cannot replace the file", err);
+      }
+      f.temp_name_.clear();
+    }
+  } catch (const RunError&) {
+    for (DosFile& f : files) f.release();
+    throw;
+  }
+  // The files are in place: a folder that cannot be flushed is told, not failed.
+  std::vector<std::string> folders;
+  for (const DosFile& f : files) {
+    const std::string folder = folder_of(f.name());
+    if (std::find(folders.begin(), folders.end(), folder) != folders.end()) continue;
+    folders.push_back(folder);
+    try {
+      flush_folder_of(f.name());
+    } catch (const RunError& e) {
+      note(e.what);
+    }
   }
 }
 

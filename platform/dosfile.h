@@ -4,6 +4,7 @@
 #pragma once
 #include <cstdint>
 #include <ctime>
+#include <span>
 #include <string>
 
 namespace platform {
@@ -41,6 +42,7 @@ class DosFile {
   friend DosFile open_dos_file(const std::string&, uint32_t, OpenMode);
   friend DosFile replace_file(const std::string&, uint32_t);
   friend void commit_file(DosFile&);
+  friend void commit_files(std::span<DosFile>);
   friend void close_file(DosFile&);
   void release();
   int fd_ = -1;
@@ -69,6 +71,13 @@ inline DosFile create_file(const std::string& name, uint32_t record_size) {
 // new file keeps the old one's permissions. Errors name `name`.
 DosFile replace_file(const std::string& name, uint32_t record_size);
 void commit_file(DosFile& file);
+// Several replacements made whole together, at the cost of one: the disk
+// writes of all are started, each is flushed, then each is renamed over its
+// name in the order given, and each folder is flushed once at the end. A
+// failed flush renames none of them (the old files stay whole, the
+// temporaries go); a failed rename leaves the files before it in place and
+// removes the temporaries of the rest. Every file must be a replacement.
+void commit_files(std::span<DosFile> files);
 // The infix of the temporary files: a writer that starts removes those a
 // killed run left behind.
 constexpr const char* kTemporaryInfix = ".gvnew-";

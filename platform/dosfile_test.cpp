@@ -347,6 +347,46 @@ TEST_F(ReplaceFileTest, TheNewFileKeepsTheOldPermissionsAndTheDroppedOneIsRemove
   EXPECT_EQ(read_file("ZKT07S2.IDX"), "new");
 }
 
+// Three replacements committed together: all in place, or a failed flush
+// that leaves every old file, or a failed rename that leaves the files
+// before it replaced and the rest old; never a temporary file left over.
+TEST_F(ReplaceFileTest, ReplacementsCommittedTogetherAreAllInPlaceOrTheOldFilesStayWhole) {
+  const std::vector<std::string> names = {"ZKT07-1.SRT", "ZKT07S1.IDX", "ZKT07-2.SRT"};
+  const struct {
+    const char* what;
+    platform::FileOp op;  // the failure, at the nth call
+    int nth;
+    std::vector<bool> replaced;
+  } cases[] = {
+      {"no failure", platform::FileOp::Write, 0, {true, true, true}},
+      {"the second flush", platform::FileOp::Flush, 2, {false, false, false}},
+      {"the third flush", platform::FileOp::Flush, 3, {false, false, false}},
+      {"the second rename", platform::FileOp::Rename, 2, {true, false, false}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    for (const std::string& n : names) write_file(n, "old " + n);
+    const std::vector<std::string> before = names_here();
+    std::vector<platform::DosFile> files;
+    for (const std::string& n : names) {
+      files.push_back(platform::replace_file(n, 1));
+      const std::string bytes = "new " + n;
+      platform::write_bytes(files.back(), 0, bytes.data(), bytes.size());
+    }
+    if (c.nth) platform::inject_failure(c.op, c.nth, EIO);
+    std::string what;
+    EXPECT_EQ(error_of([&] { platform::commit_files(files); }, &what), c.nth ? 101 : 0);
+    if (c.nth) {
+      EXPECT_EQ(what.rfind(names[static_cast<size_t>(c.nth - 1)] + ": ", 0), 0u) << what;
+    }
+    platform::clear_injected_failures();
+    for (size_t i = 0; i < names.size(); ++i)
+      EXPECT_EQ(read_file(names[i]), (c.replaced[i] ? "new " : "old ") + names[i]);
+    for (const platform::DosFile& f : files) EXPECT_FALSE(f.is_open());
+    EXPECT_EQ(names_here(), before);
+  }
+}
+
 TEST_F(ReplaceFileTest, AnInjectedFailureComesAtTheNthCallAndWithAndAfterStays) {
   platform::DosFile f = platform::replace_file("A.TXT", 1);
   platform::inject_failure(platform::FileOp::Write, 2, ENOSPC, true);

@@ -23,9 +23,10 @@ std::span<const uint8_t> bytes_of(std::string_view s) {
 // The slot a name's first character sets, or -1 for a name that sets none.
 int slot_of(std::string_view name) {
   if (name.empty()) return -1;
-  const char c = terminal::upper_case(name.substr(0, 1))[0];
-  if (c < 'A' || c > 'Z') return -1;
-  return c - 'A';
+  const char c = name[0];
+  if (c >= 'A' && c <= 'Z') return c - 'A';
+  if (c >= 'a' && c <= 'z') return c - 'a';
+  return -1;
 }
 
 void take_part(std::array<int32_t, kLetters>& slots, std::string_view name, int32_t pos) {
@@ -42,8 +43,19 @@ LetterSlots complete(const std::array<int32_t, kLetters>& slots) {
   return out;
 }
 
+// The 45 bytes of a record onto the end of out.
+void append_entry(std::string& out, std::string_view name, uint16_t block, int16_t number) {
+  const size_t at = out.size();
+  out.resize(at + kListRecordSize);
+  std::span<uint8_t> b(reinterpret_cast<uint8_t*>(out.data()) + at, kListRecordSize);
+  b[0] = static_cast<uint8_t>(kListNameWidth);
+  terminal::pad_to_width_into(name, std::span<char>(out.data() + at + 1, kListNameWidth));
+  platform::put_u16(b, kBlockField, block);
+  platform::put_i16(b, kNumberField, number);
+}
+
 void flush_pending(ListWriter& w) {
-  if (w.pending.empty()) return;
+  if (w.pending.empty() || w.in_memory) return;
   const int64_t first = w.written - static_cast<int64_t>(w.pending.size() / kListRecordSize);
   platform::write_bytes(w.list, first * static_cast<int64_t>(kListRecordSize), w.pending.data(), w.pending.size());
   w.pending.clear();
@@ -55,13 +67,8 @@ std::string list_file_name(int n) { return "ZKT07-" + terminal::number_to_text(n
 std::string index_file_name(int n) { return "ZKT07S" + terminal::number_to_text(n) + ".IDX"; }
 
 std::string encode_entry(std::string_view name, uint16_t block, int16_t number) {
-  std::string rec(kListRecordSize, '\0');
-  rec[0] = static_cast<char>(kListNameWidth);
-  const std::string padded = terminal::pad_to_width(name, kListNameWidth);
-  rec.replace(1, kListNameWidth, padded);
-  std::span<uint8_t> b(reinterpret_cast<uint8_t*>(rec.data()), rec.size());
-  platform::put_u16(b, kBlockField, block);
-  platform::put_i16(b, kNumberField, number);
+  std::string rec;
+  append_entry(rec, name, block, number);
   return rec;
 }
 
@@ -90,24 +97,36 @@ ListWriter begin_list(int n) {
   return w;
 }
 
+ListWriter begin_list_in_memory(int n) {
+  ListWriter w;
+  w.n = n;
+  w.slots.fill(kUnset);
+  w.in_memory = true;
+  return w;
+}
+
 void write_entry(ListWriter& w, std::string_view name, uint16_t block, int16_t number) {
-  const std::string rec = encode_entry(name, block, number);
-  take_part(w.slots, std::string_view(rec).substr(1, kListNameWidth), w.written);
-  w.pending += rec;
+  append_entry(w.pending, name, block, number);
+  take_part(w.slots, std::string_view(w.pending).substr(w.pending.size() - kListRecordSize + 1, kListNameWidth),
+            w.written);
   ++w.written;
   if (w.pending.size() >= kFlushAt) flush_pending(w);
 }
 
-void finish_list(ListWriter& w) {
+std::string index_bytes(const ListWriter& w) { return encode_index(complete(w.slots)); }
+
+void write_index(ListWriter& w) {
   flush_pending(w);
-  const LetterSlots slots = complete(w.slots);
-  uint8_t rec[kIndexSize];
-  for (int i = 0; i < kLetters; ++i) platform::put_u16(rec, 2 * static_cast<size_t>(i), slots[i]);
+  const std::string rec = index_bytes(w);
   w.index = platform::replace_file(index_file_name(w.n), kIndexSize);
-  platform::write_record(w.index, 0, rec);
+  platform::write_record(w.index, 0, rec.data());
+}
+
+void finish_list(ListWriter& w) {
+  write_index(w);
   // Both are whole before either replaces its old file.
-  platform::commit_file(w.list);
-  platform::commit_file(w.index);
+  platform::DosFile both[] = {std::move(w.list), std::move(w.index)};
+  platform::commit_files(both);
 }
 
 LetterSlots letter_slots_for(const std::vector<std::string>& names_in_order) {

@@ -35,14 +35,24 @@ struct ListWriter {
   int32_t written = 0;
   std::array<int32_t, kLetters> slots;  // -1: unset
   int n = 0;                            // the list number
+  bool in_memory = false;               // no files: every record stays in pending
   std::string pending;                  // records not yet on the disk
 };
 // Starts the list's new file; finish_list writes the index's and puts both in
 // place of the old ones (platform::replace_file), so that a run that fails
 // half-way leaves the old list and index whole.
 ListWriter begin_list(int n);
+// A writer that makes no file: the records it is given stay in pending, the
+// bytes the list file would get.
+ListWriter begin_list_in_memory(int n);
 void write_entry(ListWriter& w, std::string_view name, uint16_t block, int16_t number);  // name padded or cut to 40
-void finish_list(ListWriter& w);                              // completes the slots, writes the index, commits both
+// The 52 bytes of the index for the records written so far.
+std::string index_bytes(const ListWriter& w);
+// Writes the rest of the records and the index: both are then whole in their
+// new files, which are not yet in place (platform::commit_files puts them,
+// with others, in place of the old ones).
+void write_index(ListWriter& w);
+void finish_list(ListWriter& w);  // write_index, then both put in place
 
 // The letter-slot rule on its own, for names in list order.
 LetterSlots letter_slots_for(const std::vector<std::string>& names_in_order);

@@ -88,36 +88,48 @@ KeyOrder key_order(std::span<const SortEntry> entries) {
 // Where sort_lists sends the lists; none: to their files.
 const ListSink* g_sink = nullptr;
 
-void send_table(int n, const WorkTable& table, size_t first) {
-  ListBytes out;
-  out.n = n;
-  std::vector<std::string> names;
-  for (size_t i = first; i < table.size(); ++i) {
-    const SortEntry& e = table[i];
-    out.list += encode_entry(std::string_view(e.name.data(), e.name.size()), e.block, e.number);
-    names.push_back(out.list.substr(out.list.size() - kListRecordSize + 1, kListNameWidth));
-    show_progress(static_cast<int64_t>(i));
-  }
-  out.index = encode_index(letter_slots_for(names));
-  (*g_sink)(std::move(out));
+// The lists and indexes the run has written, whole in their new files, in
+// the order written: put in place together when the run has made them all
+// (or, when it fails, those it finished).
+std::vector<platform::DosFile> g_written;
+
+// Keeps the list's two new files for the commit; a list made earlier in the
+// run under the same number is dropped, as the later one would replace it.
+void keep_written(ListWriter& w) {
+  const std::string& name = w.list.name();
+  std::erase_if(g_written, [&](const platform::DosFile& f) {
+    return f.name() == name || f.name() == w.index.name();
+  });
+  g_written.push_back(std::move(w.list));
+  g_written.push_back(std::move(w.index));
+}
+
+void put_written_in_place() {
+  std::vector<platform::DosFile> files = std::move(g_written);
+  g_written.clear();
+  platform::commit_files(files);
 }
 
 // Sorts, writes and records one list from the table; positions first to the end.
 void write_table(int n, WorkTable& table, size_t first, bool label_list, RunResult& result) {
   sort_table(table);
   show_writing(n, label_list);
-  if (g_sink) {
-    send_table(n, table, first);
-    result.lists.push_back(n);
-    return;
-  }
-  ListWriter w = begin_list(n);
+  ListWriter w = g_sink ? begin_list_in_memory(n) : begin_list(n);
   for (size_t i = first; i < table.size(); ++i) {
     const SortEntry& e = table[i];
     write_entry(w, std::string_view(e.name.data(), e.name.size()), e.block, e.number);
     show_progress(static_cast<int64_t>(i));
   }
-  finish_list(w);
+  if (g_sink) {
+    ListBytes out;
+    out.n = n;
+    out.index = index_bytes(w);
+    out.list = std::move(w.pending);
+    (*g_sink)(std::move(out));
+  } else {
+    write_index(w);
+    keep_written(w);
+  }
   result.lists.push_back(n);
 }
 
@@ -127,8 +139,10 @@ void keep_record(WorkTable& table, const updfile::Block& b, int32_t block_no, in
     ++result.left_out;
     return;
   }
-  const std::string name = record_name(b, type, p.name_offset);
-  table.push_back(make_entry(name, static_cast<uint16_t>(block_no), platform::get_i16(b, p.number_offset)));
+  std::array<char, terminal::kMaxText> name;
+  const size_t length = record_name_into(b, type, p.name_offset, name);
+  table.push_back(make_entry(std::string_view(name.data(), length), static_cast<uint16_t>(block_no),
+                             platform::get_i16(b, p.number_offset)));
   show_record_count(table.size() - 1);
 }
 
@@ -311,30 +325,40 @@ std::optional<Position> position_of(int type) {
   }
 }
 
-std::string record_name(std::span<const uint8_t, updfile::kBlockSize> block, int type, size_t name_offset) {
-  std::string name;
-  for (size_t i = name_offset; i < block.size() && name.size() < terminal::kMaxText; ++i) {
+size_t record_name_into(std::span<const uint8_t, updfile::kBlockSize> block, int type, size_t name_offset,
+                        std::span<char, terminal::kMaxText> out) {
+  const bool texts = type == updfile::type::Texts;
+  size_t n = 0;
+  for (size_t i = name_offset; i < block.size() && n < out.size(); ++i) {
     uint8_t c = block[i];
-    if (type == updfile::type::Texts && c >= kTextsShift) c = static_cast<uint8_t>(c - kTextsShift);
+    if (texts && c >= kTextsShift) c = static_cast<uint8_t>(c - kTextsShift);
     if (c == 0) break;
-    if (type == updfile::type::Texts && c == kNewLine) c = kNewLineShown;
-    name += static_cast<char>(c);
+    if (texts && c == kNewLine) c = kNewLineShown;
+    out[n++] = static_cast<char>(c);
   }
-  return name;
+  return n;
+}
+
+std::string record_name(std::span<const uint8_t, updfile::kBlockSize> block, int type, size_t name_offset) {
+  std::array<char, terminal::kMaxText> name;
+  return std::string(name.data(), record_name_into(block, type, name_offset, name));
 }
 
 SortKey sort_key(std::string_view name) {
-  const std::string sort_name = terminal::lower_case(terminal::pad_to_width(name, kSortNameWidth));
   SortKey key{};
-  std::copy(sort_name.begin(), sort_name.end(), key.begin());
+  std::array<char, kSortNameWidth> padded;
+  terminal::pad_to_width_into(name, padded);
+  for (size_t i = 0; i < kSortNameWidth; ++i) {
+    const char c = padded[i];
+    key[i] = static_cast<uint8_t>(c >= 'A' && c <= 'Z' ? c + ('a' - 'A') : c);
+  }
   return key;
 }
 
 SortEntry make_entry(std::string_view name, uint16_t block, int16_t number) {
   SortEntry e;
   e.key = sort_key(name);
-  const std::string stored = terminal::pad_to_width(name, kListNameWidth);
-  std::copy(stored.begin(), stored.end(), e.name.begin());
+  terminal::pad_to_width_into(name, e.name);
   e.block = block;
   e.number = number;
   return e;
@@ -366,10 +390,24 @@ RunResult sort_run() {
   platform::clear_screen();
   show_start();
   RunResult result;
-  scan_update_file(result);
-  scan_player_file(result);
-  make_label_lists(result);
+  g_written.clear();
+  try {
+    scan_update_file(result);
+    scan_player_file(result);
+    make_label_lists(result);
+  } catch (...) {
+    // The lists finished before the failure take their place, as each would
+    // have had it been put in place on its own; the failure is what the run
+    // ends with.
+    try {
+      put_written_in_place();
+    } catch (const platform::RunError& e) {
+      platform::note(e.what);
+    }
+    throw;
+  }
   updfile::close_store();
+  put_written_in_place();
   show_end(result.left_out);
   return result;
 }

@@ -583,6 +583,36 @@ TEST_F(SortRunTest, AFailedWriteLeavesTheOldListsAndIndexesWhole) {
   EXPECT_EQ(numbers_of(5), (std::vector<int>{2, 3, 1}));
 }
 
+// The run writes every list and index before it puts any in place, and
+// flushes the folder once, after the last: a flush that fails on the second
+// list leaves the first one old too, and a folder that cannot be flushed is
+// told while every list is in place.
+TEST_F(SortRunTest, TheListsArePutInPlaceTogetherOnceAllAreWritten) {
+  UpdateFileBuilder u = update_file();
+  add_named(u, type::Races, 1, "Human");
+  add_named(u, type::Items, 1, "Mace");
+  const size_t files = 2 * run(u).lists.size();
+  const std::map<std::string, std::string> before = lists_here();
+  add_named(u, type::Races, 2, "Elf");  // second runs of races and items: each list made twice,
+  add_named(u, type::Items, 2, "Axe");   // the later one kept
+
+  platform::inject_failure(platform::FileOp::Flush, 3, EIO);  // the items list, after both races files
+  EXPECT_THROW(run(u), platform::RunError);
+  platform::clear_injected_failures();
+  EXPECT_EQ(lists_here(), before);
+
+  platform::take_notes();
+  platform::inject_failure(platform::FileOp::Flush, static_cast<int>(files) + 1, EIO);  // the folder's
+  EXPECT_NO_THROW(run(u));
+  platform::clear_injected_failures();
+  const std::vector<std::string> notes = platform::take_notes();
+  ASSERT_EQ(notes.size(), 1u);
+  EXPECT_NE(notes[0].find("flush of its folder"), std::string::npos) << notes[0];
+  EXPECT_EQ(numbers_of(1), (std::vector<int>{2}));
+  EXPECT_EQ(numbers_of(5), (std::vector<int>{2}));
+  EXPECT_EQ(lists_here().size(), before.size());  // no temporary file left
+}
+
 TEST_F(SortRunTest, StrangeUpdateFilesAreListedSafely) {
   std::mt19937 rng(7);
   for (int round = 0; round < 30; ++round) {

@@ -1,5 +1,8 @@
 #include "terminal/text.h"
 
+#include <algorithm>
+#include <cstring>
+
 #include "platform/dosfile.h"
 #include "platform/program.h"
 
@@ -30,11 +33,16 @@ std::string centre(std::string_view text, uint8_t width) {
 }
 
 std::string pad_to_width(std::string_view text, uint8_t width) {
-  text = capped(text);
-  if (text.size() > width) return cut_with_mark(text, width);
-  std::string out(text);
-  out.append(width - text.size(), ' ');
+  std::string out(width, ' ');
+  pad_to_width_into(text, out);
   return out;
+}
+
+void pad_to_width_into(std::string_view text, std::span<char> out) {
+  const size_t n = std::min(text.size(), out.size());
+  std::memcpy(out.data(), text.data(), n);
+  std::memset(out.data() + n, ' ', out.size() - n);
+  if (text.size() > out.size() && !out.empty()) out.back() = kTruncationMark;
 }
 
 std::string fixed_field(std::string_view text, uint8_t width) {

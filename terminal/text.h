@@ -2,6 +2,7 @@
 // and whether a file exists. Texts are bytes of code page 437, at most 255.
 #pragma once
 #include <cstdint>
+#include <span>
 #include <string>
 #include <string_view>
 
@@ -13,6 +14,8 @@ constexpr size_t kMaxText = 255;
 std::string spaces(uint8_t n);
 std::string centre(std::string_view text, uint8_t width);
 std::string pad_to_width(std::string_view text, uint8_t width);
+// The same into a buffer of the width (at most 255), with no string made.
+void pad_to_width_into(std::string_view text, std::span<char> out);
 std::string fixed_field(std::string_view text, uint8_t width);
 std::string number_to_text(int32_t n);
 int32_t text_to_number(std::string_view text);
