@@ -161,15 +161,14 @@ void scan_update_file(RunResult& result) {
   if (blocks < updfile::kFirstRecordBlock)
     platform::run_error(platform::dos::kDiskRead, file + ": block 3 cannot be read, the file holds " +
                                                       number_to_text(blocks) + " blocks");
-  updfile::Block b{};
-  updfile::read_block(file, updfile::kFirstRecordBlock, b);
-  int type = updfile::record_type(b);
+  int type = updfile::record_type(updfile::read_block(file, updfile::kFirstRecordBlock));
   WorkTable table(1);
   // The counter is wider than a block number, so that a file of the most
-  // blocks a number can name ends the loop instead of overflowing it.
+  // blocks a number can name ends the loop instead of overflowing it. Each
+  // block is looked at where the store holds it, until the next read.
   for (int64_t next = updfile::kFirstRecordBlock; next <= blocks; ++next) {
     const int32_t n = static_cast<int32_t>(next);
-    if (n > updfile::kFirstRecordBlock) updfile::read_block(file, n, b);
+    const updfile::Block& b = updfile::read_block(file, n);
     if (!updfile::is_record_start(b)) continue;
     if (updfile::record_type(b) != type) {
       finish_run(type, table, result);
@@ -191,10 +190,9 @@ void scan_player_file(RunResult& result) {
   if (!std::filesystem::exists(file, absent)) return;
   const int32_t blocks = updfile::block_count(file);
   WorkTable table(1);
-  updfile::Block b{};
   for (int64_t next = kFirstPlayerBlock; next <= blocks; ++next) {
     const int32_t n = static_cast<int32_t>(next);
-    updfile::read_block(file, n, b);
+    const updfile::Block& b = updfile::read_block(file, n);
     if (updfile::is_record_start(b)) keep_record(table, b, n, 0, kPlayerPosition, result);
   }
   write_table(kPlayerList, table, 1, false, result);

@@ -14,36 +14,42 @@ namespace updfile {
 
 namespace {
 
-constexpr int32_t kWindowReach = 10;                   // slots -10 .. +10
-constexpr int32_t kWindowSlots = 2 * kWindowReach + 1;  // 21
+constexpr int32_t kWindowReach = 10;                   // the window: blocks -10 .. +10 around its centre
+constexpr int32_t kWindowBlocks = 2 * kWindowReach + 1;  // 21
 constexpr int32_t kFirstWindowBlock = 2;                // block 1 is always read from the disk
+// A fill that goes on upwards from the blocks held reads this many blocks at
+// least (fewer at the file's end): a scan in order then takes one read for
+// many windows, and the pieces stay small enough for the processor's cache.
+constexpr int32_t kReadAhead = 64;
+constexpr int32_t kSlots = kWindowBlocks + kReadAhead;
 
-// One store per program. The window is a ring: block b lives in slot
-// b mod 21, so the 21 blocks around any centre take 21 different slots and
-// a fill around a new centre keeps, where they are, the blocks it shares
-// with the last one. A fill reads only the others, in one call.
+// One store per program. The slots are a ring: block b lives in slot
+// b mod kSlots, so any kSlots blocks in a row take different slots and a fill
+// around a new centre keeps, where they are, the blocks it finds held. A
+// fill reads only the others, in one call; going on upwards it reads ahead.
 struct Store {
   platform::DosFile file;
   std::string open_name;
   bool open = false;
   StoreAccess access = StoreAccess::ReadWrite;
   int32_t count = 0;
-  std::array<Block, kWindowSlots> slots{};
+  std::array<Block, kSlots> slots{};
+  Block first_block{};  // block 1, read from the disk for each call
   int32_t centre = 0;
   bool window_valid = false;
-  // Blocks lo .. hi were loaded at the last fill (none while lo > hi).
-  int32_t lo = 1, hi = 0;
+  int32_t lo = 1, hi = 0;            // the window: blocks lo .. hi around the centre
+  int32_t held_lo = 1, held_hi = 0;  // the blocks in the slots (none while held_lo > held_hi)
   StoreCounters counters;
 };
 
 Store store;
 
-size_t slot_of(int32_t block) { return static_cast<size_t>(block % kWindowSlots); }
+size_t slot_of(int32_t block) { return static_cast<size_t>(block % kSlots); }
 
 void invalidate_window() {
   store.window_valid = false;
-  store.lo = 1;
-  store.hi = 0;
+  store.lo = store.held_lo = 1;
+  store.hi = store.held_hi = 0;
 }
 
 void close_open_file() {
@@ -79,36 +85,82 @@ void count_read(int32_t blocks) {
   ++store.counters.read_calls;
 }
 
-// Blocks first .. last into their ring slots in one read: up to the ring's
-// end, then on from slot 0.
+// Blocks first .. last (at most kSlots) into their ring slots in one read:
+// up to the ring's end, then on from slot 0.
 void read_into_slots(int32_t first, int32_t last) {
   const int32_t blocks = last - first + 1;
-  const int32_t to_end = std::min<int32_t>(blocks, kWindowSlots - static_cast<int32_t>(slot_of(first)));
+  const int32_t to_end = std::min<int32_t>(blocks, kSlots - static_cast<int32_t>(slot_of(first)));
   platform::read_records_into_two(store.file, static_cast<int64_t>(first) - 1, to_end, store.slots[slot_of(first)].data(),
                                   blocks - to_end, store.slots[0].data());
   count_read(blocks);
 }
 
-// Loads the window around n with blocks n-10 .. n+10 that lie from block 2
-// to the last one; the others are not loaded. Blocks the last fill loaded
-// are still in their slots (a write empties the window): only the rest is
-// read. Two windows more than ten apart overlap at one end only, so the rest
-// is one range of blocks.
+// Loads the window around n: blocks n-10 .. n+10 that lie from block 2 to
+// the last one; the others are not loaded. Blocks still held from earlier
+// fills (a write empties the slots) stay; only the rest is read. Held blocks
+// are one range and windows are shorter than it can be, so the rest is one
+// range too: above the held ones (then read on to kReadAhead blocks), below
+// them, or the whole window where none of it is held.
 void fill_window(int32_t n) {
   const int32_t lo = static_cast<int32_t>(std::max<int64_t>(int64_t{n} - kWindowReach, kFirstWindowBlock));
   const int32_t hi = static_cast<int32_t>(std::min<int64_t>(int64_t{n} + kWindowReach, store.count));
+  const bool any_held = store.held_lo <= store.held_hi;
   int32_t first = lo, last = hi;  // what is to be read
-  if (store.window_valid && store.lo <= store.hi) {
-    if (store.lo <= lo && store.hi >= lo) first = store.hi + 1;       // held at the low end
-    else if (store.lo > lo && store.lo <= hi && store.hi >= hi) last = store.lo - 1;  // held at the high end
+  int32_t held_lo = lo, held_hi = hi;  // what the slots hold after it
+  if (any_held && store.held_lo <= lo && store.held_hi >= hi) {
+    first = hi + 1;  // all held: nothing to read
+    held_lo = store.held_lo;
+    held_hi = store.held_hi;
+  } else if (any_held && store.held_lo <= lo && store.held_hi >= lo) {
+    first = store.held_hi + 1;
+    last = static_cast<int32_t>(std::min<int64_t>(std::max<int64_t>(hi, int64_t{first} + kReadAhead - 1), store.count));
+    held_hi = last;
+    held_lo = std::max(store.held_lo, last - kSlots + 1);
+  } else if (any_held && store.held_lo > lo && store.held_lo <= hi && store.held_hi >= hi) {
+    last = store.held_lo - 1;
+    held_hi = std::min(store.held_hi, lo + kSlots - 1);
   }
-  // Invalid until the read has completed, so a failed read leaves nothing stale.
+  // Nothing held until the read has completed, so a failed read leaves
+  // nothing stale.
   invalidate_window();
-  if (first <= last) read_into_slots(first, last);
+  if (first <= last) {
+    try {
+      read_into_slots(first, last);
+    } catch (const platform::RunError&) {
+      // Blocks read ahead that are not there (a file cut short while open)
+      // fail only the read that needs them: the window alone.
+      if (last <= hi) throw;
+      read_into_slots(first, hi);
+      held_hi = hi;
+    }
+  }
   store.lo = lo;
   store.hi = hi;
+  store.held_lo = held_lo;
+  store.held_hi = held_hi;
   store.centre = n;
   store.window_valid = true;
+}
+
+// The block from the window, or from the disk after a miss.
+const Block& block_at(const std::string& name, int32_t n) {
+  use_file(name);
+  if (n < 1 || n > store.count) bad_block(platform::dos::kDiskRead, name, n);
+
+  const int64_t distance = int64_t{n} - store.centre;
+  const bool near = store.window_valid && distance >= -kWindowReach && distance <= kWindowReach;
+  if (near && n >= store.lo && n <= store.hi) return store.slots[slot_of(n)];
+
+  // A miss: a new window around n, which holds n unless n is block 1; block
+  // 1 is read on its own and leaves the slots as they are.
+  if (n < kFirstWindowBlock) {
+    platform::read_record(store.file, static_cast<int64_t>(n) - 1, store.first_block.data());
+    count_read(1);
+    fill_window(n);
+    return store.first_block;
+  }
+  fill_window(n);
+  return store.slots[slot_of(n)];
 }
 
 }  // namespace
@@ -127,27 +179,9 @@ int32_t block_count(const std::string& name) {
   return store.count;
 }
 
-void read_block(const std::string& name, int32_t n, Block& buf) {
-  use_file(name);
-  if (n < 1 || n > store.count) bad_block(platform::dos::kDiskRead, name, n);
+void read_block(const std::string& name, int32_t n, Block& buf) { buf = block_at(name, n); }
 
-  const int64_t distance = int64_t{n} - store.centre;
-  const bool near = store.window_valid && distance >= -kWindowReach && distance <= kWindowReach;
-  if (near && n >= store.lo && n <= store.hi) {
-    buf = store.slots[slot_of(n)];
-    return;
-  }
-
-  // A miss: a new window around n, which holds n unless n is block 1; block
-  // 1 is read on its own, straight to the caller, and leaves the slots as
-  // they are.
-  if (n < kFirstWindowBlock) {
-    platform::read_record(store.file, static_cast<int64_t>(n) - 1, buf.data());
-    count_read(1);
-  }
-  fill_window(n);
-  if (n >= kFirstWindowBlock) buf = store.slots[slot_of(n)];
-}
+const Block& read_block(const std::string& name, int32_t n) { return block_at(name, n); }
 
 std::string write_block(const std::string& name, int32_t n, const Block& buf) {
   use_file(name);

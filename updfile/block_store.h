@@ -1,6 +1,7 @@
 // The block store: the one way to the update file and the player file. One
 // file open at a time, chosen by the name on every call; reads go through a
-// 21-block read window around the last block read from the disk.
+// 21-block read window around the last block read from the disk. A scan
+// upwards reads ahead of the window, 64 blocks a read.
 #pragma once
 #include <cstdint>
 #include <string>
@@ -25,6 +26,9 @@ enum class StoreAccess { ReadWrite, ReadOnly };
 void init_store(StoreAccess access = StoreAccess::ReadWrite);  // nothing open, the window invalid, the counters zero
 int32_t block_count(const std::string& name);
 void read_block(const std::string& name, int32_t n, Block& buf);
+// The same block where the store holds it, with no copy: valid until the
+// next call of the store.
+const Block& read_block(const std::string& name, int32_t n);
 // Writes block n, keeps the file's date and time (across a kill too: see
 // platform/kept_date.h) and flushes it to the disk. A failure before the block
 // is written is a RunError; once it is written, a flush or a date that fails

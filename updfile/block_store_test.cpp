@@ -96,15 +96,23 @@ TEST_F(BlockStoreTest, ReadsWithinTenBlocksOfTheLastDiskReadComeFromTheWindow) {
 }
 
 TEST_F(BlockStoreTest, AReadElevenBlocksAwayIsAMissAndRefillsAroundIt) {
-  write_numbered_file(kUpdateFile, 40, 1);
+  write_numbered_file(kUpdateFile, 200, 1);
   disk_reads_of(kUpdateFile, 5, 1);
-  // The fill 6..26 keeps 6..15 from the fill 2..15 and reads 16..26.
-  EXPECT_EQ(disk_reads_of(kUpdateFile, 16, 1), 11);
+  // The fill 6..26 keeps 6..15 from the fill 2..15 and, going on upwards,
+  // reads 64 blocks from 16: 16..79.
+  EXPECT_EQ(disk_reads_of(kUpdateFile, 16, 1), 64);
   EXPECT_EQ(disk_reads_of(kUpdateFile, 26, 1), 0);
   EXPECT_EQ(disk_reads_of(kUpdateFile, 6, 1), 0);
-  // 11 below the centre 16: the fill 2..15 keeps 6..15 and reads 2..5.
-  EXPECT_EQ(disk_reads_of(kUpdateFile, 5, 1), 4);
-  EXPECT_EQ(updfile::store_counters().read_calls, 3);
+  // 11 below the centre 16: the fill 2..15 finds every block held.
+  EXPECT_EQ(disk_reads_of(kUpdateFile, 5, 1), 0);
+  // A jump reads its window alone; 11 below its centre, the fill reads what
+  // it lacks below the held blocks, and no more.
+  EXPECT_EQ(disk_reads_of(kUpdateFile, 150, 1), 21);  // 140..160
+  EXPECT_EQ(disk_reads_of(kUpdateFile, 139, 1), 11);  // 129..139
+  // 21 above it, the fill 150..170 goes on upwards from 160: to the end.
+  EXPECT_EQ(disk_reads_of(kUpdateFile, 160, 1), 40);  // 161..200
+  EXPECT_EQ(disk_reads_of(kUpdateFile, 139, 1), 0);   // its window 129..149 is still held
+  EXPECT_EQ(updfile::store_counters().read_calls, 5);
 }
 
 TEST_F(BlockStoreTest, BlockOneIsAlwaysReadFromTheDisk) {
@@ -124,29 +132,32 @@ TEST_F(BlockStoreTest, TheWindowStopsAtTheLastBlock) {
   EXPECT_THROW(read(kUpdateFile, 13), platform::RunError);
 }
 
-// A whole-file scan, either way, reads each block once: a miss at every
-// eleventh block reads the eleven blocks that the window gains, in one call
-// (block 1 takes a call of its own), and the blocks between come from the
-// window.
+// A whole-file scan, either way, reads each block once. Upwards, a fill that
+// goes on from the blocks held reads 64 blocks (to the file's end at most),
+// so the misses at every eleventh block between find their blocks held;
+// block 1 takes a call of its own, and the first fill reads its window alone.
+// Downwards, a miss at every eleventh block reads the eleven blocks the
+// window gains, in one call.
 TEST_F(BlockStoreTest, ReadingInOrderReadsEachBlockOnce) {
-  write_numbered_file(kUpdateFile, 44, 1);
   struct Case {
     const char* what;
+    int32_t blocks;
     bool up;
-    std::vector<int32_t> misses;
-    std::vector<int64_t> reads;  // at each miss
+    std::vector<int32_t> misses;  // those that read from the disk
+    std::vector<int64_t> reads;   // at each of them
     int64_t calls;
   };
   const Case cases[] = {
-      {"from start to end", true, {1, 12, 23, 34}, {1 + 10, 11, 11, 11}, 5},
-      {"from end to start", false, {44, 33, 22, 11, 1}, {11, 11, 11, 10, 1}, 5},
+      {"from start to end", 200, true, {1, 12, 67, 133}, {1 + 10, 64, 64, 61}, 5},
+      {"from end to start", 44, false, {44, 33, 22, 11, 1}, {11, 11, 11, 10, 1}, 5},
   };
   for (const Case& c : cases) {
+    write_numbered_file(kUpdateFile, c.blocks, 1);
     updfile::init_store();
     std::vector<int32_t> misses;
     std::vector<int64_t> reads;
-    for (int32_t i = 0; i < 44; ++i) {
-      const int32_t n = c.up ? 1 + i : 44 - i;
+    for (int32_t i = 0; i < c.blocks; ++i) {
+      const int32_t n = c.up ? 1 + i : c.blocks - i;
       const int64_t r = disk_reads_of(kUpdateFile, n, 1);
       if (r) {
         misses.push_back(n);
@@ -155,7 +166,7 @@ TEST_F(BlockStoreTest, ReadingInOrderReadsEachBlockOnce) {
     }
     EXPECT_EQ(misses, c.misses) << c.what;
     EXPECT_EQ(reads, c.reads) << c.what;
-    EXPECT_EQ(updfile::store_counters().block_reads, 44) << c.what;
+    EXPECT_EQ(updfile::store_counters().block_reads, c.blocks) << c.what;
     EXPECT_EQ(updfile::store_counters().read_calls, c.calls) << c.what;
   }
 }
@@ -406,6 +417,28 @@ TEST_F(BlockStoreTest, AFileCutShortWhileOpenIsADiskReadError) {
     }
   }
   EXPECT_TRUE(read(kUpdateFile, 5) == numbered_block(5, 1));
+}
+
+// Blocks read ahead that a file cut short no longer has fail no read that
+// does not need them: the fill reads its window alone.
+TEST_F(BlockStoreTest, AReadAheadPastACutFileFallsBackToTheWindow) {
+  write_numbered_file(kUpdateFile, 200, 1);
+  EXPECT_EQ(disk_reads_of(kUpdateFile, 5, 1), 14);  // 2..15
+  std::filesystem::resize_file(kUpdateFile, 30 * 2048);
+  EXPECT_EQ(disk_reads_of(kUpdateFile, 16, 1), 11);  // 16..79 fails, 16..26 is there
+  for (int32_t n : {6, 26, 2}) EXPECT_TRUE(read(kUpdateFile, n) == numbered_block(n, 1)) << n;
+  EXPECT_THROW(read(kUpdateFile, 27), platform::RunError);  // its window 17..37 is cut
+  EXPECT_TRUE(read(kUpdateFile, 20) == numbered_block(20, 1));
+}
+
+// The block without a copy is the block read_block copies, and stays so until
+// the next call.
+TEST_F(BlockStoreTest, TheBlockWhereTheStoreHoldsItIsTheSameBlock) {
+  write_numbered_file(kUpdateFile, 120, 3);
+  for (int32_t n : {1, 2, 50, 40, 1, 120, 3, 100}) {
+    const Block& held = updfile::read_block(kUpdateFile, n);
+    EXPECT_TRUE(held == numbered_block(n, 3)) << n;
+  }
 }
 
 }  // namespace

@@ -46,9 +46,8 @@ std::array<uint16_t, 11> scan_type_index(int32_t block_count) {
   // Block 11 is read even when the count says the file is shorter: a file too
   // short to index ends the program with that read's error.
   const int32_t last = std::max(block_count, kFirstScannedBlock);
-  Block block{};
   for (int64_t n = kFirstScannedBlock; n <= last; ++n) {
-    read_block(kUpdateFile, static_cast<int32_t>(n), block);
+    const Block& block = read_block(kUpdateFile, static_cast<int32_t>(n));
     if (!is_record_start(block) || record_type(block) == previous) continue;
     previous = record_type(block);
     // Entries are 16-bit: a run that starts past block 65535 cannot be

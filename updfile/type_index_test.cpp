@@ -163,9 +163,11 @@ TEST_F(TypeIndexTest, TheScanReadsEveryBlockFromElevenOnceInOrder) {
   u.add_blanks(10);
   u.add_run(type::Items, 33);  // 11-43
   build(u);
-  // Misses at 11, 22, 33; the fills run 2-21, 12-32 and 23-43, and each
-  // reads only the blocks the window did not hold: 2-21, 22-32, 33-43.
-  EXPECT_EQ(updfile::store_counters().block_reads, 20 + 11 + 11);
+  // Misses at 11, 22, 33; the fills run 2-21, 12-32 and 23-43. The first
+  // reads 2-21, the second goes on upwards from the blocks held and reads
+  // ahead to the file's end, 22-43, and the third finds them all held.
+  EXPECT_EQ(updfile::store_counters().block_reads, 20 + 22);
+  EXPECT_EQ(updfile::store_counters().read_calls, 2);
   EXPECT_EQ(updfile::store_counters().block_writes, 0);  // the update file is only read
 }
 
