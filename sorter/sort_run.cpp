@@ -58,18 +58,24 @@ struct KeyOrder {
 KeyOrder key_order(std::span<const SortEntry> entries) {
   const size_t n = entries.size();
   KeyOrder out;
-  std::vector<PackedKey> keys(n);
-  for (size_t i = 0; i < n; ++i) keys[i] = packed(entries[i].key);
+  // Each key with its position: sorted on both, equal keys keep their order.
+  struct Placed {
+    PackedKey key;
+    uint32_t at;
+    bool operator<(const Placed& o) const { return key != o.key ? key < o.key : at < o.at; }
+  };
+  std::vector<Placed> placed(n);
+  for (size_t i = 0; i < n; ++i) placed[i] = {packed(entries[i].key), static_cast<uint32_t>(i)};
+  std::sort(placed.begin(), placed.end());
   out.positions.resize(n);
-  std::iota(out.positions.begin(), out.positions.end(), 0u);
-  std::stable_sort(out.positions.begin(), out.positions.end(), [&](uint32_t a, uint32_t b) { return keys[a] < keys[b]; });
+  for (size_t j = 0; j < n; ++j) out.positions[j] = placed[j].at;
   if (n < 2) return out;
 
   std::vector<uint32_t> rank(n);
   uint32_t r = 1;
   for (size_t j = 0; j < n; ++j) {
-    if (j > 0 && keys[out.positions[j - 1]] < keys[out.positions[j]]) ++r;
-    rank[out.positions[j]] = r;
+    if (j > 0 && placed[j - 1].key < placed[j].key) ++r;
+    rank[placed[j].at] = r;
   }
   std::vector<uint32_t> tree(r + 1, 0);
   int64_t most = 0;
@@ -326,6 +332,15 @@ std::optional<Position> position_of(int type) {
 size_t record_name_into(std::span<const uint8_t, updfile::kBlockSize> block, int type, size_t name_offset,
                         std::span<char, terminal::kMaxText> out) {
   const bool texts = type == updfile::type::Texts;
+  if (!texts) {
+    // The bytes up to the first 0, as they are.
+    const size_t room = std::min(block.size() - std::min(name_offset, block.size()), out.size());
+    const uint8_t* from = block.data() + std::min(name_offset, block.size());
+    const void* zero = std::memchr(from, 0, room);
+    const size_t n = zero ? static_cast<size_t>(static_cast<const uint8_t*>(zero) - from) : room;
+    std::memcpy(out.data(), from, n);
+    return n;
+  }
   size_t n = 0;
   for (size_t i = name_offset; i < block.size() && n < out.size(); ++i) {
     uint8_t c = block[i];

@@ -313,6 +313,10 @@ TEST_F(SortRunTest, NamesEndAtAZeroOrTheBlockEnd) {
   EXPECT_EQ(races[1].name, "Elf" + std::string(37, ' '));
   EXPECT_EQ(races[2].name, std::string(39, 'q') + '\x10');
   EXPECT_EQ(sorter::read_index(1), slots({0, 0, 0, 0, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 2, 2, 2, 2, 2, 2, 2, 2, 2, 2}));
+  // A name is 255 characters at most, and ends at the block's end.
+  EXPECT_EQ(sorter::record_name(u.block(full), type::Races, 13), std::string(255, 'q'));
+  EXPECT_EQ(sorter::record_name(u.block(full), type::Races, 2040), std::string(8, 'q'));
+  EXPECT_EQ(sorter::record_name(u.block(full), type::Races, 2048), "");
 }
 
 TEST_F(SortRunTest, TextsNamesAreStoredShifted) {
