@@ -258,9 +258,7 @@ void commit_files(std::span<DosFile> files) {
   }
   // Started together, the writes reach the disk in one go; each flush then
   // waits only for what is still under way.
-#ifdef SYNC_FILE_RANGE_WRITE
-  for (DosFile& f : files) ::sync_file_range(f.fd(), 0, 0, SYNC_FILE_RANGE_WRITE);
-#endif
+  for (DosFile& f : files) start_disk_writes(f);
   try {
     for (DosFile& f : files) flush_file(f);
     for (DosFile& f : files) {
@@ -288,6 +286,14 @@ void commit_files(std::span<DosFile> files) {
       note(e.what);
     }
   }
+}
+
+void start_disk_writes(DosFile& file) {
+#ifdef SYNC_FILE_RANGE_WRITE
+  if (file.is_open()) ::sync_file_range(file.fd(), 0, 0, SYNC_FILE_RANGE_WRITE);
+#else
+  (void)file;
+#endif
 }
 
 void close_file(DosFile& file) { file.release(); }

@@ -78,6 +78,9 @@ void commit_file(DosFile& file);
 // temporaries go); a failed rename leaves the files before it in place and
 // removes the temporaries of the rest. Every file must be a replacement.
 void commit_files(std::span<DosFile> files);
+// Starts the disk writes of what the file holds so far, without waiting for
+// them (a hint: nothing fails), so that a flush later has less to wait for.
+void start_disk_writes(DosFile& file);
 // The infix of the temporary files: a writer that starts removes those a
 // killed run left behind.
 constexpr const char* kTemporaryInfix = ".gvnew-";

@@ -120,6 +120,9 @@ void write_index(ListWriter& w) {
   const std::string rec = index_bytes(w);
   w.index = platform::replace_file(index_file_name(w.n), kIndexSize);
   platform::write_record(w.index, 0, rec.data());
+  // On their way to the disk while the caller goes on.
+  platform::start_disk_writes(w.list);
+  platform::start_disk_writes(w.index);
 }
 
 void finish_list(ListWriter& w) {
