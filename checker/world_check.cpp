@@ -1,7 +1,9 @@
 #include "checker/world_check.h"
 
 #include <algorithm>
+#include <array>
 #include <filesystem>
+#include <memory>
 #include <vector>
 
 #include "checker/checks.h"
@@ -33,14 +35,19 @@ std::string read_whole_file(const std::string& name) {
 
 void for_each_block(const std::string& name, int32_t from,
                     const std::function<void(int32_t, const updfile::Block&)>& fn) {
-  constexpr int64_t kPiece = 256;  // blocks a read
+  constexpr int64_t kPiece = 64;  // blocks a read: 128 KiB, which stay in the processor's cache
+  // On a whole cache line: the kernel copies into a buffer that starts
+  // inside one at a third of the speed.
+  struct alignas(64) Piece {
+    std::array<updfile::Block, kPiece> blocks;
+  };
   platform::DosFile f = platform::open_file_read_only(name, updfile::kBlockSize);
   const int64_t blocks = std::min<int64_t>(platform::record_count(f), INT32_MAX);
-  std::vector<updfile::Block> piece(kPiece);
+  const auto piece = std::make_unique<Piece>();
   for (int64_t first = std::max(from, 1); first <= blocks; first += kPiece) {
     const int64_t n = std::min(kPiece, blocks - first + 1);
-    platform::read_records(f, first - 1, n, piece.data());
-    for (int64_t i = 0; i < n; ++i) fn(static_cast<int32_t>(first + i), piece[static_cast<size_t>(i)]);
+    platform::read_records(f, first - 1, n, piece->blocks.data());
+    for (int64_t i = 0; i < n; ++i) fn(static_cast<int32_t>(first + i), piece->blocks[static_cast<size_t>(i)]);
   }
   platform::close_file(f);
 }

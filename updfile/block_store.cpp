@@ -33,8 +33,10 @@ struct Store {
   bool open = false;
   StoreAccess access = StoreAccess::ReadWrite;
   int32_t count = 0;
-  std::array<Block, kSlots> slots{};
-  Block first_block{};  // block 1, read from the disk for each call
+  // Reads land on whole cache lines: the kernel copies into a buffer that
+  // starts inside one at a third of the speed.
+  alignas(64) std::array<Block, kSlots> slots{};
+  alignas(64) Block first_block{};  // block 1, read from the disk for each call
   int32_t centre = 0;
   bool window_valid = false;
   int32_t lo = 1, hi = 0;            // the window: blocks lo .. hi around the centre
