@@ -1,6 +1,9 @@
 #!/usr/bin/env bash
 # gvsort on a large sample world, against reading the same update file with
-# cat: both times (best of several runs, file in the page cache) and the ratio.
+# cat: both times (best of several runs, file in the page cache) and the ratio;
+# then gvsort's writes on their own (its lists and indexes written again as it
+# writes them, bench/list_writes.cpp), the part of its time that the disk and
+# the file system set.
 #   bench/gvsort_bench.sh [BIN_DIR] [RUNS]    (BIN_DIR defaults to build/bin)
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -23,3 +26,8 @@ awk -v b="$blocks" -v r="$records" -v c="$cat_ns" -v s="$sort_ns" -v n="$runs" '
   printf "gvsort:                       %8.2f ms (best of %d)\n", s / 1e6, n
   printf "ratio gvsort / cat:           %8.2f\n", s / c
 }'
+tool=$bin/../bench/list_writes
+if [[ -x $tool ]]; then
+  echo -n "gvsort's writes alone: "
+  "$tool" "$runs"
+fi
