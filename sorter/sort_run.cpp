@@ -4,7 +4,6 @@
 #include <charconv>
 #include <cstring>
 #include <filesystem>
-#include <numeric>
 
 #include "platform/le.h"
 #include "platform/program.h"
@@ -331,8 +330,7 @@ std::optional<Position> position_of(int type) {
 
 size_t record_name_into(std::span<const uint8_t, updfile::kBlockSize> block, int type, size_t name_offset,
                         std::span<char, terminal::kMaxText> out) {
-  const bool texts = type == updfile::type::Texts;
-  if (!texts) {
+  if (type != updfile::type::Texts) {
     // The bytes up to the first 0, as they are.
     const size_t room = std::min(block.size() - std::min(name_offset, block.size()), out.size());
     const uint8_t* from = block.data() + std::min(name_offset, block.size());
@@ -341,12 +339,13 @@ size_t record_name_into(std::span<const uint8_t, updfile::kBlockSize> block, int
     std::memcpy(out.data(), from, n);
     return n;
   }
+  // Texts: each byte shifted back, a new line shown as its mark.
   size_t n = 0;
   for (size_t i = name_offset; i < block.size() && n < out.size(); ++i) {
     uint8_t c = block[i];
-    if (texts && c >= kTextsShift) c = static_cast<uint8_t>(c - kTextsShift);
+    if (c >= kTextsShift) c = static_cast<uint8_t>(c - kTextsShift);
     if (c == 0) break;
-    if (texts && c == kNewLine) c = kNewLineShown;
+    if (c == kNewLine) c = kNewLineShown;
     out[n++] = static_cast<char>(c);
   }
   return n;
