@@ -58,6 +58,13 @@ std::string edit_form(BlockView block, const Descriptor& d, int character_base) 
 }
 
 int32_t field_number(BlockView block, const Descriptor& d, int character_base) {
+  // A number field's display form reads back as the number it shows.
+  if (field_usable(d) && is_number_width(d.width)) {
+    const size_t q = first_byte(d);
+    if (d.width == 1) return platform::get_u8(block, q);
+    if (d.width == 2) return platform::get_i16(block, q);
+    return platform::get_i32(block, q);
+  }
   return terminal::text_to_number(display_form(block, d, character_base));
 }
 

@@ -3,7 +3,10 @@
 #include <gtest/gtest.h>
 
 #include <cctype>
+#include <climits>
 #include <string>
+
+#include "terminal/text.h"
 
 namespace {
 
@@ -170,6 +173,36 @@ TEST(FormsWithBase, TakeTheBaseGiven) {
   std::copy(digits.begin(), digits.end(), b.begin() + kPos - 1);
   EXPECT_EQ(editor::field_number(b, {"F", kPos, 5}, 32), 12);
   EXPECT_EQ(editor::field_number(b, {"F", kPos, 5}, 0), 0);
+}
+
+// A number field's number is what its display form reads back as, at the
+// ends of each width's range and for unusable fields.
+TEST(FieldNumber, IsTheDisplayFormReadBack) {
+  const struct {
+    const char* what;
+    Descriptor d;
+    std::string bytes;
+    int32_t number;
+  } cases[] = {
+      {"byte 0", {"F", kPos, 1}, "\x00"s, 0},
+      {"byte 255", {"F", kPos, 1}, "\xFF"s, 255},
+      {"word -1", {"F", kPos, 2}, "\xFF\xFF"s, -1},
+      {"word -32768", {"F", kPos, 2}, "\x00\x80"s, -32768},
+      {"word 32767", {"F", kPos, 2}, "\xFF\x7F"s, 32767},
+      {"long lowest", {"F", kPos, 4}, "\x00\x00\x00\x80"s, INT32_MIN},
+      {"long highest", {"F", kPos, 4}, "\xFF\xFF\xFF\x7F"s, INT32_MAX},
+      {"long 1000", {"F", kPos, 4}, "\xE8\x03\x00\x00"s, 1000},
+      {"at the block's end", {"F", 2047, 2}, "\x34\x12"s, 0x1234},
+      {"past the block's end", {"F", 2048, 2}, "\x34"s, 0},
+      {"at position 0", {"F", 0, 2}, ""s, 0},
+  };
+  for (const auto& c : cases) {
+    updfile::Block b{};
+    if (c.d.position > 0)
+      std::copy(c.bytes.begin(), c.bytes.end(), b.begin() + c.d.position - 1);
+    EXPECT_EQ(editor::field_number(b, c.d, 0), c.number) << c.what;
+    EXPECT_EQ(editor::field_number(b, c.d, 0), terminal::text_to_number(editor::display_form(b, c.d, 0))) << c.what;
+  }
 }
 
 }  // namespace
