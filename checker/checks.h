@@ -4,6 +4,7 @@
 #include <array>
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
@@ -48,8 +49,13 @@ std::string read_whole_file(const std::string& name);
 // pieces (a scan from start to end needs no read window).
 void for_each_block(const std::string& name, int32_t from, const std::function<void(int32_t, const updfile::Block&)>& fn);
 
-// Framing of the update file (and its record starts for the other checks).
-BlockFile check_update_framing(Report& r);
+// What a check takes from each record start of the update file as the
+// framing scan passes it, so that one read of the file serves both.
+using RecordStartVisitor = std::function<void(int32_t block, const updfile::Block& b)>;
+
+// Framing of the update file (and its record starts for the other checks);
+// each record start also goes to `visit` when it is set.
+BlockFile check_update_framing(Report& r, const RecordStartVisitor& visit = {});
 // ZKT07.IDX against the runs of the update file as they stand now. Gives
 // the type index that gvconv would use (the file's, or the one it would
 // build), or nothing when gvconv could not start on it.
@@ -63,9 +69,23 @@ struct LayoutsLoaded {
   bool player = false;
 };
 LayoutsLoaded check_layouts(Report& r);
-// Every reference field of every record (and player) holds 0 or a record or
-// code that exists.
-void check_references(const BlockFile& update, const BlockFile& players, const LayoutsLoaded& loaded, Report& r);
+
+// The values of the update file's reference fields, taken from each record
+// start as the framing scan passes it and checked once the scan has found
+// every record that can be referred to.
+struct ReferenceValues {
+  struct Held;  // the fields of each record type and the values met
+  std::unique_ptr<Held> held;
+  ReferenceValues();
+  ReferenceValues(ReferenceValues&&) noexcept;
+  ~ReferenceValues();
+};
+ReferenceValues start_reference_values(const LayoutsLoaded& loaded);
+void take_reference_values(ReferenceValues& v, int32_t block, const updfile::Block& b);  // a record start
+// Every reference field of every record (as taken) and of every player holds
+// 0 or a record or code that exists.
+void check_references(const BlockFile& update, const BlockFile& players, const LayoutsLoaded& loaded,
+                      const ReferenceValues& values, Report& r);
 
 // Each name list and index against what gvsort would write now.
 void check_name_lists(const BlockFile& update, Report& r);

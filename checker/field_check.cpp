@@ -186,7 +186,48 @@ void check_record(const BlockFile& f, const updfile::Block& b, int32_t block, in
   }
 }
 
+// A reference field's value other than 0 (which refers to nothing), as taken.
+struct Value {
+  int32_t block = 0;
+  uint8_t type = 0;
+  uint16_t field = 0;  // in the type's reference fields
+  int32_t value = 0;
+};
+
 }  // namespace
+
+struct ReferenceValues::Held {
+  bool loaded = false;
+  std::array<FieldsByType, updfile::kTypeCount + 1> tables;
+  std::vector<Value> values;  // in block order, then field order
+};
+
+ReferenceValues::ReferenceValues() = default;
+ReferenceValues::ReferenceValues(ReferenceValues&&) noexcept = default;
+ReferenceValues::~ReferenceValues() = default;
+
+ReferenceValues start_reference_values(const LayoutsLoaded& loaded) {
+  ReferenceValues v;
+  v.held = std::make_unique<ReferenceValues::Held>();
+  v.held->loaded = loaded.fields;
+  for (int t = 1; t <= updfile::kTypeCount; ++t) v.held->tables[t] = FieldsByType{t, t, {}};
+  return v;
+}
+
+void take_reference_values(ReferenceValues& v, int32_t block, const updfile::Block& b) {
+  const int t = updfile::record_type(b);
+  if (!v.held || !v.held->loaded || block < updfile::kFirstRecordBlock || !updfile::is_record_start(b) ||
+      !updfile::is_known_type(t))
+    return;
+  FieldsByType& fields = v.held->tables[t];
+  const int base = editor::is_texts_record(b, fields.record_type) ? 32 : 0;
+  const std::vector<ReferenceField>& refs = fields.fields(static_cast<uint8_t>(t));
+  for (size_t i = 0; i < refs.size(); ++i) {
+    const int32_t value = editor::field_number(b, refs[i].d, base);
+    if (value != 0)
+      v.held->values.push_back({block, static_cast<uint8_t>(t), static_cast<uint16_t>(i), value});
+  }
+}
 
 LayoutsLoaded check_layouts(Report& r) {
   LayoutsLoaded loaded;
@@ -204,7 +245,8 @@ LayoutsLoaded check_layouts(Report& r) {
   return loaded;
 }
 
-void check_references(const BlockFile& update, const BlockFile& players, const LayoutsLoaded& loaded, Report& r) {
+void check_references(const BlockFile& update, const BlockFile& players, const LayoutsLoaded& loaded,
+                      const ReferenceValues& values, Report& r) {
   Referable can;
   for (const RecordStart& s : update.starts)
     if (s.number && updfile::is_known_type(s.type)) {
@@ -212,15 +254,14 @@ void check_references(const BlockFile& update, const BlockFile& players, const L
       if (there.empty()) there.resize(1 << 16);
       there[static_cast<uint16_t>(*s.number)] = true;
     }
-  if (loaded.fields) {
-    std::array<FieldsByType, updfile::kTypeCount + 1> tables;
-    for (int t = 1; t <= updfile::kTypeCount; ++t) tables[t] = FieldsByType{t, t, {}};
-    if (update.present)
-      for_each_block(update.file, updfile::kFirstRecordBlock, [&](int32_t n, const updfile::Block& b) {
-        const int t = updfile::record_type(b);
-        if (updfile::is_record_start(b) && updfile::is_known_type(t))
-          check_record(update, b, n, t, tables[t], can, Check::References, r);
-      });
+  if (loaded.fields && update.present && values.held) {
+    ReferenceValues::Held& held = *values.held;
+    for (const Value& v : held.values) {
+      const ReferenceField& rf = held.tables[v.type].fields(v.type)[v.field];
+      const std::string problem = can.problem(rf.list, v.value);
+      if (!problem.empty())
+        r.findings.push_back(record_finding(Check::References, update.file, v.block, v.type, rf.d.name, problem));
+    }
   }
   if (loaded.player && players.present) {
     FieldsByType player{editor::kPlayerTable, editor::kPlayerTable, {}};

@@ -38,7 +38,7 @@ std::optional<std::string> name_of(const updfile::Block& b, int kind) {
   return sorter::record_name(b, kind, p->name_offset);
 }
 
-BlockFile scan(const std::string& file, int kind_of_all) {
+BlockFile scan(const std::string& file, int kind_of_all, const RecordStartVisitor& visit = {}) {
   BlockFile f;
   f.file = file;
   f.present = file_present(file);
@@ -49,6 +49,7 @@ BlockFile scan(const std::string& file, int kind_of_all) {
     if (!updfile::is_record_start(b)) return;
     const int kind = kind_of_all ? kind_of_all : updfile::record_type(b);
     f.starts.push_back({n, updfile::record_type(b), number_of(b, kind)});
+    if (visit) visit(n, b);
   });
   return f;
 }
@@ -159,8 +160,8 @@ Finding file_finding(Check check, const std::string& file, std::string message, 
   return f;
 }
 
-BlockFile check_update_framing(Report& r) {
-  BlockFile f = scan(updfile::kUpdateFile, 0);
+BlockFile check_update_framing(Report& r, const RecordStartVisitor& visit) {
+  BlockFile f = scan(updfile::kUpdateFile, 0, visit);
   if (!f.present) {
     r.findings.push_back(file_finding(Check::Framing, f.file, "missing: gvedit, gvsort and gvconv need it"));
     return f;

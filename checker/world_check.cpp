@@ -57,10 +57,12 @@ Report check_world() {
   editor::layouts() = editor::Layouts{};
   updfile::init_store(updfile::StoreAccess::ReadOnly);
   const LayoutsLoaded loaded = check_layouts(r);  // first: a room's title comes from its layout
-  const BlockFile update = check_update_framing(r);
+  ReferenceValues values = start_reference_values(loaded);
+  const BlockFile update =
+      check_update_framing(r, [&](int32_t n, const updfile::Block& b) { take_reference_values(values, n, b); });
   const auto index = check_type_index(update, r);
   const BlockFile players = check_player_framing(r);
-  check_references(update, players, loaded, r);
+  check_references(update, players, loaded, values, r);
   check_name_lists(update, r);
   check_game_files(update, index, r);
   updfile::close_store();
