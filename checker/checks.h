@@ -11,6 +11,7 @@
 
 #include "checker/findings.h"
 #include "updfile/framing.h"
+#include "updfile/type_index.h"
 
 namespace checker {
 
@@ -49,17 +50,19 @@ std::string read_whole_file(const std::string& name);
 // pieces (a scan from start to end needs no read window).
 void for_each_block(const std::string& name, int32_t from, const std::function<void(int32_t, const updfile::Block&)>& fn);
 
-// What a check takes from each record start of the update file as the
-// framing scan passes it, so that one read of the file serves both.
-using RecordStartVisitor = std::function<void(int32_t block, const updfile::Block& b)>;
+// What the other checks take from each block of the update file as the
+// framing scan passes it, so that one read of the file serves them all.
+using BlockVisitor = std::function<void(int32_t block, const updfile::Block& b)>;
 
 // Framing of the update file (and its record starts for the other checks);
-// each record start also goes to `visit` when it is set.
-BlockFile check_update_framing(Report& r, const RecordStartVisitor& visit = {});
-// ZKT07.IDX against the runs of the update file as they stand now. Gives
+// each block also goes to `visit` when it is set.
+BlockFile check_update_framing(Report& r, const BlockVisitor& visit = {});
+// ZKT07.IDX against the runs of the update file as they stand now (the
+// type index scan given every block as the framing scan passed it). Gives
 // the type index that gvconv would use (the file's, or the one it would
 // build), or nothing when gvconv could not start on it.
-std::optional<std::array<uint16_t, 11>> check_type_index(const BlockFile& update, Report& r);
+std::optional<std::array<uint16_t, 11>> check_type_index(const BlockFile& update, const updfile::TypeIndexScan& scan,
+                                                         Report& r);
 // Framing of the player file, when there is one.
 BlockFile check_player_framing(Report& r);
 
@@ -81,7 +84,7 @@ struct ReferenceValues {
   ~ReferenceValues();
 };
 ReferenceValues start_reference_values(const LayoutsLoaded& loaded);
-void take_reference_values(ReferenceValues& v, int32_t block, const updfile::Block& b);  // a record start
+void take_reference_values(ReferenceValues& v, int32_t block, const updfile::Block& b);  // every block, in order
 // Every reference field of every record (as taken) and of every player holds
 // 0 or a record or code that exists.
 void check_references(const BlockFile& update, const BlockFile& players, const LayoutsLoaded& loaded,

@@ -38,7 +38,7 @@ std::optional<std::string> name_of(const updfile::Block& b, int kind) {
   return sorter::record_name(b, kind, p->name_offset);
 }
 
-BlockFile scan(const std::string& file, int kind_of_all, const RecordStartVisitor& visit = {}) {
+BlockFile scan(const std::string& file, int kind_of_all, const BlockVisitor& visit = {}) {
   BlockFile f;
   f.file = file;
   f.present = file_present(file);
@@ -46,10 +46,10 @@ BlockFile scan(const std::string& file, int kind_of_all, const RecordStartVisito
   f.blocks = updfile::block_count(file);
   f.bytes = file_bytes(file);
   for_each_block(file, 1, [&](int32_t n, const updfile::Block& b) {
+    if (visit) visit(n, b);
     if (!updfile::is_record_start(b)) return;
     const int kind = kind_of_all ? kind_of_all : updfile::record_type(b);
     f.starts.push_back({n, updfile::record_type(b), number_of(b, kind)});
-    if (visit) visit(n, b);
   });
   return f;
 }
@@ -160,7 +160,7 @@ Finding file_finding(Check check, const std::string& file, std::string message, 
   return f;
 }
 
-BlockFile check_update_framing(Report& r, const RecordStartVisitor& visit) {
+BlockFile check_update_framing(Report& r, const BlockVisitor& visit) {
   BlockFile f = scan(updfile::kUpdateFile, 0, visit);
   if (!f.present) {
     r.findings.push_back(file_finding(Check::Framing, f.file, "missing: gvedit, gvsort and gvconv need it"));
@@ -192,10 +192,11 @@ BlockFile check_update_framing(Report& r, const RecordStartVisitor& visit) {
   return f;
 }
 
-std::optional<std::array<uint16_t, 11>> check_type_index(const BlockFile& update, Report& r) {
+std::optional<std::array<uint16_t, 11>> check_type_index(const BlockFile& update, const updfile::TypeIndexScan& scan,
+                                                         Report& r) {
   const std::string file = updfile::kTypeIndexFile;
   std::optional<std::array<uint16_t, 11>> now;  // what a build would give now
-  if (update.present && update.blocks >= kFirstScannedBlock) now = updfile::scan_type_index(update.blocks);
+  if (update.present && update.blocks >= kFirstScannedBlock) now = updfile::type_index_scanned(scan);
 
   if (!file_present(file)) {
     if (now) {

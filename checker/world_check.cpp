@@ -10,6 +10,7 @@
 #include "editor/layout.h"
 #include "platform/dosfile.h"
 #include "updfile/block_store.h"
+#include "updfile/type_index.h"
 
 namespace checker {
 
@@ -57,10 +58,15 @@ Report check_world() {
   editor::layouts() = editor::Layouts{};
   updfile::init_store(updfile::StoreAccess::ReadOnly);
   const LayoutsLoaded loaded = check_layouts(r);  // first: a room's title comes from its layout
+  // One read of the update file for its framing, the type index it makes
+  // and its references.
   ReferenceValues values = start_reference_values(loaded);
-  const BlockFile update =
-      check_update_framing(r, [&](int32_t n, const updfile::Block& b) { take_reference_values(values, n, b); });
-  const auto index = check_type_index(update, r);
+  updfile::TypeIndexScan index_scan;
+  const BlockFile update = check_update_framing(r, [&](int32_t n, const updfile::Block& b) {
+    updfile::scan_type_index_block(index_scan, n, b);
+    take_reference_values(values, n, b);
+  });
+  const auto index = check_type_index(update, index_scan, r);
   const BlockFile players = check_player_framing(r);
   check_references(update, players, loaded, values, r);
   check_name_lists(update, r);

@@ -11,7 +11,7 @@ namespace updfile {
 
 namespace {
 
-constexpr int32_t kFirstScannedBlock = 11;  // blocks 1 to 10 hold no runs to index
+constexpr int32_t kFirstScannedBlock = kFirstTypeIndexBlock;
 constexpr uint16_t kMessagesBlock = 3;      // the messages always begin at block 3
 
 using IndexBytes = std::array<uint8_t, kTypeIndexFileSize>;
@@ -40,23 +40,29 @@ void load_type_index() {
   for (int t = 1; t <= kTypeCount; ++t) the_index.entry[t] = platform::get_u16(bytes, entry_offset(t));
 }
 
+void scan_type_index_block(TypeIndexScan& s, int64_t n, const Block& block) {
+  if (n < kFirstScannedBlock || !is_record_start(block) || record_type(block) == s.previous) return;
+  s.previous = record_type(block);
+  // Entries are 16-bit: a run that starts past block 65535 cannot be
+  // recorded, and a wrapped number would point into a wrong run.
+  if (is_known_type(s.previous) && s.entry[s.previous] == 0 && n <= kMaxIndexedBlock)
+    s.entry[s.previous] = static_cast<uint16_t>(n);
+}
+
+std::array<uint16_t, 11> type_index_scanned(const TypeIndexScan& s) {
+  std::array<uint16_t, 11> entry = s.entry;
+  entry[type::Messages] = kMessagesBlock;
+  return entry;
+}
+
 std::array<uint16_t, 11> scan_type_index(int32_t block_count) {
-  std::array<uint16_t, 11> entry{};
-  int previous = 0;
+  TypeIndexScan s;
   // Block 11 is read even when the count says the file is shorter: a file too
   // short to index ends the program with that read's error.
   const int32_t last = std::max(block_count, kFirstScannedBlock);
-  for (int64_t n = kFirstScannedBlock; n <= last; ++n) {
-    const Block& block = read_block(kUpdateFile, static_cast<int32_t>(n));
-    if (!is_record_start(block) || record_type(block) == previous) continue;
-    previous = record_type(block);
-    // Entries are 16-bit: a run that starts past block 65535 cannot be
-    // recorded, and a wrapped number would point into a wrong run.
-    if (is_known_type(previous) && entry[previous] == 0 && n <= kMaxIndexedBlock)
-      entry[previous] = static_cast<uint16_t>(n);
-  }
-  entry[type::Messages] = kMessagesBlock;
-  return entry;
+  for (int64_t n = kFirstScannedBlock; n <= last; ++n)
+    scan_type_index_block(s, n, read_block(kUpdateFile, static_cast<int32_t>(n)));
+  return type_index_scanned(s);
 }
 
 void build_type_index() {

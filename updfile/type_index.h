@@ -4,6 +4,8 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "updfile/framing.h"
+
 namespace updfile {
 
 constexpr const char* kTypeIndexFile = "ZKT07.IDX";
@@ -23,5 +25,15 @@ void build_type_index();  // scans QFHUPDAT.DAT from block 11, writes ZKT07.IDX
 // block_count blocks, written nowhere (block 11 is read even when the count
 // is smaller, as the build reads it).
 std::array<uint16_t, 11> scan_type_index(int32_t block_count);
+
+// The same scan, given the blocks by the caller (every block from block 11 on,
+// in order), for a program that reads the file for more than this.
+struct TypeIndexScan {
+  std::array<uint16_t, 11> entry{};
+  int previous = 0;  // the type of the run the scan is in
+};
+constexpr int32_t kFirstTypeIndexBlock = 11;  // blocks 1 to 10 hold no runs to index
+void scan_type_index_block(TypeIndexScan& s, int64_t n, const Block& block);
+std::array<uint16_t, 11> type_index_scanned(const TypeIndexScan& s);  // the entries, once every block is in
 
 }  // namespace updfile
