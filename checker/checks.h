@@ -32,6 +32,9 @@ struct BlockFile {
   std::vector<RecordStart> starts;  // every record start, in block order
 };
 
+// The record's number where its kind keeps one (kPlayerType for players).
+std::optional<int16_t> record_number_of(const updfile::Block& b, int kind);
+
 // A finding about the record that starts in block b of a scanned file; kind
 // is the record's type (kPlayerType for players).
 Finding record_finding(Check check, const std::string& file, const updfile::Block& b, int32_t block, int kind,

@@ -194,12 +194,25 @@ struct Value {
   int32_t value = 0;
 };
 
+// Every record that exists so far can be referred to; a value that refers to
+// none of them is kept, to be checked again when all are known.
+void mark_referable(Referable& can, const updfile::Block& b) {
+  const int t = updfile::record_type(b);
+  if (!updfile::is_record_start(b) || !updfile::is_known_type(t)) return;
+  const std::optional<int16_t> number = record_number_of(b, t);
+  if (!number) return;
+  std::vector<bool>& there = can.numbers[static_cast<size_t>(t)];
+  if (there.empty()) there.resize(1 << 16);
+  there[static_cast<uint16_t>(*number)] = true;
+}
+
 }  // namespace
 
 struct ReferenceValues::Held {
   bool loaded = false;
   std::array<FieldsByType, updfile::kTypeCount + 1> tables;
-  std::vector<Value> values;  // in block order, then field order
+  Referable so_far;           // the records before the block taken, and the codes
+  std::vector<Value> values;  // in block order, then field order: those that refer to none of them
 };
 
 ReferenceValues::ReferenceValues() = default;
@@ -215,17 +228,19 @@ ReferenceValues start_reference_values(const LayoutsLoaded& loaded) {
 }
 
 void take_reference_values(ReferenceValues& v, int32_t block, const updfile::Block& b) {
+  if (!v.held || !v.held->loaded) return;
+  ReferenceValues::Held& held = *v.held;
+  mark_referable(held.so_far, b);
   const int t = updfile::record_type(b);
-  if (!v.held || !v.held->loaded || block < updfile::kFirstRecordBlock || !updfile::is_record_start(b) ||
-      !updfile::is_known_type(t))
-    return;
-  FieldsByType& fields = v.held->tables[t];
+  if (block < updfile::kFirstRecordBlock || !updfile::is_record_start(b) || !updfile::is_known_type(t)) return;
+  FieldsByType& fields = held.tables[t];
   const int base = editor::is_texts_record(b, fields.record_type) ? 32 : 0;
   const std::vector<ReferenceField>& refs = fields.fields(static_cast<uint8_t>(t));
   for (size_t i = 0; i < refs.size(); ++i) {
     const int32_t value = editor::field_number(b, refs[i].d, base);
-    if (value != 0)
-      v.held->values.push_back({block, static_cast<uint8_t>(t), static_cast<uint16_t>(i), value});
+    // What exists now exists at the end: only the rest waits for the check.
+    if (!held.so_far.problem(refs[i].list, value).empty())
+      held.values.push_back({block, static_cast<uint8_t>(t), static_cast<uint16_t>(i), value});
   }
 }
 

@@ -21,13 +21,17 @@ constexpr int32_t kLastReachable = updfile::kMaxIndexedBlock;
 
 // The record's number where its kind keeps one: offsets 11-12, actions at
 // the block's head (as the name lists take them); none for unknown types.
-std::optional<int16_t> number_of(const updfile::Block& b, int kind) {
+}  // namespace
+
+std::optional<int16_t> record_number_of(const updfile::Block& b, int kind) {
   if (kind == kPlayerType) return platform::get_i16(b, sorter::kPlayerPosition.number_offset);
   if (kind == updfile::type::Rooms) return updfile::record_number(b);
   const std::optional<sorter::Position> p = sorter::position_of(kind);
   if (!p || !updfile::is_known_type(kind)) return std::nullopt;
   return platform::get_i16(b, p->number_offset);
 }
+
+namespace {
 
 std::optional<std::string> name_of(const updfile::Block& b, int kind) {
   if (kind == kPlayerType) return sorter::record_name(b, 0, sorter::kPlayerPosition.name_offset);
@@ -49,7 +53,7 @@ BlockFile scan(const std::string& file, int kind_of_all, const BlockVisitor& vis
     if (visit) visit(n, b);
     if (!updfile::is_record_start(b)) return;
     const int kind = kind_of_all ? kind_of_all : updfile::record_type(b);
-    f.starts.push_back({n, updfile::record_type(b), number_of(b, kind)});
+    f.starts.push_back({n, updfile::record_type(b), record_number_of(b, kind)});
   });
   return f;
 }
@@ -137,7 +141,7 @@ Finding record_finding(Check check, const std::string& file, const updfile::Bloc
   f.file = file;
   f.block = block;
   f.kind = kind_name(kind);
-  f.number = number_of(b, kind);
+  f.number = record_number_of(b, kind);
   f.name = name_of(b, kind);
   f.field = std::move(field);
   f.message = std::move(message);

@@ -428,4 +428,27 @@ TEST_F(SmallUpdateFile, AFieldOfSeveralLookUpKindsRefersToTheLastKindsList) {
             std::vector<std::string>{"QFHUPDAT.DAT: block 13: item 2 \"\": FLAG SPELL #: spell 18 does not exist"});
 }
 
+// A reference is checked against every record of the file, those after it
+// too; the findings come in block order, then field order.
+TEST_F(SmallUpdateFile, AReferenceToARecordFurtherOnIsFound) {
+  gvtest::LayoutFiles l = gvtest::small_layouts();
+  l.set_table(type::Items, {{"NUMBER", 12, 2}, {"NAME", 16, 30}, {"FLAG SPELL #", 72, 2}, {"CAST SPELL #", 74, 2}});
+  l.write();
+  gvtest::UpdateFileBuilder u;
+  u.add_blanks(2);
+  u.add_record(type::Messages, 1);
+  u.add_blanks(7);
+  const int32_t early = u.add_record(type::Items, 1);  // 11: spells 300 (further on) and 301 (none)
+  u.set_i16(early, 71, 301);
+  u.set_i16(early, 73, 300);
+  const int32_t later = u.add_record(type::Items, 2);  // 12: spell 299 (none) and 300
+  u.set_i16(later, 71, 300);
+  u.set_i16(later, 73, 299);
+  u.add_record(type::Spells, 300);  // 13
+  u.write(kUpdateFile);
+  EXPECT_EQ(lines_of(checker::check_world(), Check::References),
+            (std::vector<std::string>{"QFHUPDAT.DAT: block 11: item 1 \"\": FLAG SPELL #: spell 301 does not exist",
+                                      "QFHUPDAT.DAT: block 12: item 2 \"\": CAST SPELL #: spell 299 does not exist"}));
+}
+
 }  // namespace
