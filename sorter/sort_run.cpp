@@ -227,7 +227,9 @@ struct LastProgress {
   bool valid = false;
   int col = 0, row = 0;
   uint8_t attr = 0;
-  size_t length = 0;     // text and number, before the wipe
+  bool highlight = false;
+  char line[64] = {};    // its text and number
+  size_t length = 0;     // of the text and number, before the wipe
   uint64_t changes = 0;  // the screen's change count right after it
 };
 LastProgress g_last;
@@ -235,18 +237,22 @@ LastProgress g_last;
 constexpr char kSpaces[kWipe + 1] = "                                   ";
 
 void put_progress(std::string_view text, int64_t n) {
-  char line[64];
+  char line[sizeof g_last.line];
   std::memcpy(line, text.data(), text.size());
   const size_t length = static_cast<size_t>(std::to_chars(line + text.size(), line + sizeof line, n).ptr - line);
   platform::Video& v = platform::video();
   const int col = v.col, row = v.row;
   const bool fits = col + static_cast<int>(std::max(length, g_last.length) + kWipe) <= platform::kScreenCols;
   // Only the caller's goto_xy back to the line's start since the last line:
-  // its wipe is still on the screen.
+  // it and its wipe are still on the screen, in the same colours.
   const bool same_place = g_last.valid && v.changes == g_last.changes + 1 && col == g_last.col &&
-                          row == g_last.row && v.attr == g_last.attr;
+                          row == g_last.row && v.attr == g_last.attr && v.highlight == g_last.highlight;
   if (same_place && fits) {
-    platform::write_plain(line, length);
+    // From the first character that differs from the last line's.
+    size_t same = 0;
+    while (same < length && same < g_last.length && line[same] == g_last.line[same]) ++same;
+    if (same > 0) platform::goto_xy(col + static_cast<int>(same), row);
+    platform::write_plain(line + same, length - same);
     if (g_last.length > length) platform::write_plain(kSpaces, g_last.length - length);
     if (length > g_last.length) {
       platform::goto_xy(col + static_cast<int>(g_last.length + kWipe), row);
@@ -257,7 +263,14 @@ void put_progress(std::string_view text, int64_t n) {
     platform::write_plain(line, length);
     platform::write_plain(kSpaces, kWipe);
   }
-  g_last = {true, col, row, v.attr, length, v.changes};
+  g_last.valid = true;
+  g_last.col = col;
+  g_last.row = row;
+  g_last.attr = v.attr;
+  g_last.highlight = v.highlight;
+  std::memcpy(g_last.line, line, length);
+  g_last.length = length;
+  g_last.changes = v.changes;
 }
 
 }  // namespace

@@ -164,6 +164,12 @@ TEST_F(SortRunTest, ProgressLinesLeaveWhatTheirTextsWould) {
       count(9),
       count(123456),
       count(5),
+      count(5),
+      count(15),
+      both("highlight", [] { platform::set_highlight(true); }),
+      count(16),
+      both("no highlight", [] { platform::set_highlight(false); }),
+      count(17),
       both("colour", [] { platform::set_foreground(4, true); }),
       progress(77),
       progress(1234567890123),
@@ -176,7 +182,9 @@ TEST_F(SortRunTest, ProgressLinesLeaveWhatTheirTextsWould) {
       both("a move", [] { platform::goto_xy(1, 1); }),
       both("a move back", [] { platform::goto_xy(16, 3); }),
       progress(-5),
+      progress(-15),
       progress(std::numeric_limits<int64_t>::max()),
+      progress(std::numeric_limits<int64_t>::max() - 9),
       progress(6),
   };
   std::vector<platform::Video> shown, expected;
