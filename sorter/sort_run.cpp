@@ -144,7 +144,9 @@ void keep_record(WorkTable& table, const updfile::Block& b, int32_t block_no, in
     ++result.left_out;
     return;
   }
-  std::array<char, terminal::kMaxText> name;
+  // A list keeps 40 characters and marks a name cut there: one more says
+  // whether it is.
+  std::array<char, kListNameWidth + 1> name;
   const size_t length = record_name_into(b, type, p.name_offset, name);
   table.push_back(make_entry(std::string_view(name.data(), length), static_cast<uint16_t>(block_no),
                              platform::get_i16(b, p.number_offset)));
@@ -342,7 +344,8 @@ std::optional<Position> position_of(int type) {
 }
 
 size_t record_name_into(std::span<const uint8_t, updfile::kBlockSize> block, int type, size_t name_offset,
-                        std::span<char, terminal::kMaxText> out) {
+                        std::span<char> out) {
+  out = out.first(std::min(out.size(), terminal::kMaxText));
   if (type != updfile::type::Texts) {
     // The bytes up to the first 0, as they are.
     const size_t room = std::min(block.size() - std::min(name_offset, block.size()), out.size());

@@ -51,9 +51,10 @@ constexpr Position kPlayerPosition{true, 13, 11};
 // The record's name: bytes from the offset up to a 0 or the end of the block,
 // at most 255; texts records (type 9) store each character shifted by 32.
 std::string record_name(std::span<const uint8_t, updfile::kBlockSize> block, int type, size_t name_offset);
-// The same into a buffer, with no string made; returns its length.
+// The same into a buffer, with no string made: as much of the name as the
+// buffer holds (kMaxText for all of it); returns the length put there.
 size_t record_name_into(std::span<const uint8_t, updfile::kBlockSize> block, int type, size_t name_offset,
-                        std::span<char, terminal::kMaxText> out);
+                        std::span<char> out);
 
 // The name brought to 10 characters, letters A to Z lowered.
 SortKey sort_key(std::string_view name);
