@@ -10,7 +10,9 @@
 #include <array>
 #include <cstddef>
 #include <cstdint>
+#include <algorithm>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "converter/game_file.h"
@@ -35,11 +37,15 @@ std::vector<fuzz::FileShape> shapes() {
 void check_kept(const converter::Kind& k, const std::string& before, const std::string& after) {
   if (before.size() != after.size()) fuzz::fail(std::string(k.file) + " changed its length");
   const size_t slots_end = converter::kPageHeader + static_cast<size_t>(k.slots) * k.record_bytes;
-  for (size_t i = 0; i < before.size(); ++i) {
-    const size_t page = i / k.page_bytes, at = i % k.page_bytes;
-    const bool kept = page == 0 || at < converter::kPageHeader || at >= slots_end;
-    if (kept && before[i] != after[i])
-      fuzz::fail(std::string(k.file) + ": byte " + std::to_string(i) + " changed outside the slots");
+  const std::string_view was(before), is(after);
+  for (size_t page = 0; page * k.page_bytes < was.size(); ++page) {
+    const size_t at = page * k.page_bytes;
+    const std::string_view old_page = was.substr(at, k.page_bytes), new_page = is.substr(at, k.page_bytes);
+    const bool kept = page == 0 ? old_page == new_page
+                                : old_page.substr(0, converter::kPageHeader) == new_page.substr(0, converter::kPageHeader) &&
+                                      old_page.substr(std::min(slots_end, old_page.size())) ==
+                                          new_page.substr(std::min(slots_end, new_page.size()));
+    if (!kept) fuzz::fail(std::string(k.file) + ": page " + std::to_string(page) + " changed outside its slots");
   }
 }
 

@@ -35,16 +35,14 @@ constexpr int32_t kPlayerBlock = 5;
 
 void check_only_field_changed(const updfile::Block& before, const updfile::Block& after, const Descriptor& d,
                               const char* store) {
-  size_t lo = 0, hi = 0;  // the bytes a store may change: [lo, hi)
-  if (editor::field_usable(d)) {
-    lo = d.position - 1u;
-    hi = lo + d.width;
+  if (!editor::field_usable(d)) {
+    if (before != after) fuzz::fail(std::string(store) + " changed a field that cannot be shown");
+    return;
   }
-  for (size_t i = 0; i < before.size(); ++i)
-    if ((i < lo || i >= hi) && before[i] != after[i])
-      editor::field_usable(d)
-          ? fuzz::fail(std::string(store) + " changed byte " + std::to_string(i) + " outside its field")
-          : fuzz::fail(std::string(store) + " changed a field that cannot be shown");
+  const auto lo = static_cast<ptrdiff_t>(d.position - 1), hi = lo + d.width;  // the field: [lo, hi)
+  if (!std::equal(before.begin(), before.begin() + lo, after.begin()) ||
+      !std::equal(before.begin() + hi, before.end(), after.begin() + hi))
+    fuzz::fail(std::string(store) + " changed a byte outside its field");
 }
 
 void check_forms(const updfile::Block& block, const Descriptor& d, int base, int record_type) {
