@@ -81,9 +81,13 @@ TEST_F(GveditTest, MissingIndexIsBuiltOnce) {
   EXPECT_EQ(gvtest::read_file(dir() / "ZKT07.IDX"), built);
 }
 
+constexpr const char* kNotAWorld = "not a Grimvale world folder?";
+constexpr const char* kRunGvsort = "run gvsort in this folder first";
+
 struct MissingCase {
   const char* file;
   const char* line;  // the error line as the final screen shows it, from column 10
+  const char* what;  // what stderr says to do, after the name
 };
 
 class GveditMissingTest : public GveditTest, public ::testing::WithParamInterface<MissingCase> {
@@ -100,7 +104,7 @@ TEST_P(GveditMissingTest, AMissingFileStopsTheEditorWithExitCode1) {
   fs::remove(dir() / GetParam().file);
   const auto r = run_built(dir(), "gvedit", kEsc);
   EXPECT_EQ(r.code, 1);
-  EXPECT_EQ(r.err, "");
+  EXPECT_EQ(r.err, std::string("gvedit: ") + GetParam().file + " missing: " + GetParam().what + "\n");
   EXPECT_NE(r.out.find(std::string("         ") + GetParam().line), std::string::npos) << r.out;
   // The message wraps at the screen's edge; its start and end show.
   EXPECT_NE(r.out.find("PLEASE READ"), std::string::npos) << r.out;
@@ -109,11 +113,11 @@ TEST_P(GveditMissingTest, AMissingFileStopsTheEditorWithExitCode1) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Files, GveditMissingTest,
-                         ::testing::Values(MissingCase{"QFHUPDAT.DAT", "Error: File Not Found: QFHUPDAT.DAT"},
-                                           MissingCase{"ZKT07-1.SRT", "Error: File Not Found: ZKT07-1.SRT"},
-                                           MissingCase{"ZKT07-2.SRT", "Error: File Not Found: ZKT07-2.SRT"},
-                                           MissingCase{"ZKT07-1.INF", "Error: File Not Found: ZKT07-1.INF"},
-                                           MissingCase{"ZKT07-1A.INF", "Error: File Not Found: ZKT07-1A.INF"}),
+                         ::testing::Values(MissingCase{"QFHUPDAT.DAT", "Error: File Not Found: QFHUPDAT.DAT", kNotAWorld},
+                                           MissingCase{"ZKT07-1.SRT", "Error: File Not Found: ZKT07-1.SRT", kRunGvsort},
+                                           MissingCase{"ZKT07-2.SRT", "Error: File Not Found: ZKT07-2.SRT", kRunGvsort},
+                                           MissingCase{"ZKT07-1.INF", "Error: File Not Found: ZKT07-1.INF", kNotAWorld},
+                                           MissingCase{"ZKT07-1A.INF", "Error: File Not Found: ZKT07-1A.INF", kNotAWorld}),
                          [](const auto& info) { return gvtest::case_name(info.param.file); });
 
 TEST_F(GveditTest, BrowsingChangesNoFile) {

@@ -45,11 +45,11 @@ centred() {
 }
 highlight_is() {
   local what=$1 n=$2 i
-  check_colour "$what: ${entries[n]} highlighted" "${esc}[96m$(centred "${entries[n]}")"
+  check_colour "$what: ${entries[n]} highlighted" "${esc}[96m${entries[n]} "
   # Exactly one entry in light cyan.
   local cyan=0
   for i in $(seq 13); do
-    pane_colours | grep -qF "${esc}[96m$(centred "${entries[i]}")" && cyan=$((cyan + 1))
+    pane_colours | grep -qF "${esc}[96m${entries[i]} " && cyan=$((cyan + 1))
   done
   if [ "$cyan" -eq 1 ]; then pass "$what: one entry highlighted"; else fail "$what: $cyan entries highlighted"; fi
 }
@@ -62,7 +62,7 @@ check_line "frame: single side" "$pad│    Edit Spells     │"
 check_line "frame bottom" "$menu_bottom"
 if [ "$(pane | grep -c '^ *[║│].*[│]$')" -eq 13 ]; then pass "thirteen entries"; else fail "thirteen entries"; fi
 check_colour "frame in light blue" "$pad${esc}[94m╔══════════"
-check_colour "other entries in cyan" "${esc}[36m$(centred "Edit Classes")${esc}[94m│"
+check_colour "other entries in cyan" "${esc}[36mEdit Classes    ${esc}[94m│"
 highlight_is "start" 1
 if [ "$(flag alternate_on)" = 1 ]; then pass "alternate screen in use"; else fail "alternate screen in use"; fi
 if [ "$(flag cursor_flag)" = 0 ]; then pass "cursor hidden"; else fail "cursor hidden"; fi
@@ -93,6 +93,21 @@ check_text "Edit Races opens an editor" "Grimvale Record Editor"
 tm send-keys -t gv Escape
 check_line "the menu is drawn anew" "$menu_top"
 highlight_is "after the editor" 6
+
+# --- A value entry wider than the screen: READ TEXT of an item, 200 wide -------------
+tm send-keys -t gv Up Up Up Right
+check_text "Edit Items opens an editor" "Rusted Sword"
+for _ in $(seq 47); do tm send-keys -t gv Down; done
+tm send-keys -t gv F2
+check_text "the value entry's prompt" "Enter new value, hit Enter to keep old value"
+tm send-keys -t gv -l "$(printf 'a%.0s' $(seq 100))$(printf 'b%.0s' $(seq 50))"
+# Characters 75 to 150 in the window, the cursor after them, the marks at its ends.
+check_line "the answer scrolls in a window on row 24" "╙◄$(printf 'a%.0s' $(seq 26))$(printf 'b%.0s' $(seq 50)) ►"
+if [[ $(pane_line 1) == ╔*"Grimvale Record Editor"* ]]; then pass "the screen did not scroll"; else fail "the screen did not scroll"; fi
+tm send-keys -t gv Escape
+check_text "Esc leaves the entry" "Rusted Sword"
+tm send-keys -t gv Escape
+check_line "back in the menu" "$menu_top"
 
 # --- Esc leaves ---------------------------------------------------------------------
 tm send-keys -t gv Escape

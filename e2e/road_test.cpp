@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
+#include <cctype>
 #include <chrono>
 #include <filesystem>
 #include <string>
@@ -215,7 +216,9 @@ class Tmux {
   int exit_status() {
     for (int i = 0; i < 200; ++i) {
       const std::string dead = run({"display", "-p", "-t", "gv", "#{pane_dead} #{pane_dead_status}"}).out;
-      if (dead.rfind("1 ", 0) == 0) return std::stoi(dead.substr(2));
+      // tmux may mark the pane dead a moment before it has the status.
+      if (dead.rfind("1 ", 0) == 0 && dead.size() > 2 && std::isdigit(static_cast<unsigned char>(dead[2])))
+        return std::stoi(dead.substr(2));
       std::this_thread::sleep_for(std::chrono::milliseconds(100));
     }
     return -1;

@@ -31,7 +31,13 @@ fail() {
 }
 
 pane() { tm capture-pane -p -t gv; }
-pane_colours() { tm capture-pane -p -e -t gv; }
+pane_colours_raw() { tm capture-pane -p -e -t gv; }
+# The pane with the colours of its glyphs: a colour change that only blanks
+# show is dropped (a blank shows its background only, so the renderer may
+# leave another foreground on it), and a colour set again is kept once.
+pane_colours() {
+  pane_colours_raw | perl -pe 's/\e\[[0-9;]*m( +)(?=\e|$)/$1/g; 1 while s/(\e\[[0-9;]*m)([^\e]*)\1/$1$2/;'
+}
 pane_line() { pane | sed -n "$1p"; }
 flag() { tm display -p -t gv "#{$1}"; }
 alternate_on() { flag alternate_on; }

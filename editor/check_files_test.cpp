@@ -353,4 +353,51 @@ TEST_F(StartUpTest, ClosingScreen) {
   EXPECT_TRUE(editor::layouts().fields.empty());
 }
 
+// The line for stderr: every missing file, and what to do about it.
+struct NoteCase {
+  const char* label;
+  std::vector<const char*> removed;
+  CheckFor who;
+  const char* note;  // "" for none
+};
+
+class MissingNoteTest : public CheckFilesTest, public ::testing::WithParamInterface<NoteCase> {};
+
+TEST_P(MissingNoteTest, OneLineNamesEveryMissingFileAndWhatToDo) {
+  const NoteCase& c = GetParam();
+  for (const char* f : c.removed) std::filesystem::remove(f);
+  platform::take_notes();
+  editor::check_files(c.who);
+  const std::vector<std::string> notes = platform::take_notes();
+  if (*c.note == '\0') {
+    EXPECT_TRUE(notes.empty());
+  } else {
+    EXPECT_EQ(notes, std::vector<std::string>{c.note});
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, MissingNoteTest,
+    ::testing::Values(
+        NoteCase{"nothing_missing", {}, CheckFor::Editor, ""},
+        NoteCase{"index_missing_is_built", {"ZKT07.IDX"}, CheckFor::Editor, ""},
+        NoteCase{"lists", {"ZKT07-1.SRT", "ZKT07-2.SRT"}, CheckFor::Editor,
+                 "ZKT07-1.SRT, ZKT07-2.SRT missing: run gvsort in this folder first"},
+        NoteCase{"list_two_converter", {"ZKT07-2.SRT"}, CheckFor::Converter,
+                 "ZKT07-2.SRT missing: run gvsort in this folder first"},
+        NoteCase{"update_file", {"QFHUPDAT.DAT"}, CheckFor::Converter,
+                 "QFHUPDAT.DAT missing: not a Grimvale world folder?"},
+        NoteCase{"player_layout", {"ZKT07-1A.INF"}, CheckFor::Editor,
+                 "ZKT07-1A.INF missing: not a Grimvale world folder?"},
+        NoteCase{"player_layout_converter", {"ZKT07-1A.INF"}, CheckFor::Converter, ""},
+        NoteCase{"layout_and_list", {"ZKT07-1.SRT", "ZKT07-1.INF"}, CheckFor::Editor,
+                 "ZKT07-1.SRT, ZKT07-1.INF missing: not a Grimvale world folder?"},
+        NoteCase{"empty_folder",
+                 {"QFHUPDAT.DAT", "ZKT07-1.SRT", "ZKT07-2.SRT", "ZKT07-1.INF", "ZKT07-1A.INF", "ZKT07.IDX"},
+                 CheckFor::Editor,
+                 "QFHUPDAT.DAT, ZKT07-1.SRT, ZKT07-2.SRT, ZKT07-1.INF, ZKT07-1A.INF, ZKT07.IDX missing: "
+                 "not a Grimvale world folder?"}),
+    [](const auto& info) { return std::string(info.param.label); });
+
+
 }  // namespace

@@ -74,7 +74,9 @@ void draw_entries(Picker& p) {
       continue;
     }
     const sorter::ListEntry e = sorter::read_entry(p.list, pos);
+    platform::set_highlight(pos == p.cursor);
     terminal::pipe_write((pos == p.cursor ? "|\x0C" : "|\x0B") + terminal::pad_to_width(e.name, kNameWidth));
+    platform::set_highlight(false);
   }
 }
 

@@ -9,6 +9,7 @@
 #include "platform/program.h"
 #include "sorter/name_list.h"
 #include "testing/harness.h"
+#include "testing/term_model.h"
 
 namespace {
 
@@ -166,6 +167,22 @@ TEST_F(Picker, DrawsTheBoxAndNineEntries) {
   EXPECT_EQ(rows()[8], "C08");
   EXPECT_EQ(highlighted(), 1);
   EXPECT_EQ(gvtest::cell_fg(16, 12), 11);
+}
+
+// Without colour (NO_COLOR) the cursor row is in reverse video, and no other
+// row is.
+TEST_F(Picker, WithoutColourTheCursorRowIsReverseVideo) {
+  write_list(6, numbered(20));
+  open_and_wait(6, editor::kPickNumber, 3);
+  const int cursor_row = 10 + highlighted();  // 1-based screen row
+  ASSERT_GT(cursor_row, 10);
+  const gvtest::TermModel term = gvtest::render_video({platform::ColourMode::None});
+  for (int r = 11; r <= 19; ++r) {
+    SCOPED_TRACE(r);
+    const bool reverse = term.at(r - 1, 15).reverse && term.at(r - 1, 40).reverse;
+    EXPECT_EQ(reverse, r == cursor_row);
+  }
+  EXPECT_NE(gvtest::mono_look_of(term.at(cursor_row - 1, 15)), gvtest::mono_look_of(term.at(cursor_row, 15)));
 }
 
 TEST_F(Picker, StartsOnThePresentValue) {

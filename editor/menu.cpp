@@ -56,8 +56,10 @@ void draw_frame() {
 void draw_entries(int selected) {
   for (int i = 1; i <= kMenuEntries; ++i) {
     platform::goto_xy(kFrameCol + 1, kFrameTop + i);
+    platform::set_highlight(i == selected);
     terminal::pipe_write((i == selected ? "|\x0B" : "|\x03") + terminal::centre(kEntries[i - 1].text, 20));
   }
+  platform::set_highlight(false);
 }
 
 uint8_t read_menu_key() { return terminal::key_input("@NOECHO"); }

@@ -153,9 +153,11 @@ void draw_list(Screen& e) {
     }
     const Descriptor d = field(e, static_cast<int>(n));
     const bool selected = n == e.selected;
+    platform::set_highlight(selected);
     terminal::pipe_write((selected ? "|\x0B" : "|\x03") + terminal::pad_to_width(d.name, kNameColumn) +
                          (selected ? "|9:|\x0B" : "|9:|\x03") +
                          terminal::pad_to_width(display_form(e.work, d), kValueColumn));
+    platform::set_highlight(false);
   }
   platform::goto_xy(2, 23);
   terminal::pipe_write(e.top + kLastShown < count ? std::string("|\x0B") + platform::glyph::kArrowDown : " ");
@@ -183,9 +185,14 @@ void save(Screen& e) {
   platform::clear_screen();
   draw_frame(e.v.title);
   try {
-    updfile::write_block(e.v.file, e.asked, e.work);
+    const std::string told = updfile::write_block(e.v.file, e.asked, e.work);
     platform::goto_xy(37, 12);
     terminal::pipe_write("|\x0F" "Saved");
+    // The block is in the file; what failed after its write is only told.
+    if (!told.empty()) {
+      platform::goto_xy(4, 14);
+      terminal::pipe_write("|\x0E" "Warning: |\x0B" + with_literal_bars(terminal::pad_to_width(told, 65)));
+    }
   } catch (const platform::RunError& err) {
     show_failure(e, "Not saved:", err);
   }
@@ -229,9 +236,11 @@ void extract(Screen& e) {
   e.redraw = true;
   const std::string name = value_entry(12, kPromptExtract);
   if (editor_state().cancelled || name.size() < 2) return;
-  const char* refusal = !plain_file_name(name)  ? "a file name only, without '/' or control characters"
-                        : world_file_name(name) ? "that name is one of the world's own files"
-                                                : nullptr;
+  // A link would carry the extract into the file it names.
+  const char* refusal = !plain_file_name(name)      ? "a file name only, without '/' or control characters"
+                        : world_file_name(name)     ? "that name is one of the world's own files"
+                        : platform::is_linked(name) ? "that name is a link, another file would be replaced"
+                                                    : nullptr;
   if (refusal) {
     show_message(e, 4, std::string("|\x0C" "Not extracted: |\x0F") + refusal);
     platform::goto_xy(4, 16);
@@ -243,9 +252,9 @@ void extract(Screen& e) {
     std::string text;
     const int count = fields(e);
     for (int s = 1; s <= count; ++s) text += display_form(e.work, field(e, s)) + "\r\n";
-    platform::DosFile out = platform::create_file(name, 1);
+    platform::DosFile out = platform::replace_file(name, 1);
     platform::write_bytes(out, 0, text.data(), text.size());
-    platform::close_file(out);
+    platform::commit_file(out);
   } catch (const platform::RunError& err) {
     show_failure(e, "Not extracted:", err);
     wait_any_key();

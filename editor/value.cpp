@@ -1,5 +1,7 @@
 #include "editor/value.h"
 
+#include <algorithm>
+
 #include "editor/lookup.h"
 #include "platform/video.h"
 #include "terminal/input.h"
@@ -11,6 +13,31 @@ namespace editor {
 namespace {
 
 EditorState g_state;
+
+// A value entry's box shows at most this many characters (columns 3-79 of
+// row 24, between the box's ends at columns 2 and 80); a wider answer is shown
+// through a window that follows the cursor, with the line editor's marks.
+constexpr int kEntryView = 77;
+int g_entry_width = 0;  // the answer's most characters, while a window is shown
+
+void show_entry_window(const std::string& line) {
+  const int length = static_cast<int>(line.size());
+  const int first = std::max(1, length + 2 - kEntryView);  // the cursor, after the last character, in view
+  platform::set_highlight(false);
+  platform::goto_xy(2, 24);
+  terminal::pipe_write(first > 1 ? "|9\x11" : "|9\xB4");
+  platform::goto_xy(80, 24);
+  terminal::pipe_write(first + kEntryView - 1 < g_entry_width ? "\x10" : "\xC3");
+  platform::set_highlight(true);
+  std::string out = "|\x0B";
+  for (int pos = first; pos < first + kEntryView; ++pos) {
+    const char c = pos <= length ? line[pos - 1] : ' ';
+    out += c == '|' ? std::string("|c") : std::string(1, c);
+  }
+  platform::goto_xy(3, 24);
+  terminal::pipe_write(out);
+  platform::goto_xy(3 + length + 1 - first, 24);
+}
 
 }  // namespace
 
@@ -53,9 +80,26 @@ std::string value_entry(int width, int prompt_kind) {
     terminal::pipe_write(kPrompts[prompt_kind - 1]);
   }
   platform::goto_xy(2, 24);
-  terminal::pipe_write("|9\xB4" + terminal::spaces(n) + "\xC3|\x0B");
-  platform::goto_xy(3, 24);
-  const std::string line = terminal::line_input("", n);
+  // The field between the brackets is highlighted while it is entered.
+  std::string line;
+  if (n <= kEntryView) {
+    terminal::pipe_write("|9\xB4");
+    platform::set_highlight(true);
+    terminal::pipe_write(terminal::spaces(n));
+    platform::set_highlight(false);
+    terminal::pipe_write("\xC3|\x0B");
+    platform::goto_xy(3, 24);
+    platform::set_highlight(true);
+    line = terminal::line_input("", n);
+  } else {
+    // The box of n spaces would run past row 24 and scroll the screen.
+    terminal::pipe_write("|9\xB4");
+    platform::set_highlight(true);
+    terminal::pipe_write(terminal::spaces(kEntryView));
+    g_entry_width = n;
+    line = terminal::line_input("", n, show_entry_window);
+  }
+  platform::set_highlight(false);
   if (line.empty()) {
     g_state.cancelled = true;
     return {};
