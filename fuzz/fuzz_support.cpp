@@ -52,20 +52,21 @@ constexpr Key plain(uint8_t c) { return {false, c}; }
 constexpr Key ext(uint8_t c) { return {true, c}; }
 
 constexpr auto kEditorKeys = std::to_array<Key>({
-    ext(scan::Up),   ext(scan::Down), ext(scan::PgUp), ext(scan::PgDn), ext(scan::Home), ext(scan::End),
-    ext(scan::Left), ext(scan::Right), ext(scan::Ins), ext(scan::Del),  ext(scan::F1),   ext(scan::F2),
-    ext(scan::F3),   ext(scan::F4),   ext(scan::F5),   ext(scan::F8),   plain(' '),      plain('G'),
-    plain('Q'),      plain(kEsc),     plain(13),       plain(8),        plain('0'),      plain('1'),
-    plain('7'),      plain('9'),      plain('-'),      plain('$'),      plain('F'),      plain('a'),
-    plain('|'),      plain(250),      plain(254),      plain(200),      plain('~'),      plain(1),
+    ext(scan::Up),   ext(scan::Down),  ext(scan::PgUp), ext(scan::PgDn), ext(scan::Home), ext(scan::End),
+    ext(scan::Left), ext(scan::Right), ext(scan::Ins),  ext(scan::Del),  ext(scan::F1),   ext(scan::F2),
+    ext(scan::F3),   ext(scan::F4),    ext(scan::F5),   ext(scan::F8),   plain(' '),      plain('G'),
+    plain('Q'),      plain(kEsc),      plain(13),       plain(8),        plain('0'),      plain('1'),
+    plain('7'),      plain('9'),       plain('-'),      plain('$'),      plain('F'),      plain('a'),
+    plain('|'),      plain(250),       plain(254),      plain(200),      plain('~'),      plain(1),
 });
 
 constexpr auto kPickerKeys = std::to_array<Key>({
-    plain('A'), plain('B'), plain('C'), plain('D'), plain('E'), plain('F'), plain('G'), plain('H'),
-    plain('I'), plain('J'), plain('K'), plain('L'), plain('M'), plain('N'), plain('O'), plain('P'),
-    plain('Q'), plain('R'), plain('S'), plain('T'), plain('U'), plain('V'), plain('W'), plain('X'),
-    plain('Y'), plain('z'), ext(scan::Home), ext(scan::Up), ext(scan::PgUp), ext(scan::End), ext(scan::Down),
-    ext(scan::PgDn), ext(scan::Right), ext(scan::Left), plain(kEsc), plain('1'), ext(scan::F1),
+    plain('A'),      plain('B'),     plain('C'),      plain('D'),      plain('E'),       plain('F'),      plain('G'),
+    plain('H'),      plain('I'),     plain('J'),      plain('K'),      plain('L'),       plain('M'),      plain('N'),
+    plain('O'),      plain('P'),     plain('Q'),      plain('R'),      plain('S'),       plain('T'),      plain('U'),
+    plain('V'),      plain('W'),     plain('X'),      plain('Y'),      plain('z'),       ext(scan::Home), ext(scan::Up),
+    ext(scan::PgUp), ext(scan::End), ext(scan::Down), ext(scan::PgDn), ext(scan::Right), ext(scan::Left), plain(kEsc),
+    plain('1'),      ext(scan::F1),
 });
 
 }  // namespace

@@ -35,7 +35,7 @@ class Reader {
  public:
   Reader(const uint8_t* data, size_t size) : data_(data), left_(size) {}
   uint8_t byte();
-  uint16_t u16();  // little-endian
+  uint16_t u16();                   // little-endian
   std::string_view take(size_t n);  // at most n bytes
   std::string_view rest() { return take(left_); }
   size_t left() const { return left_; }

@@ -20,9 +20,14 @@ std::vector<fuzz::FileImage> sections(const std::string& input) {
   return fuzz::read_sections(in, kShapes);
 }
 
+// A section: its tag, the length it asks for, and the bytes the input holds.
+std::string sec(uint8_t tag, uint16_t length, const std::string& bytes) {
+  return std::string{static_cast<char>(tag), static_cast<char>(length & 0xFF), static_cast<char>(length >> 8)} + bytes;
+}
+
 TEST(FuzzSections, RecordsGetTheirZerosAndTagsWrapAround) {
-  // Tag 0 with 2 bytes, tag 3 (= 1) with 5 bytes asked (3 taken), tag 2 (= 0) with none.
-  const auto files = sections("\x00\x02\x00" "xy"s + "\x03\x05\x00" "pqr"s + "\x02\x00\x00"s);
+  // Tag 3 is shape 1 and takes 3 of the 5 bytes asked; tag 2 is shape 0.
+  const auto files = sections(sec(0, 2, "xy") + sec(3, 5, "pqr") + sec(2, 0, ""));
   EXPECT_TRUE(files[0].present);
   EXPECT_EQ(files[0].bytes, "xy\0\0\0\0\0\0"s);
   EXPECT_TRUE(files[1].present);
@@ -30,7 +35,7 @@ TEST(FuzzSections, RecordsGetTheirZerosAndTagsWrapAround) {
 }
 
 TEST(FuzzSections, ASectionCutShortIsALastRecordCutShort) {
-  const auto files = sections("\x00\x01\x00" "z"s + "\x00\x04\x00" "ab"s);
+  const auto files = sections(sec(0, 1, "z") + sec(0, 4, "ab"));
   EXPECT_EQ(files[0].bytes, "z\0\0\0ab"s);
   EXPECT_FALSE(files[1].present);
 }

@@ -7,10 +7,10 @@
 // What must hold: every file keeps its length, its page 0 and the bytes of
 // each page outside its slots; a run that ends normally counts as saved the
 // records its passes found.
+#include <algorithm>
 #include <array>
 #include <cstddef>
 #include <cstdint>
-#include <algorithm>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -41,10 +41,11 @@ void check_kept(const converter::Kind& k, const std::string& before, const std::
   for (size_t page = 0; page * k.page_bytes < was.size(); ++page) {
     const size_t at = page * k.page_bytes;
     const std::string_view old_page = was.substr(at, k.page_bytes), new_page = is.substr(at, k.page_bytes);
-    const bool kept = page == 0 ? old_page == new_page
-                                : old_page.substr(0, converter::kPageHeader) == new_page.substr(0, converter::kPageHeader) &&
-                                      old_page.substr(std::min(slots_end, old_page.size())) ==
-                                          new_page.substr(std::min(slots_end, new_page.size()));
+    const bool kept = page == 0
+                          ? old_page == new_page
+                          : old_page.substr(0, converter::kPageHeader) == new_page.substr(0, converter::kPageHeader) &&
+                                old_page.substr(std::min(slots_end, old_page.size())) ==
+                                    new_page.substr(std::min(slots_end, new_page.size()));
     if (!kept) fuzz::fail(std::string(k.file) + ": page " + std::to_string(page) + " changed outside its slots");
   }
 }
@@ -76,6 +77,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
 
   if (ended && converter::saved_count() != found) fuzz::fail("the saved count is not the records found");
   for (size_t i = 0; i < converter::kKinds.size(); ++i)
-    if (files[i + 1].present) check_kept(converter::kKinds[i], files[i + 1].bytes, fuzz::read_file(kShapes[i + 1].name));
+    if (files[i + 1].present)
+      check_kept(converter::kKinds[i], files[i + 1].bytes, fuzz::read_file(kShapes[i + 1].name));
   return 0;
 }
