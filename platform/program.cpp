@@ -53,8 +53,10 @@ void keep_standard_streams() {
 
 }  // namespace
 
-int run_program(const ProgramInfo& info, int argc, char** argv, int (*body)(int, char**)) {
-  keep_standard_streams();
+namespace {
+
+// --help and --version answered, or an argument refused: the exit code; -1 to go on.
+int answered_arguments(const ProgramInfo& info, int argc, char** argv) {
   for (int i = 1; i < argc; ++i) {
     if (std::strcmp(argv[i], "--help") == 0) {
       std::printf("%s: %s\nusage: %s\n", info.name, info.summary, info.usage);
@@ -69,29 +71,54 @@ int run_program(const ProgramInfo& info, int argc, char** argv, int (*body)(int,
     std::fprintf(stderr, "usage: %s\n", info.usage);
     return kExitUsage;
   }
+  return -1;
+}
 
-  int code = 0;
+// Runs body and turns every way it can end into an exit code and a message.
+int run_body(int argc, char** argv, int (*body)(int, char**), std::string& message) {
+  try {
+    return body(argc, argv);
+  } catch (const RunError& e) {
+    message = std::string("runtime error ") + std::to_string(e.code) + " (" + dos_error_text(e.code) + "): " + e.what;
+    return e.code;
+  } catch (const ProgramEnd& e) {
+    message = e.message;
+    return e.code;
+  } catch (const std::bad_alloc&) {
+    message = std::string("runtime error 203 (") + dos_error_text(dos::kHeapOverflow) + "): out of memory";
+    return dos::kHeapOverflow;
+  } catch (const std::exception& e) {
+    message = std::string("internal error: ") + e.what();
+    return 1;
+  } catch (...) {
+    message = "internal error";
+    return 1;
+  }
+}
+
+}  // namespace
+
+int run_program(const ProgramInfo& info, int argc, char** argv, int (*body)(int, char**)) {
+  keep_standard_streams();
+  if (const int answered = answered_arguments(info, argc, argv); answered >= 0) return answered;
   std::string message;
   tty_begin();
-  try {
-    code = body(argc, argv);
-  } catch (const RunError& e) {
-    code = e.code;
-    message = std::string("runtime error ") + std::to_string(e.code) + " (" + dos_error_text(e.code) + "): " + e.what;
-  } catch (const ProgramEnd& e) {
-    code = e.code;
-    message = e.message;
-  } catch (const std::bad_alloc&) {
-    code = dos::kHeapOverflow;
-    message = std::string("runtime error 203 (") + dos_error_text(dos::kHeapOverflow) + "): out of memory";
-  } catch (const std::exception& e) {
-    code = 1;
-    message = std::string("internal error: ") + e.what();
-  } catch (...) {
-    code = 1;
-    message = "internal error";
-  }
+  const int code = run_body(argc, argv, body, message);
   tty_end();
+  if (!message.empty()) std::fprintf(stderr, "%s: %s\n", info.name, message.c_str());
+  return code;
+}
+
+int run_text_program(const ProgramInfo& info, int argc, char** argv, int (*body)(int, char**)) {
+  keep_standard_streams();
+  if (const int answered = answered_arguments(info, argc, argv); answered >= 0) return answered;
+  std::string message;
+  const int code = run_body(argc, argv, body, message);
+  if (std::fflush(stdout) != 0 && code == 0) {
+    std::fprintf(stderr, "%s: runtime error 101 (%s): standard output: %s\n", info.name,
+                 dos_error_text(dos::kDiskWrite), std::strerror(errno));
+    return dos::kDiskWrite;
+  }
   if (!message.empty()) std::fprintf(stderr, "%s: %s\n", info.name, message.c_str());
   return code;
 }

@@ -49,4 +49,9 @@ struct ProgramInfo {
 // terminal, prints the final screen and returns the exit code.
 int run_program(const ProgramInfo& info, int argc, char** argv, int (*body)(int argc, char** argv));
 
+// The same for programs whose output is a text on stdout rather than a screen
+// (gvdump, gvload): no terminal or headless mode, no final screen; the same
+// --help, --version, error lines and exit codes.
+int run_text_program(const ProgramInfo& info, int argc, char** argv, int (*body)(int argc, char** argv));
+
 }  // namespace platform
