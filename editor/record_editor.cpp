@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <string>
 
+#include "dumper/names.h"
 #include "editor/layout.h"
 #include "editor/line_editor.h"
 #include "editor/lookup.h"
@@ -59,6 +60,19 @@ struct Screen {
   int32_t last_f = 0;
   bool leave = false;
 };
+
+// F6's names beside reference values (editor_state().show_names): read from
+// the update file when they are switched on and again after every save.
+dumper::NameIndex g_names;
+
+void read_names() {
+  g_names = {};
+  try {
+    g_names = dumper::index_names(updfile::kUpdateFile);
+  } catch (const platform::RunError&) {
+    // No update file to name records from: every reference shows as missing.
+  }
+}
 
 int fields(const Screen& e) { return field_count(e.v.table); }
 Descriptor field(const Screen& e, int s) { return descriptor(e.v.table, s); }
@@ -130,6 +144,19 @@ void move(Screen& e) {
   }
 }
 
+// The value column of a field's row: its display form, and with names on, the
+// name of what a reference refers to in the columns the value leaves free.
+std::string value_column(const Screen& e, const Descriptor& d) {
+  constexpr uint8_t kWidth = 59;
+  const std::string value = display_form(e.work, d);
+  if (!editor_state().show_names || !field_usable(d) || d.width == 3 || d.width > 4) return terminal::pad_to_width(value, kWidth);
+  const int list = dumper::referred_list(d, updfile::record_type(e.work), e.v.edit_type);
+  if (!list || value.size() + 2 >= kWidth) return terminal::pad_to_width(value, kWidth);
+  const std::string note = "-> " + dumper::reference_note(g_names, list, terminal::text_to_number(value));
+  const auto room = static_cast<uint8_t>(kWidth - value.size() - 2);
+  return value + "  |\x0A" + with_literal_bars(terminal::pad_to_width(note, room));
+}
+
 void draw_list(Screen& e) {
   const int count = fields(e);
   platform::goto_xy(2, 3);
@@ -144,7 +171,7 @@ void draw_list(Screen& e) {
     const Descriptor d = field(e, static_cast<int>(n));
     const bool selected = n == e.s;
     terminal::pipe_write((selected ? "|\x0B" : "|\x03") + terminal::pad_to_width(d.name, 18) +
-                         (selected ? "|9:|\x0B" : "|9:|\x03") + terminal::pad_to_width(display_form(e.work, d), 59));
+                         (selected ? "|9:|\x0B" : "|9:|\x03") + value_column(e, d));
   }
   platform::goto_xy(2, 23);
   terminal::pipe_write(e.f + 18 < count ? "|\x0B\x19" : " ");
@@ -173,6 +200,7 @@ void save(Screen& e) {
   draw_frame(e.v.title);
   try {
     updfile::write_block(e.v.file, e.c, e.work);
+    if (editor_state().show_names) read_names();
     platform::goto_xy(37, 12);
     terminal::pipe_write("|\x0F" "Saved");
   } catch (const platform::RunError& err) {
@@ -258,6 +286,12 @@ void line_edit_selected(Screen& e) {
   e.redraw = true;
 }
 
+void toggle_names(Screen& e) {
+  editor_state().show_names = !editor_state().show_names;
+  if (editor_state().show_names) read_names();
+  e.list_known = false;
+}
+
 void act_on_key(Screen& e, const Key& k) {
   namespace scan = platform::scan;
   if (!k.extended) {
@@ -290,6 +324,7 @@ void act_on_key(Screen& e, const Key& k) {
       if (e.v.f4) edit_selected(e, 0);
       break;
     case scan::F5: line_edit_selected(e); break;
+    case scan::F6: toggle_names(e); break;
     case scan::F8: save(e); break;
     case scan::F10:
       if (e.v.f10) extract(e);
