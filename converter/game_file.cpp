@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "platform/dosfile.h"
+#include "platform/kept_date.h"
 #include "platform/le.h"
 #include "platform/program.h"
 #include "platform/video.h"
@@ -123,15 +124,25 @@ void write_progress(const Kind& k, int32_t number) {
 
 // On a row of the pass's own below the count, leaving the cursor and the
 // colour where the progress lines left them.
-void write_skipped(const Kind& k) {
+void write_pass_note(const Kind& k, const std::string& text) {
   platform::Video& v = platform::video();
   const int col = v.col, row = v.row;
   const uint8_t attr = v.attr;
   platform::goto_xy(11, 8 + k.pass);
-  terminal::pipe_write(k.label + std::string("|\x03- no records of this kind in ") + updfile::kUpdateFile +
-                       ", pass skipped");
+  terminal::pipe_write(k.label + text);
   platform::goto_xy(col, row);
   v.attr = attr;
+}
+
+void write_skipped(const Kind& k) {
+  write_pass_note(k, std::string("|\x03- no records of this kind in ") + updfile::kUpdateFile + ", pass skipped");
+}
+
+// A file name or an error text shown as it is, never read as pipe codes.
+std::string with_literal_bars(const std::string& text) {
+  std::string out;
+  for (char c : text) out += c == '|' ? std::string("|c") : std::string(1, c);
+  return out;
 }
 
 }  // namespace
@@ -165,7 +176,7 @@ PassStats apply_kind(const Kind& k) {
   // interrupt waits for the pass to end.
   const platform::EndSignalsHeld held;
   platform::DosFile file = platform::open_file(k.file, k.page_bytes);
-  const platform::FileStamp stamp = platform::get_stamp(file);
+  const platform::InPlaceWrite in_place = platform::begin_in_place(file);
   const int64_t pages = platform::record_count(file);
   std::vector<uint8_t> page(k.page_bytes);
   int64_t page_no = 1;
@@ -210,8 +221,10 @@ PassStats apply_kind(const Kind& k) {
     }
   }
 
-  platform::set_stamp(file, stamp);
-  platform::flush_file(file);
+  // The pages are written: a flush or a date that fails now is told on the
+  // pass's own row and on stderr, and the other files are still converted.
+  const std::string told = platform::end_in_place(file, in_place);
+  if (!told.empty()) write_pass_note(k, "|\x0E" "Warning: |\x03" + with_literal_bars(terminal::pad_to_width(told, 54)));
   platform::close_file(file);
   return stats;
 }
@@ -222,6 +235,12 @@ void run_passes() {
   g_saved = 0;
   for (const Kind& k : kKinds) apply_kind(k);
   terminal::pipe_write("|e|e|e|eSaved: " + terminal::number_to_text(g_saved));
+  // "Saved: 0" alone would pass for a world with nothing to carry over.
+  if (updfile::block_count(updfile::kUpdateFile) == 0) {
+    const std::string told = std::string(updfile::kUpdateFile) + " holds no blocks: nothing was converted";
+    platform::note(told);
+    terminal::pipe_write("|e|\x0E" "Warning: |\x03" + told);
+  }
 }
 
 }  // namespace converter

@@ -1,5 +1,6 @@
 #include "converter/game_file.h"
 
+#include <cerrno>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -9,6 +10,7 @@
 #include <tuple>
 #include <vector>
 
+#include "platform/dosfile.h"
 #include "platform/program.h"
 #include "platform/video.h"
 #include "testing/harness.h"
@@ -334,6 +336,36 @@ TEST_F(RunTest, SixPassesThenTheCount) {
   EXPECT_EQ(gvtest::screen_row_trimmed(7), "Saved: 14") << gvtest::screen_dump();
   EXPECT_EQ(gvtest::screen_row(3).substr(10, 6), "Shop 1");
   EXPECT_EQ(converter::saved_count(), 14);
+}
+
+// Files of another user: the pages are written, the date cannot be set back.
+// That is told on the pass's row and on stderr, and the other five files are
+// still converted.
+TEST_F(RunTest, ADateThatCannotBeKeptIsAWarningAndTheOtherFilesAreConverted) {
+  write_world();
+  platform::take_notes();
+  platform::inject_failure(platform::FileOp::SetStamp, 1, EPERM);
+  ASSERT_NO_THROW(converter::run_passes());
+  platform::clear_injected_failures();
+  EXPECT_EQ(gvtest::screen_row_trimmed(7), "Saved: 14") << gvtest::screen_dump();
+  EXPECT_EQ(gvtest::screen_row_trimmed(9).rfind("          Item Warning: QFHITEMS.dat: cannot set the d", 0), 0u)
+      << gvtest::screen_dump();
+  const std::vector<std::string> notes = platform::take_notes();
+  ASSERT_EQ(notes.size(), 1u);
+  EXPECT_EQ(notes[0], "QFHITEMS.dat: cannot set the date and time (Operation not permitted)");
+  for (const Kind& k : kKinds) EXPECT_FALSE(std::filesystem::exists(std::string(k.file) + ".gvdate")) << k.file;
+}
+
+TEST_F(RunTest, AnUpdateFileWithoutBlocksSaysNothingWasConverted) {
+  write_world();
+  gvtest::write_file(updfile::kUpdateFile, "");
+  updfile::init_store();  // as a new run finds it
+  updfile::type_index() = updfile::TypeIndex{};
+  platform::take_notes();
+  converter::run_passes();
+  EXPECT_EQ(gvtest::screen_row_trimmed(5), "Saved: 0") << gvtest::screen_dump();
+  EXPECT_EQ(gvtest::screen_row_trimmed(6), "Warning: QFHUPDAT.DAT holds no blocks: nothing was converted");
+  EXPECT_EQ(platform::take_notes(), std::vector<std::string>{"QFHUPDAT.DAT holds no blocks: nothing was converted"});
 }
 
 struct BadFileCase {

@@ -15,6 +15,7 @@
 #include "dumper/loader.h"
 #include "editor/layout.h"
 #include "platform/program.h"
+#include "platform/world_lock.h"
 #include "sorter/list_numbers.h"
 #include "terminal/text.h"
 #include "updfile/framing.h"
@@ -94,6 +95,8 @@ int run(int argc, char** argv) {
   if (::chdir(dir.c_str()) != 0)
     platform::run_error(platform::dos::kPathNotFound, dir + ": cannot change to the folder");
 
+  // A writer of the world: one at a time, and the whole check under the lock.
+  if (!dry_run) platform::hold_world("", "gvload");
   const dumper::ParsedDump dump = dumper::read_dump(text);
   editor::load_field_layouts();
   for (const dumper::TextRecord& r : dump.records)
@@ -108,7 +111,8 @@ int run(int argc, char** argv) {
     std::fprintf(stderr, "gvload: %s: nothing written\n", plural(plan.errors.size(), "error", "errors").c_str());
     return kExitRefused;
   }
-  if (!dry_run) dumper::apply_load(plan);
+  if (!dry_run)
+    for (const std::string& told : dumper::apply_load(plan)) platform::note(told);
   report(plan, dry_run);
   return 0;
 }

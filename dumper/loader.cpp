@@ -299,10 +299,15 @@ LoadPlan plan_load(const ParsedDump& dump) {
   return std::move(c.plan);
 }
 
-void apply_load(const LoadPlan& plan) {
+std::vector<std::string> apply_load(const LoadPlan& plan) {
   const platform::EndSignalsHeld held;
-  for (const BlockWrite& w : plan.writes) updfile::write_block(w.file, w.block, w.bytes);
+  std::vector<std::string> told;
+  for (const BlockWrite& w : plan.writes) {
+    const std::string t = updfile::write_block(w.file, w.block, w.bytes);
+    if (!t.empty()) told.push_back(t);
+  }
   updfile::close_store();
+  return told;
 }
 
 }  // namespace dumper

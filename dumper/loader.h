@@ -35,7 +35,8 @@ struct LoadPlan {
 LoadPlan plan_load(const ParsedDump& dump);
 
 // Writes the plan's blocks through the block store; ending signals wait until
-// the last one is written.
-void apply_load(const LoadPlan& plan);
+// the last one is written. Returns what write_block told of failures after a
+// block reached the file (a date and time that could not be set back).
+std::vector<std::string> apply_load(const LoadPlan& plan);
 
 }  // namespace dumper

@@ -6,12 +6,15 @@
 #include <map>
 #include <utility>
 
-#include "e2e/program_run.h"
+#include "testing/harness.h"
+#include "testing/programs.h"
 
 namespace {
 
-using gvtest::fs::path;
-using gvtest::run_in;
+namespace fs = std::filesystem;
+
+using fs::path;
+using gvtest::run_built;
 
 // The shapes of the six game data files, written out here on their own so
 // that the test does not take them from the code it tests.
@@ -56,9 +59,9 @@ std::map<std::pair<int, int16_t>, size_t> record_starts(const std::string& updat
 
 class GvconvTest : public ::testing::Test {
  protected:
-  void SetUp() override { gvtest::copy_world(dir_.path); }
-  path at(const char* f) const { return dir_.path / f; }
-  std::string read(const char* f) const { return gvtest::slurp(at(f)); }
+  void SetUp() override { gvtest::copy_sample_world(dir_.path()); }
+  path at(const char* f) const { return dir_.path() / f; }
+  std::string read(const char* f) const { return gvtest::read_file(at(f)); }
 
   // Changes bytes of the update file's records for the first live item,
   // monster and race: the last copied byte of each, and for the monster the
@@ -73,7 +76,7 @@ class GvconvTest : public ::testing::Test {
       update[b + 11 + s.copied - 1] ^= 0x55;
       if (s.copied < s.record) update[b + 11 + s.copied] ^= 0x55;
     }
-    gvtest::spill(at("QFHUPDAT.DAT"), update);
+    gvtest::write_file(at("QFHUPDAT.DAT"), update);
   }
 
   gvtest::ScratchDir dir_;
@@ -103,7 +106,7 @@ TEST_F(GvconvTest, EveryLiveRecordIsSavedAndOnlyWhatDiffersChanges) {
   }
   EXPECT_EQ(differing, 3u);  // the item's, the monster's and the race's changed byte
 
-  const auto r = run_in(dir_.path, "gvconv", "");
+  const auto r = run_built(dir_.path(), "gvconv", "");
   EXPECT_EQ(r.code, 0) << r.err;
   EXPECT_EQ(r.err, "");
   const auto l = gvtest::lines(r.out);
@@ -117,21 +120,21 @@ TEST_F(GvconvTest, EveryLiveRecordIsSavedAndOnlyWhatDiffersChanges) {
     EXPECT_EQ(st.st_mtim.tv_nsec, 444'555'666) << s.file;
   }
   EXPECT_EQ(read("QFHUPDAT.DAT"), update);
-  EXPECT_EQ(gvtest::fs::file_size(at("ZKT07.IDX")), 20u);  // built on the way
+  EXPECT_EQ(fs::file_size(at("ZKT07.IDX")), 20u);  // built on the way
 }
 
 TEST_F(GvconvTest, WithoutThePlayerLayoutItStillRuns) {
-  gvtest::fs::remove(at("ZKT07-1A.INF"));
-  const auto r = run_in(dir_.path, "gvconv", "");
+  fs::remove(at("ZKT07-1A.INF"));
+  const auto r = run_built(dir_.path(), "gvconv", "");
   EXPECT_EQ(r.code, 0) << r.err;
   EXPECT_NE(r.out.find("Saved: "), std::string::npos);
 }
 
 TEST_F(GvconvTest, AMissingNameListStopsItBeforeAnyGameFile) {
   change_update_file();
-  gvtest::fs::remove(at("ZKT07-2.SRT"));
+  fs::remove(at("ZKT07-2.SRT"));
   const std::string items = read("QFHITEMS.dat");
-  const auto r = run_in(dir_.path, "gvconv", "");
+  const auto r = run_built(dir_.path(), "gvconv", "");
   EXPECT_EQ(r.code, 1);
   EXPECT_NE(r.out.find("PLEASE READ"), std::string::npos) << r.out;
   EXPECT_EQ(read("QFHITEMS.dat"), items);
@@ -139,9 +142,9 @@ TEST_F(GvconvTest, AMissingNameListStopsItBeforeAnyGameFile) {
 
 TEST_F(GvconvTest, AMissingGameFileStopsItBeforeTheFirstPassWrites) {
   change_update_file();
-  gvtest::fs::remove(at("QFHShopS.dat"));
+  fs::remove(at("QFHShopS.dat"));
   const std::string items = read("QFHITEMS.dat");
-  const auto r = run_in(dir_.path, "gvconv", "");
+  const auto r = run_built(dir_.path(), "gvconv", "");
   EXPECT_EQ(r.code, 2);
   EXPECT_NE(r.err.find("gvconv: runtime error 2 (file not found): QFHShopS.dat"), std::string::npos) << r.err;
   EXPECT_EQ(read("QFHITEMS.dat"), items);

@@ -9,7 +9,6 @@ set -u
 bin=${1:?usage: gvedit_tmux_test.sh BIN_DIR}
 bin=$(cd "$bin" && pwd)
 . "$(dirname "$0")/tmux_lib.sh" gv-edit-tmux
-type_line() { tm send-keys -t gv -l "$1"; tm send-keys -t gv Enter; }
 
 # The world.
 world=$work/world
@@ -18,13 +17,7 @@ if ! "$bin/gvworld" "$world" >/dev/null || ! (cd "$world" && "$bin/gvsort" >/dev
   exit 1
 fi
 
-cat >"$work/rc" <<'EOF'
-PS1='gv$ '
-EOF
-tm -f /dev/null new-session -d -x 80 -y 25 -s gv \
-  "env -i PATH='$PATH' HOME='$work' TERM=screen LANG=C.UTF-8 bash --noprofile --rcfile '$work/rc' -i"
-tm set -g -t gv window-size manual >/dev/null 2>&1
-if ! wait_text 'gv$'; then
+if ! start_shell; then
   fail "the shell in tmux starts"
   exit 1
 fi
@@ -36,27 +29,9 @@ menu_bottom="$pad└────────────────────
 
 # Starts gvedit in the world (or another folder) and waits for the menu.
 start_gvedit() {
-  rm -f "$work/before" "$work/after"
-  type_line "clear; cd '${2:-$world}'; stty -g > '$work/before'; '$bin/gvedit'"
+  type_line "clear; cd $(q "${2:-$world}"); $(save_modes)$(q "$bin/gvedit")"
   [ "${1:-menu}" = menu ] || return 0
   wait_line "$menu_top"
-}
-
-check_back_to_normal() {
-  local what=$1 rc=$2 i
-  for i in $(seq 150); do [ "$(flag alternate_on)" = 0 ] && break; sleep 0.1; done
-  if [ "$(flag alternate_on)" = 0 ]; then pass "$what: alternate screen left"; else fail "$what: still on the alternate screen"; fi
-  if [ "$(flag cursor_flag)" = 1 ]; then pass "$what: cursor shown"; else fail "$what: cursor still hidden"; fi
-  type_line "echo rc=\$?; stty -g > '$work/after'"
-  check_line "$what: exit code $rc" "rc=$rc"
-  for i in $(seq 50); do [ -s "$work/after" ] && break; sleep 0.1; done
-  if [ -s "$work/after" ] && cmp -s "$work/before" "$work/after"; then
-    pass "$what: terminal modes as before"
-  else
-    fail "$what: terminal modes changed"
-  fi
-  type_line "echo prompt-\$((6*7))"
-  check_line "$what: the shell answers" "prompt-42"
 }
 
 # The entry (1-13) drawn in light cyan, and the one line of it.
@@ -70,11 +45,11 @@ centred() {
 }
 highlight_is() {
   local what=$1 n=$2 i
-  check_colour "$what: ${entries[n]} highlighted" "${esc}[96m$(centred "${entries[n]}")"
+  check_colour "$what: ${entries[n]} highlighted" "${esc}[96m${entries[n]} "
   # Exactly one entry in light cyan.
   local cyan=0
   for i in $(seq 13); do
-    pane_colours | grep -qF "${esc}[96m$(centred "${entries[i]}")" && cyan=$((cyan + 1))
+    pane_colours | grep -qF "${esc}[96m${entries[i]} " && cyan=$((cyan + 1))
   done
   if [ "$cyan" -eq 1 ]; then pass "$what: one entry highlighted"; else fail "$what: $cyan entries highlighted"; fi
 }
@@ -87,7 +62,7 @@ check_line "frame: single side" "$pad│    Edit Spells     │"
 check_line "frame bottom" "$menu_bottom"
 if [ "$(pane | grep -c '^ *[║│].*[│]$')" -eq 13 ]; then pass "thirteen entries"; else fail "thirteen entries"; fi
 check_colour "frame in light blue" "$pad${esc}[94m╔══════════"
-check_colour "other entries in cyan" "${esc}[36m$(centred "Edit Classes")${esc}[94m│"
+check_colour "other entries in cyan" "${esc}[36mEdit Classes    ${esc}[94m│"
 highlight_is "start" 1
 if [ "$(flag alternate_on)" = 1 ]; then pass "alternate screen in use"; else fail "alternate screen in use"; fi
 if [ "$(flag cursor_flag)" = 0 ]; then pass "cursor hidden"; else fail "cursor hidden"; fi

@@ -4,21 +4,22 @@
 // block holds the spell's number in that field, no other byte of the update
 // file has changed, and the file keeps its modification time. Once headless
 // with the keys on stdin, once in a real terminal under tmux.
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
-#include <sys/wait.h>
 
 #include <chrono>
-#include <cstdlib>
 #include <filesystem>
 #include <string>
 #include <thread>
+#include <vector>
 
 #include "editor/layout.h"
 #include "platform/le.h"
 #include "platform/program.h"
 #include "sorter/name_list.h"
 #include "testing/harness.h"
+#include "testing/programs.h"
 #include "testing/update_fixtures.h"
 #include "updfile/framing.h"
 
@@ -26,8 +27,7 @@ namespace {
 
 namespace fs = std::filesystem;
 
-using gvtest::run_shell;
-using gvtest::shell_quoted;
+using gvtest::run_built;
 
 timespec modified(const std::string& file) {
   struct stat st{};
@@ -50,29 +50,22 @@ struct Road {
 class RoadOfOneChange : public ::testing::Test {
  protected:
   void SetUp() override {
-    bin_ = gvtest::built_programs();
     for (const char* p : {"gvworld", "gvsort", "gvedit"})
-      if (bin_.empty() || !fs::exists(bin_ + "/" + p)) GTEST_SKIP() << p << " is not built";
+      if (!gvtest::is_built(p)) GTEST_SKIP() << p << " is not built";
     world_ = (dir_.path() / "world").string();
-    ASSERT_EQ(run_shell(shell_quoted(bin_ + "/gvworld") + " " + shell_quoted(world_) + " > gvworld.out 2>&1"), 0)
-        << gvtest::read_file("gvworld.out");
-    ASSERT_EQ(run_shell("cd " + shell_quoted(world_) + " && " + shell_quoted(bin_ + "/gvsort") + " < /dev/null > ../sort.out 2>&1"),
-              0)
-        << gvtest::read_file("sort.out");
+    const gvtest::Ran w = run_built(dir_.path(), "gvworld", {}, {world_});
+    ASSERT_EQ(w.code, 0) << w.out << w.err;
+    const gvtest::Ran s = run_built(world_, "gvsort");
+    ASSERT_EQ(s.code, 0) << s.out << s.err;
     // A first start makes the type index; Esc in the menu ends the editor.
-    ASSERT_EQ(gvedit_headless("\x1b", "first.out"), 0) << gvtest::read_file("first.out");
+    const gvtest::Ran first = gvedit_headless("\x1b");
+    ASSERT_EQ(first.code, 0) << first.out << first.err;
     fs::current_path(world_);
     plan_road();
   }
 
-  // gvedit in the world, the keys on stdin; the final screen in out.
-  int gvedit_headless(const std::string& keys, const std::string& out) {
-    const fs::path key_file = dir_.path() / (out + ".keys");
-    gvtest::write_file(key_file.string(), keys);
-    return run_shell("cd " + shell_quoted(world_) + " && " + shell_quoted(bin_ + "/gvedit") + " < " + shell_quoted(key_file.string()) +
-                     " > " + shell_quoted((dir_.path() / out).string()) + " 2>&1");
-  }
-  std::string output(const std::string& out) { return gvtest::read_file((dir_.path() / out).string()); }
+  // gvedit in the world, the keys on stdin.
+  gvtest::Ran gvedit_headless(const std::string& keys) { return run_built(world_, "gvedit", keys); }
 
   void plan_road() {
     editor::load_field_layouts();
@@ -144,11 +137,10 @@ class RoadOfOneChange : public ::testing::Test {
 
   void age_update_file() {
     // An old time, which a write that forgot to set it back would replace.
-    const std::string cmd = "touch -d '2001-02-03 04:05:06.789' " + shell_quoted(world_ + "/" + updfile::kUpdateFile);
-    ASSERT_EQ(run_shell(cmd), 0);
+    const timespec old[2] = {{981'173'106, 789'000'000}, {981'173'106, 789'000'000}};
+    ASSERT_EQ(utimensat(AT_FDCWD, (world_ + "/" + updfile::kUpdateFile).c_str(), old, 0), 0);
   }
 
-  std::string bin_;
   gvtest::TempDir dir_;
   std::string world_;
   Road road_;
@@ -167,14 +159,15 @@ TEST_F(RoadOfOneChange, HeadlessWithKeysOnStdin) {
 
   // First without saving: the keys end on the record, whose screen shows the
   // chosen number; the file is untouched.
-  EXPECT_EQ(gvedit_headless(pick, "look.out"), platform::kExitInputEnded) << output("look.out");
-  const std::string look = output("look.out");
-  EXPECT_NE(look.find("Block 2 "), std::string::npos) << look;
-  EXPECT_NE(look.find(field_row()), std::string::npos) << field_row() << "\n" << look;
+  const gvtest::Ran look = gvedit_headless(pick);
+  EXPECT_EQ(look.code, platform::kExitInputEnded) << look.out << look.err;
+  EXPECT_NE(look.out.find("Block 2 "), std::string::npos) << look.out;
+  EXPECT_NE(look.out.find(field_row()), std::string::npos) << field_row() << "\n" << look.out;
   EXPECT_EQ(gvtest::read_file(updfile::kUpdateFile), before);
 
   // The whole road: F8, any key, Esc to the menu, Esc to end the editor.
-  EXPECT_EQ(gvedit_headless(pick + kF8 + "x" + kEsc + kEsc, "road.out"), 0) << output("road.out");
+  const gvtest::Ran road = gvedit_headless(pick + kF8 + "x" + kEsc + kEsc);
+  EXPECT_EQ(road.code, 0) << road.out << road.err;
   EXPECT_EQ(gvtest::read_file(updfile::kUpdateFile), expected_after(before))
       << "spell " << road_.spell << " (" << road_.spell_name << ") in block " << road_.target;
   const timespec after = modified(updfile::kUpdateFile);
@@ -184,68 +177,85 @@ TEST_F(RoadOfOneChange, HeadlessWithKeysOnStdin) {
 
 // ---- in a real terminal ----
 
+// A private tmux server whose one pane, gv, runs a program; the pane stays
+// after the program ends, so that its exit status can be read.
 class Tmux {
  public:
-  explicit Tmux(const fs::path& dir) : sock_((dir / "tmux.sock").string()) {}
-  ~Tmux() { run("kill-server >/dev/null 2>&1"); }
-  int run(const std::string& args) { return run_shell("tmux -S " + shell_quoted(sock_) + " " + args); }
-  std::string pane(const fs::path& dir) {
-    const std::string file = (dir / "pane.txt").string();
-    run("capture-pane -p -t gv > " + shell_quoted(file) + " 2>/dev/null");
-    return gvtest::read_file(file);
+  explicit Tmux(const fs::path& dir) : sock_((dir / "tmux.sock").string()) {
+    // Box characters in the captured pane need a UTF-8 locale for tmux.
+    for (const std::string& l : gvtest::lines(gvtest::run({.program = "locale", .args = {"-a"}}).out))
+      if (l == "C.UTF-8" || l == "C.utf8") env_ = {"LC_ALL=" + l};
   }
+  ~Tmux() { run({"kill-server"}); }
+  static bool installed() { return gvtest::run({.program = "tmux", .args = {"-V"}}).code == 0; }
+
+  gvtest::Ran run(std::vector<std::string> args) {
+    args.insert(args.begin(), {"-S", sock_});
+    return gvtest::run({.program = "tmux", .args = args, .env = env_});
+  }
+  // The program in an 80x25 pane, started in dir with TERM=screen.
+  gvtest::Ran start(const std::string& dir, const std::string& program) {
+    return run({"-f", "/dev/null", "new-session", "-d", "-x", "80", "-y", "25", "-s", "gv", "-c", dir, "env",
+                "TERM=screen", program, ";", "set-option", "-t", "gv", "remain-on-exit", "on"});
+  }
+  std::string pane() { return run({"capture-pane", "-p", "-t", "gv"}).out; }
   // Waits up to 20 s for the pane to hold the text.
-  bool wait_for(const fs::path& dir, const std::string& text) {
+  bool wait_for(const std::string& text) {
     for (int i = 0; i < 200; ++i) {
-      if (pane(dir).find(text) != std::string::npos) return true;
+      if (pane().find(text) != std::string::npos) return true;
       std::this_thread::sleep_for(std::chrono::milliseconds(100));
     }
     return false;
   }
-  void keys(const std::string& names) { run("send-keys -t gv " + names); }
+  void keys(std::vector<std::string> names) {
+    names.insert(names.begin(), {"send-keys", "-t", "gv"});
+    run(names);
+  }
+  // Waits up to 20 s for the program to end; its exit status, or -1.
+  int exit_status() {
+    for (int i = 0; i < 200; ++i) {
+      const std::string dead = run({"display", "-p", "-t", "gv", "#{pane_dead} #{pane_dead_status}"}).out;
+      if (dead.rfind("1 ", 0) == 0) return std::stoi(dead.substr(2));
+      std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    }
+    return -1;
+  }
 
  private:
   std::string sock_;
+  std::vector<std::string> env_;
 };
 
 TEST_F(RoadOfOneChange, InARealTerminal) {
-  if (run_shell("command -v tmux > /dev/null 2>&1") != 0) GTEST_SKIP() << "tmux is not installed";
-  // Box characters in the captured pane need a UTF-8 locale for tmux.
-  if (run_shell("locale -a 2>/dev/null | grep -qix 'c.utf-\\?8'") == 0) setenv("LC_ALL", "C.UTF-8", 1);
+  if (!Tmux::installed()) GTEST_SKIP() << "tmux is not installed";
   age_update_file();
   const timespec stamp = modified(updfile::kUpdateFile);
   const std::string before = gvtest::read_file(updfile::kUpdateFile);
 
-  const fs::path dir = dir_.path();
-  Tmux t(dir);
-  const std::string done = (dir / "gvedit.rc").string();
-  const std::string script = (dir / "run.sh").string();
-  gvtest::write_file(script, "cd " + shell_quoted(world_) + " && " + shell_quoted(bin_ + "/gvedit") + "\necho $? > " +
-                                 shell_quoted(done) + "\nsleep 60\n");
-  ASSERT_EQ(t.run("-f /dev/null new-session -d -x 80 -y 25 -s gv " + shell_quoted("TERM=screen sh " + script)), 0);
-  ASSERT_TRUE(t.wait_for(dir, "Edit Items")) << t.pane(dir);
-  t.keys("Down Down Right");
-  ASSERT_TRUE(t.wait_for(dir, "Block 1 ")) << t.pane(dir);
-  t.keys("Right");
-  ASSERT_TRUE(t.wait_for(dir, "Block 2 ")) << t.pane(dir);
-  for (int i = 1; i < road_.spell_field; ++i) t.keys("Down");
-  t.keys("F2");
-  ASSERT_TRUE(t.wait_for(dir, "╒═══")) << t.pane(dir);
-  t.keys(std::string(1, road_.letter));
-  ASSERT_TRUE(t.wait_for(dir, road_.spell_name.substr(0, 10))) << t.pane(dir);
-  t.keys("Right");
-  ASSERT_TRUE(t.wait_for(dir, field_row())) << t.pane(dir);
+  Tmux t(dir_.path());
+  const gvtest::Ran started = t.start(world_, gvtest::built_program("gvedit"));
+  ASSERT_EQ(started.code, 0) << started.err;
+  ASSERT_TRUE(t.wait_for("Edit Items")) << t.pane();
+  t.keys({"Down", "Down", "Right"});
+  ASSERT_TRUE(t.wait_for("Block 1 ")) << t.pane();
+  t.keys({"Right"});
+  ASSERT_TRUE(t.wait_for("Block 2 ")) << t.pane();
+  for (int i = 1; i < road_.spell_field; ++i) t.keys({"Down"});
+  t.keys({"F2"});
+  ASSERT_TRUE(t.wait_for("╒═══")) << t.pane();
+  t.keys({std::string(1, road_.letter)});
+  ASSERT_TRUE(t.wait_for(road_.spell_name.substr(0, 10))) << t.pane();
+  t.keys({"Right"});
+  ASSERT_TRUE(t.wait_for(field_row())) << t.pane();
   EXPECT_EQ(gvtest::read_file(updfile::kUpdateFile), before);  // nothing saved yet
-  t.keys("F8");
-  ASSERT_TRUE(t.wait_for(dir, "Saved")) << t.pane(dir);
-  t.keys("x");
-  ASSERT_TRUE(t.wait_for(dir, "Block 2 ")) << t.pane(dir);
-  t.keys("Escape");
-  ASSERT_TRUE(t.wait_for(dir, "Edit Items")) << t.pane(dir);
-  t.keys("Escape");
-  for (int i = 0; i < 200 && !fs::exists(done); ++i) std::this_thread::sleep_for(std::chrono::milliseconds(100));
-  ASSERT_TRUE(fs::exists(done)) << t.pane(dir);
-  EXPECT_EQ(gvtest::read_file(done), "0\n");
+  t.keys({"F8"});
+  ASSERT_TRUE(t.wait_for("Saved")) << t.pane();
+  t.keys({"x"});
+  ASSERT_TRUE(t.wait_for("Block 2 ")) << t.pane();
+  t.keys({"Escape"});
+  ASSERT_TRUE(t.wait_for("Edit Items")) << t.pane();
+  t.keys({"Escape"});
+  EXPECT_EQ(t.exit_status(), 0) << t.pane();
 
   EXPECT_EQ(gvtest::read_file(updfile::kUpdateFile), expected_after(before));
   const timespec after = modified(updfile::kUpdateFile);

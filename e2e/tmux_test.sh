@@ -8,54 +8,22 @@ set -u
 keyshow=${1:?usage: tmux_test.sh path/to/keyshow}
 . "$(dirname "$0")/tmux_lib.sh" gv-tmux
 
-# The shell: no rc files, a known prompt, keyshow started through a script
-# that notes its pid.
-cat >"$work/rc" <<'EOF'
-PS1='gv$ '
-EOF
-cat >"$work/ks" <<EOF
-#!/bin/sh
-echo \$\$ > "$work/pid"
-exec "$keyshow"
-EOF
+# keyshow is started through a script that notes its pid.
+printf '#!/bin/sh\necho $$ > %s\nexec %s\n' "$(q "$work/pid")" "$(q "$keyshow")" >"$work/ks"
 chmod +x "$work/ks"
 
-tm -f /dev/null new-session -d -x 80 -y 25 -s gv \
-  "env -i PATH='$PATH' HOME='$work' TERM=screen LANG=C.UTF-8 bash --noprofile --rcfile '$work/rc' -i"
-tm set -g -t gv window-size manual >/dev/null 2>&1
-if ! wait_text 'gv$'; then
+if ! start_shell; then
   fail "the shell in tmux starts"
   exit 1
 fi
 
-type_line() { tm send-keys -t gv -l "$1"; tm send-keys -t gv Enter; }
-
 # Starts keyshow from the shell with the given environment; the terminal's
 # modes are saved before.
 start_keyshow() {
-  rm -f "$work/pid" "$work/before" "$work/after"
-  tm send-keys -t gv -l clear
-  tm send-keys -t gv Enter
-  type_line "stty -g > '$work/before'; $1 '$work/ks'"
+  rm -f "$work/pid"
+  type_line clear
+  type_line "$(save_modes)$1 $(q "$work/ks")"
   wait_text 'Grimvale key test' && wait_line 'Keys read: 0'
-}
-
-# After keyshow has ended, at the prompt: the exit code, the modes as
-# before, the normal screen, a shell that answers.
-check_back_to_normal() {
-  local what=$1 rc=$2 i
-  for i in $(seq 150); do [ "$(alternate_on)" = 0 ] && break; sleep 0.1; done
-  if [ "$(alternate_on)" = 0 ]; then pass "$what: alternate screen left"; else fail "$what: still on the alternate screen"; fi
-  type_line "echo rc=\$?; stty -g > '$work/after'"
-  check_line "$what: exit code $rc" "rc=$rc"
-  for i in $(seq 50); do [ -s "$work/after" ] && break; sleep 0.1; done
-  if [ -s "$work/after" ] && cmp -s "$work/before" "$work/after"; then
-    pass "$what: terminal modes as before"
-  else
-    fail "$what: terminal modes changed: $(cat "$work/before" 2>/dev/null) -> $(cat "$work/after" 2>/dev/null)"
-  fi
-  type_line "echo prompt-\$((6*7))"
-  check_line "$what: the shell answers" "prompt-42"
 }
 
 # --- The screen: glyphs and colours ----------------------------------------
@@ -164,25 +132,24 @@ fi
 # --- Uncaught exception ------------------------------------------------------
 if start_keyshow ""; then
   tm send-keys -t gv x
-  check_back_to_normal "exception" 1
+  check_back_to_normal "exception" 70
   check_line "exception line on stderr" "keyshow: internal error: test exception"
+  check_line "a bug to report" "keyshow: this is a bug in keyshow; please report it with the line above"
 else
   fail "keyshow starts for the exception"
 fi
 
 # --- Ctrl+Z and fg -----------------------------------------------------------
 # Without the list around it, so that the shell stops only keyshow.
-rm -f "$work/before" "$work/after"
-tm send-keys -t gv -l clear
-tm send-keys -t gv Enter
-type_line "stty -g > '$work/before'; $work/ks"
+type_line clear
+type_line "$(save_modes)$(q "$work/ks")"
 if wait_line 'Keys read: 0'; then
   tm send-keys -t gv A
   wait_line "Key 1: code 65 scan 0"
   tm send-keys -t gv C-z
   check_text "Ctrl+Z: stopped" "Stopped"
   if [ "$(alternate_on)" = 0 ]; then pass "Ctrl+Z: alternate screen left"; else fail "Ctrl+Z: still on the alternate screen"; fi
-  type_line "stty -g > '$work/after'; echo stopped-ok"
+  type_line "stty -g > $(q "$work/after"); echo stopped-ok"
   check_line "Ctrl+Z: shell works" "stopped-ok"
   if cmp -s "$work/before" "$work/after"; then pass "Ctrl+Z: modes as before"; else fail "Ctrl+Z: modes changed"; fi
   type_line "fg"

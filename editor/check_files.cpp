@@ -1,8 +1,10 @@
 #include "editor/check_files.h"
 
 #include <cctype>
+#include <vector>
 
 #include "editor/layout.h"
+#include "platform/program.h"
 #include "platform/video.h"
 #include "sorter/name_list.h"
 #include "terminal/pipe.h"
@@ -41,12 +43,28 @@ void write_error_line(const std::string& text) {
   step_done();
 }
 
-// Tests one needed file; a missing one is reported and sets the flag.
-void check_present(const std::string& name, const std::string& trailing, bool& missing) {
+// The files found missing by this check, in the order the screen named them.
+struct Missing {
+  std::vector<std::string> names;
+  bool world_file = false;  // one that gvsort cannot make
+};
+
+// Tests one needed file; a missing one is reported and noted.
+void check_present(const std::string& name, const std::string& trailing, Missing& missing, bool from_gvsort) {
   if (terminal::file_exists(name)) return;
-  missing = true;
+  missing.names.push_back(name);
+  missing.world_file = missing.world_file || !from_gvsort;
   write_error_line(kNotFound + name + trailing);
   terminal::wait_ms(kPause);
+}
+
+// The screen's error line shows only the last missing file; stderr gets one
+// line with all of them and what to do, once the screen is restored.
+void note_missing(const Missing& missing) {
+  std::string line;
+  for (const std::string& name : missing.names) line += (line.empty() ? "" : ", ") + name;
+  line += missing.world_file ? " missing: not a Grimvale world folder?" : " missing: run gvsort in this folder first";
+  platform::note(line);
 }
 
 void take_block_count() {
@@ -58,17 +76,17 @@ void take_block_count() {
 void set_check_step_hook(CheckStepHook hook) { g_step_hook = hook; }
 
 bool check_files(CheckFor who) {
-  bool missing = false;
+  Missing missing;
 
   platform::goto_xy(10, 12);
   terminal::pipe_write("|\x0F" "Status|9: [" + terminal::spaces(20) + "]");
   write_status(terminal::pad_to_width(" Checking For Files", 20));
   terminal::wait_ms(kPause);
 
-  check_present(updfile::kUpdateFile, "   ", missing);
-  for (int n = 1; n <= 2; ++n) check_present(sorter::list_file_name(n), "      ", missing);
-  check_present(kLayoutFile, "    ", missing);
-  if (who == CheckFor::Editor) check_present(kPlayerLayoutFile, "    ", missing);
+  check_present(updfile::kUpdateFile, "   ", missing, false);
+  for (int n = 1; n <= 2; ++n) check_present(sorter::list_file_name(n), "      ", missing, true);
+  check_present(kLayoutFile, "    ", missing, false);
+  if (who == CheckFor::Editor) check_present(kPlayerLayoutFile, "    ", missing, false);
 
   const bool update_present = terminal::file_exists(updfile::kUpdateFile);
   if (terminal::file_exists(updfile::kTypeIndexFile)) {
@@ -81,12 +99,13 @@ bool check_files(CheckFor who) {
     take_block_count();
     updfile::build_type_index();
   } else {
-    missing = true;
+    missing.names.push_back(updfile::kTypeIndexFile);
+    missing.world_file = true;
     write_error_line(std::string(kNotFound) + updfile::kTypeIndexFile + "    ");
     terminal::wait_ms(kPause);
   }
 
-  if (!missing) {
+  if (missing.names.empty()) {
     write_status(terminal::centre("Loading ZKT Info", 20));
     load_field_layouts();
     if (who == CheckFor::Editor) load_player_layout();
@@ -96,8 +115,12 @@ bool check_files(CheckFor who) {
 
   // Leaves the update file open in the block store for what follows; a
   // missing one is never opened.
-  if (!missing) take_block_count();
-  return missing;
+  if (missing.names.empty()) {
+    take_block_count();
+    return false;
+  }
+  note_missing(missing);
+  return true;
 }
 
 void write_notice_lines() {

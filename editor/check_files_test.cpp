@@ -1,6 +1,5 @@
 #include "editor/check_files.h"
 
-#include <cctype>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -166,17 +165,11 @@ TEST_P(MissingFileTest, OneErrorLineNoLoadAndTheUpdateFileLeftClosed) {
 }
 
 // A test name from a file name: "ZKT07-1A.INF" gives "ZKT07_1A_INF".
-std::string file_label(std::string name) {
-  for (char& c : name)
-    if (!std::isalnum(static_cast<unsigned char>(c))) c = '_';
-  return name;
-}
-
 INSTANTIATE_TEST_SUITE_P(EachFile, MissingFileTest,
                          ::testing::Values(MissingCase{"QFHUPDAT.DAT", true}, MissingCase{"ZKT07-1.SRT", true},
                                            MissingCase{"ZKT07-2.SRT", true}, MissingCase{"ZKT07-1.INF", true},
                                            MissingCase{"ZKT07-1A.INF", false}),
-                         [](const auto& info) { return file_label(info.param.file); });
+                         [](const auto& info) { return gvtest::case_name(info.param.file); });
 
 TEST_F(CheckFilesTest, ErrorLinesComeInOrderAndOverwriteEachOther) {
   for (const char* f : {"QFHUPDAT.DAT", "ZKT07-1.SRT", "ZKT07-2.SRT", "ZKT07-1.INF", "ZKT07-1A.INF", "ZKT07.IDX"})
@@ -221,7 +214,7 @@ INSTANTIATE_TEST_SUITE_P(EachFile, ErrorLineTrailTest,
                                            TrailCase{"ZKT07-2.SRT", "", 6}, TrailCase{"ZKT07-1.INF", "", 4},
                                            TrailCase{"ZKT07-1A.INF", "", 4},
                                            TrailCase{"ZKT07.IDX", "QFHUPDAT.DAT", 4}),
-                         [](const auto& info) { return file_label(info.param.file); });
+                         [](const auto& info) { return gvtest::case_name(info.param.file); });
 
 TEST_F(CheckFilesTest, MissingIndexIsBuiltOnceThenLoaded) {
   std::filesystem::remove("ZKT07.IDX");
@@ -284,7 +277,7 @@ INSTANTIATE_TEST_SUITE_P(EachLoadedFile, ShortFileTest,
                                            ShortCase{"ZKT07-1A.INF", editor::kPlayerLayoutFileSize - 1},
                                            ShortCase{"ZKT07.IDX", 19}, ShortCase{"ZKT07-1.INF", 0}),
                          [](const auto& info) {
-                           return file_label(info.param.file) + "_" + std::to_string(info.param.size);
+                           return gvtest::case_name(info.param.file) + "_" + std::to_string(info.param.size);
                          });
 
 // The whole start-up frame on the harness.
@@ -359,5 +352,52 @@ TEST_F(StartUpTest, ClosingScreen) {
   EXPECT_EQ(platform::where_y(), 23);     // after the three new lines
   EXPECT_TRUE(editor::layouts().fields.empty());
 }
+
+// The line for stderr: every missing file, and what to do about it.
+struct NoteCase {
+  const char* label;
+  std::vector<const char*> removed;
+  CheckFor who;
+  const char* note;  // "" for none
+};
+
+class MissingNoteTest : public CheckFilesTest, public ::testing::WithParamInterface<NoteCase> {};
+
+TEST_P(MissingNoteTest, OneLineNamesEveryMissingFileAndWhatToDo) {
+  const NoteCase& c = GetParam();
+  for (const char* f : c.removed) std::filesystem::remove(f);
+  platform::take_notes();
+  editor::check_files(c.who);
+  const std::vector<std::string> notes = platform::take_notes();
+  if (*c.note == '\0') {
+    EXPECT_TRUE(notes.empty());
+  } else {
+    EXPECT_EQ(notes, std::vector<std::string>{c.note});
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, MissingNoteTest,
+    ::testing::Values(
+        NoteCase{"nothing_missing", {}, CheckFor::Editor, ""},
+        NoteCase{"index_missing_is_built", {"ZKT07.IDX"}, CheckFor::Editor, ""},
+        NoteCase{"lists", {"ZKT07-1.SRT", "ZKT07-2.SRT"}, CheckFor::Editor,
+                 "ZKT07-1.SRT, ZKT07-2.SRT missing: run gvsort in this folder first"},
+        NoteCase{"list_two_converter", {"ZKT07-2.SRT"}, CheckFor::Converter,
+                 "ZKT07-2.SRT missing: run gvsort in this folder first"},
+        NoteCase{"update_file", {"QFHUPDAT.DAT"}, CheckFor::Converter,
+                 "QFHUPDAT.DAT missing: not a Grimvale world folder?"},
+        NoteCase{"player_layout", {"ZKT07-1A.INF"}, CheckFor::Editor,
+                 "ZKT07-1A.INF missing: not a Grimvale world folder?"},
+        NoteCase{"player_layout_converter", {"ZKT07-1A.INF"}, CheckFor::Converter, ""},
+        NoteCase{"layout_and_list", {"ZKT07-1.SRT", "ZKT07-1.INF"}, CheckFor::Editor,
+                 "ZKT07-1.SRT, ZKT07-1.INF missing: not a Grimvale world folder?"},
+        NoteCase{"empty_folder",
+                 {"QFHUPDAT.DAT", "ZKT07-1.SRT", "ZKT07-2.SRT", "ZKT07-1.INF", "ZKT07-1A.INF", "ZKT07.IDX"},
+                 CheckFor::Editor,
+                 "QFHUPDAT.DAT, ZKT07-1.SRT, ZKT07-2.SRT, ZKT07-1.INF, ZKT07-1A.INF, ZKT07.IDX missing: "
+                 "not a Grimvale world folder?"}),
+    [](const auto& info) { return std::string(info.param.label); });
+
 
 }  // namespace

@@ -11,7 +11,6 @@ namespace editor {
 namespace {
 
 constexpr int kBlockBytes = 2048;
-constexpr size_t kNameBytes = 18;
 constexpr size_t kPositionOffset = 19;  // inside a descriptor
 constexpr size_t kWidthOffset = 21;
 constexpr size_t kPlayerCountOffset = 5500;
@@ -76,7 +75,7 @@ Descriptor descriptor(int t, int s) {
   const std::vector<uint8_t>& buf = buffer_for(t);
   size_t off = descriptor_offset(t, s);
   if (!platform::fits(buf.size(), static_cast<int64_t>(off), kDescriptorSize)) return d;
-  size_t length = std::min<size_t>(buf[off], kNameBytes);
+  size_t length = std::min<size_t>(buf[off], kFieldNameSize);
   d.name.assign(reinterpret_cast<const char*>(buf.data() + off + 1), length);
   d.position = platform::get_u16(buf, off + kPositionOffset);
   d.width = buf[off + kWidthOffset];
@@ -121,9 +120,9 @@ void put_descriptor(std::vector<uint8_t>& file, int t, int s, const Descriptor& 
   if (!valid_slot(t, s)) throw std::out_of_range("no descriptor slot " + std::to_string(t) + "/" + std::to_string(s));
   size_t off = descriptor_offset(t, s);
   platform::check_fits(file.size(), static_cast<int64_t>(off), kDescriptorSize);
-  size_t length = std::min(d.name.size(), kNameBytes);
+  size_t length = std::min(d.name.size(), kFieldNameSize);
   file[off] = static_cast<uint8_t>(length);
-  for (size_t i = 0; i < kNameBytes; ++i)
+  for (size_t i = 0; i < kFieldNameSize; ++i)
     file[off + 1 + i] = i < length ? static_cast<uint8_t>(d.name[i]) : 0;
   platform::put_u16(file, off + kPositionOffset, d.position);
   file[off + kWidthOffset] = d.width;

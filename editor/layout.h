@@ -14,6 +14,7 @@ constexpr const char* kPlayerLayoutFile = "ZKT07-1A.INF";
 constexpr size_t kLayoutFileSize = 65378;
 constexpr size_t kPlayerLayoutFileSize = 5501;
 constexpr size_t kDescriptorSize = 22;
+constexpr size_t kFieldNameSize = 18;    // a descriptor's name: its first 18 bytes at most
 constexpr size_t kTableOffset = 3758;    // table t at 3758 + 3080*(t-1)
 constexpr size_t kTableSize = 3080;      // 140 descriptors
 constexpr size_t kCountOffset = 65357;   // count of table t at 65357 + t
@@ -26,7 +27,7 @@ constexpr int kTextStart = 23;           // texts: the text begins at block posi
 constexpr int kTextPiece = 50;
 
 struct Descriptor {
-  std::string name;       // up to 18 bytes
+  std::string name;       // up to kFieldNameSize bytes
   uint16_t position = 0;  // 1-based position in the 2048-byte block
   uint8_t width = 0;      // 1, 2, 4: numbers; 5 or more: text; else shown empty
 };

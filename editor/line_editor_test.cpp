@@ -148,7 +148,8 @@ INSTANTIATE_TEST_SUITE_P(
                 "abcde\x00"s},
         KeyCase{"other extended keys do nothing", 5, "abcdef",
                 {X + scan::F1, X + scan::F3, X + scan::F5, X + scan::F6, X + scan::Home, X + scan::F2}, "abcde\x00"s},
-        KeyCase{"enter is a character", 5, "abcdef", {13, X + scan::F2}, "\x0D" "bcde\x00"s}));
+        KeyCase{"enter is a character", 5, "abcdef", {13, X + scan::F2}, "\x0D" "bcde\x00"s}),
+    [](const auto& info) { return gvtest::case_name(info.param.what); });
 
 TEST_F(LineEditor, DrawsPromptBoxAndLine) {
   updfile::Block b = open_editor(5);

@@ -4,6 +4,7 @@
 #include <string>
 
 #include "editor/value.h"
+#include "platform/glyphs.h"
 #include "platform/keyboard.h"
 #include "platform/program.h"
 #include "platform/video.h"
@@ -21,14 +22,16 @@ constexpr int kBoxTop = 10;
 constexpr int kNameWidth = 40;
 
 void draw_box() {
+  namespace glyph = platform::glyph;
   platform::goto_xy(kBoxCol, kBoxTop);
-  terminal::pipe_write("|9\xD5" + std::string(kNameWidth, '\xCD') + "\xB8");
+  terminal::pipe_write("|9" + std::string(1, glyph::kDownSingleRightDouble) +
+                       std::string(kNameWidth, glyph::kDoubleHorizontal) + glyph::kDownSingleLeftDouble);
   for (int r = 0; r < kRows; ++r) {
     platform::goto_xy(kBoxCol, kBoxTop + 1 + r);
-    terminal::pipe_write("\xB3" + terminal::spaces(kNameWidth) + "\xB3");
+    terminal::pipe_write(glyph::kVertical + terminal::spaces(kNameWidth) + glyph::kVertical);
   }
   platform::goto_xy(kBoxCol, kBoxTop + 1 + kRows);
-  terminal::pipe_write("\xC0" + std::string(kNameWidth, '\xC4') + "\xD9");
+  terminal::pipe_write(glyph::kUpRight + std::string(kNameWidth, glyph::kHorizontal) + glyph::kUpLeft);
 }
 
 // The list could not be read: say so in the box and wait for a key.
@@ -71,7 +74,9 @@ void draw_entries(Picker& p) {
       continue;
     }
     const sorter::ListEntry e = sorter::read_entry(p.list, pos);
+    platform::set_highlight(pos == p.cursor);
     terminal::pipe_write((pos == p.cursor ? "|\x0C" : "|\x0B") + terminal::pad_to_width(e.name, kNameWidth));
+    platform::set_highlight(false);
   }
 }
 

@@ -9,6 +9,7 @@
 #include "platform/program.h"
 #include "sorter/name_list.h"
 #include "testing/harness.h"
+#include "testing/term_model.h"
 
 namespace {
 
@@ -59,7 +60,11 @@ INSTANTIATE_TEST_SUITE_P(
         KindCase{"TYPE", 5, 5, {14}}, KindCase{"TYPE", 5, 11, {}}, KindCase{"TYPE", 7, 7, {}},
         // several rules: table order, not name order
         KindCase{"RACE SPELL #", 1, 1, {6, 1}}, KindCase{"FLAG SPELL #", 5, 5, {12, 6}},
-        KindCase{"NAME", 5, 5, {}}, KindCase{"", 5, 5, {}}));
+        KindCase{"NAME", 5, 5, {}}, KindCase{"", 5, 5, {}}),
+    [](const auto& info) {
+      return gvtest::case_name(info.param.name) + "_in_block_" + std::to_string(info.param.block_type) + "_editor_" +
+             std::to_string(info.param.record_type);
+    });
 
 // ---- the name picker ----
 
@@ -164,6 +169,22 @@ TEST_F(Picker, DrawsTheBoxAndNineEntries) {
   EXPECT_EQ(gvtest::cell_fg(16, 12), 11);
 }
 
+// Without colour (NO_COLOR) the cursor row is in reverse video, and no other
+// row is.
+TEST_F(Picker, WithoutColourTheCursorRowIsReverseVideo) {
+  write_list(6, numbered(20));
+  open_and_wait(6, editor::kPickNumber, 3);
+  const int cursor_row = 10 + highlighted();  // 1-based screen row
+  ASSERT_GT(cursor_row, 10);
+  const gvtest::TermModel term = gvtest::render_video({platform::ColourMode::None});
+  for (int r = 11; r <= 19; ++r) {
+    SCOPED_TRACE(r);
+    const bool reverse = term.at(r - 1, 15).reverse && term.at(r - 1, 40).reverse;
+    EXPECT_EQ(reverse, r == cursor_row);
+  }
+  EXPECT_NE(gvtest::mono_look_of(term.at(cursor_row - 1, 15)), gvtest::mono_look_of(term.at(cursor_row, 15)));
+}
+
 TEST_F(Picker, StartsOnThePresentValue) {
   write_list(6, numbered(20));
   open_and_wait(6, editor::kPickNumber, 5);
@@ -233,7 +254,8 @@ INSTANTIATE_TEST_SUITE_P(
         KeyCase{"a letter near the end keeps the window full", 0, {'H'}, "F21", 8},
         KeyCase{"a letter with no names points at the one before", 0, {'Z'}, "F21", 8},
         KeyCase{"enter does nothing", 3, {13}, "A03", 1},
-        KeyCase{"other keys do nothing", 3, {'1', X + scan::F1, X + scan::Ins}, "A03", 1}));
+        KeyCase{"other keys do nothing", 3, {'1', X + scan::F1, X + scan::Ins}, "A03", 1}),
+    [](const auto& info) { return gvtest::case_name(info.param.what); });
 
 TEST_F(Picker, RightChoosesBlockOrRecordNumber) {
   write_list(6, numbered(12));
@@ -344,7 +366,8 @@ INSTANTIATE_TEST_SUITE_P(Lists, PickerMissing,
                          ::testing::Values(MissingCase{"neither file", false, false, 0},
                                            MissingCase{"no index", true, false, 0},
                                            MissingCase{"no list", false, true, 52},
-                                           MissingCase{"short index", true, true, 10}));
+                                           MissingCase{"short index", true, true, 10}),
+                         [](const auto& info) { return gvtest::case_name(info.param.what); });
 
 TEST_F(Picker, MissingListTakesAnExtendedKeyWhole) {
   gvtest::type_extended(scan::PgDn);

@@ -2,10 +2,12 @@
 #include "editor/check_files.h"
 #include "editor/menu.h"
 #include "platform/program.h"
+#include "platform/world_lock.h"
 
 namespace {
 
 int run_editor(int, char**) {
+  platform::hold_world("", "gvedit");
   if (!editor::start_up(editor::kEditorName, editor::CheckFor::Editor)) return editor::kExitFilesMissing;
   editor::main_menu();
   editor::close_down(editor::kEditorName);
@@ -15,6 +17,30 @@ int run_editor(int, char**) {
 }  // namespace
 
 int main(int argc, char** argv) {
-  const platform::ProgramInfo info{"gvedit", "the Grimvale world editor (works in the current directory)", "gvedit"};
+  const platform::ProgramInfo info{
+      .name = "gvedit",
+      .summary = "the Grimvale world editor (works in the current directory)",
+      .usage = "gvedit",
+      .about =
+          "Checks the world's files in the current directory, then shows a main menu\n"
+          "from which every kind of record (actions, classes, items, messages, mobiles,\n"
+          "races, rooms, shops, spells, texts, users) is browsed record by record and\n"
+          "changed field by field. A field that holds another record's number is\n"
+          "filled by picking that record by name. F8 saves the record's block; the\n"
+          "file keeps its date and time. Run gvsort first, and again after names\n"
+          "change; then gvconv carries the changes into the game's data files.\n",
+      .files =
+          "  QFHUPDAT.DAT               the update file (read, and written by F8)\n"
+          "  ZKT07-1.SRT, ZKT07-2.SRT   name lists, made by gvsort (also the other\n"
+          "                             ZKT07-n.SRT and ZKT07Sn.IDX for the pickers)\n"
+          "  ZKT07-1.INF, ZKT07-1A.INF  the field layouts of records and players\n"
+          "  ZKT07.IDX                  the type index: built when it is missing\n"
+          "  QFHUSERS.DAT               the player file, for Edit Users\n",
+      .exit_status =
+          "  0         normal end (also the end by the time limit)\n"
+          "  1         files it needs are missing (named on stderr)\n"
+          "  73        another program writes the world (it is named on stderr)\n"
+          "  75        headless: standard input ended while a key was wanted\n",
+  };
   return platform::run_program(info, argc, argv, run_editor);
 }

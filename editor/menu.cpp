@@ -4,6 +4,7 @@
 #include <string>
 
 #include "editor/record_editor.h"
+#include "platform/glyphs.h"
 #include "platform/keyboard.h"
 #include "platform/video.h"
 #include "terminal/input.h"
@@ -37,30 +38,28 @@ constexpr int kFrameTop = 8;
 
 EntryOpener g_opener = nullptr;
 
-// Box drawing of code page 437.
-constexpr char kDoubleDownRight = '\xC9', kDoubleHorizontal = '\xCD', kDoubleVertical = '\xBA';
-constexpr char kHorizontal = '\xC4', kVertical = '\xB3', kDownLeft = '\xBF', kUpRight = '\xC0',
-               kUpLeft = '\xD9';
-
 void draw_frame() {
+  namespace glyph = platform::glyph;
   platform::clear_screen();
   platform::goto_xy(kFrameCol, kFrameTop);
-  terminal::pipe_write("|9" + std::string(1, kDoubleDownRight) + std::string(10, kDoubleHorizontal) +
-                       std::string(10, kHorizontal) + kDownLeft);
+  terminal::pipe_write("|9" + std::string(1, glyph::kDoubleDownRight) + std::string(10, glyph::kDoubleHorizontal) +
+                       std::string(10, glyph::kHorizontal) + glyph::kDownLeft);
   for (int row = kFrameTop + 1; row <= kFrameTop + 13; ++row) {
     platform::goto_xy(kFrameCol, row);
-    const char left = row <= kFrameTop + 8 ? kDoubleVertical : kVertical;
-    terminal::pipe_write(left + terminal::spaces(20) + kVertical);
+    const char left = row <= kFrameTop + 8 ? glyph::kDoubleVertical : glyph::kVertical;
+    terminal::pipe_write(left + terminal::spaces(20) + glyph::kVertical);
   }
   platform::goto_xy(kFrameCol, kFrameTop + 14);
-  terminal::pipe_write(kUpRight + std::string(20, kHorizontal) + kUpLeft);
+  terminal::pipe_write(glyph::kUpRight + std::string(20, glyph::kHorizontal) + glyph::kUpLeft);
 }
 
 void draw_entries(int selected) {
   for (int i = 1; i <= kMenuEntries; ++i) {
     platform::goto_xy(kFrameCol + 1, kFrameTop + i);
+    platform::set_highlight(i == selected);
     terminal::pipe_write((i == selected ? "|\x0B" : "|\x03") + terminal::centre(kEntries[i - 1].text, 20));
   }
+  platform::set_highlight(false);
 }
 
 uint8_t read_menu_key() { return terminal::key_input("@NOECHO"); }

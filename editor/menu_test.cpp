@@ -8,6 +8,7 @@
 #include "platform/video.h"
 #include "terminal/pipe.h"
 #include "testing/harness.h"
+#include "testing/term_model.h"
 
 namespace {
 
@@ -100,12 +101,27 @@ INSTANTIATE_TEST_SUITE_P(
                       KeysCase{"page up", {scan::PgDn, scan::Up, scan::PgUp}, 1},
                       KeysCase{"twelve downs", std::vector<uint8_t>(12, scan::Down), 13},
                       KeysCase{"other keys", {scan::Down, scan::Left, scan::Home, scan::End, scan::F1, scan::F2, scan::Ins}, 2}),
-    [](const auto& info) {
-      std::string n = info.param.what;
-      for (char& c : n)
-        if (c == ' ') c = '_';
-      return n;
-    });
+    [](const auto& info) { return gvtest::case_name(info.param.what); });
+
+// Without colour (NO_COLOR) the entry the cursor is on is still told from
+// the others: in reverse video, as is no other.
+TEST_F(MenuTest, WithoutColourTheHighlightIsReverseVideo) {
+  for (const platform::Charset charset : {platform::Charset::Utf8, platform::Charset::Ascii}) {
+    run({scan::Down, scan::Down});
+    const gvtest::TermModel term = gvtest::render_video({platform::ColourMode::None, charset});
+    for (int i = 1; i <= editor::kMenuEntries; ++i) {
+      const std::string look = gvtest::mono_look_of(term.at(8 + i - 1, 34));
+      SCOPED_TRACE(kTexts[i - 1]);
+      if (i == 3) {
+        EXPECT_EQ(look, "plain bold reverse");
+        EXPECT_TRUE(term.at(8 + i - 1, 29).reverse);  // the blanks around the text too
+      } else {
+        EXPECT_EQ(look, "plain");
+        EXPECT_NE(term.row_text(8 + i - 1).find(kTexts[i - 1]), std::string::npos);
+      }
+    }
+  }
+}
 
 TEST_F(MenuTest, OrdinaryKeysDoNothing) {
   gvtest::type_extended(scan::Down);

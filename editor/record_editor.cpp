@@ -9,6 +9,7 @@
 #include "editor/lookup.h"
 #include "editor/value.h"
 #include "platform/dosfile.h"
+#include "platform/glyphs.h"
 #include "platform/keyboard.h"
 #include "platform/program.h"
 #include "platform/video.h"
@@ -25,7 +26,11 @@ namespace editor {
 namespace {
 
 constexpr int kListTopRow = 4;
-constexpr int kListRows = 19;  // rows 4-22
+constexpr int kListRows = 19;              // rows 4-22
+constexpr int kLastShown = kListRows - 1;  // from the top field to the last one shown; PgUp/PgDn's step
+constexpr int kInnerWidth = platform::kScreenCols - 2;  // inside the frame's two sides
+constexpr int kNameColumn = static_cast<int>(kFieldNameSize);
+constexpr int kValueColumn = kInnerWidth - kNameColumn - 1;  // after the name and its colon
 constexpr int kAnyType = -1;
 
 // What tells the three variants apart.
@@ -45,19 +50,21 @@ struct Variant {
   const char* title;
 };
 
+// The block numbers are the file's (1-based); fields are numbered from 1 as
+// in the layout.
 struct Screen {
   Variant v;
-  int32_t count = 0;  // blocks in the file
-  int32_t c = 0;      // the block asked for
-  int32_t p = 0;      // the block in the working copy
+  int32_t count = 0;   // blocks in the file
+  int32_t asked = 0;   // c: the block asked for by the last key
+  int32_t loaded = 0;  // p: the block in the working copy
   updfile::Block work{};
   bool shown = false;  // an acceptable block has been loaded
-  int s = 1;
-  int32_t f = 1;
+  int selected = 1;    // s: the field the cursor is on
+  int32_t top = 1;     // f: the field on the list's first row
   bool redraw = true;
   bool list_known = false;
-  int last_s = 0;
-  int32_t last_f = 0;
+  int drawn_selected = 0;  // selected and top as the list was last drawn
+  int32_t drawn_top = 0;
   bool leave = false;
 };
 
@@ -78,20 +85,22 @@ int fields(const Screen& e) { return field_count(e.v.table); }
 Descriptor field(const Screen& e, int s) { return descriptor(e.v.table, s); }
 
 void draw_frame(const char* title) {
+  namespace glyph = platform::glyph;
   const std::string words = std::string(" |\x03Grimvale |\x0B") + title + "|9 ";
   const int words_len = 11 + static_cast<int>(std::string(title).size());  // shown characters
-  const int left = (78 - words_len) / 2;
+  const int left = (kInnerWidth - words_len) / 2;
   platform::goto_xy(1, 1);
-  terminal::pipe_write("|9\xC9" + std::string(left, '\xCD') + words + std::string(78 - words_len - left, '\xC4') +
-                       "\xBF");
+  terminal::pipe_write("|9" + std::string(1, glyph::kDoubleDownRight) + std::string(left, glyph::kDoubleHorizontal) +
+                       words + std::string(kInnerWidth - words_len - left, glyph::kHorizontal) + glyph::kDownLeft);
   platform::goto_xy(1, 2);
-  terminal::pipe_write("\xBA");
+  terminal::pipe_write(std::string(1, glyph::kDoubleVertical));
+  // The right side, each row's cell 80 then the next row's cell 1.
   for (int row = 2; row <= 23; ++row) {
-    platform::goto_xy(80, row);
-    terminal::pipe_write("\xB3\xBA");
+    platform::goto_xy(platform::kScreenCols, row);
+    terminal::pipe_write(std::string(1, glyph::kVertical) + glyph::kDoubleVertical);
   }
   platform::goto_xy(1, 24);
-  terminal::pipe_write("\xD3" + std::string(78, '\xC4') + "\xD9");
+  terminal::pipe_write(glyph::kUpDoubleRightSingle + std::string(kInnerWidth, glyph::kHorizontal) + glyph::kUpLeft);
 }
 
 // A message of its own on the cleared screen, then any key.
@@ -116,24 +125,25 @@ bool accepted(const Screen& e, const updfile::Block& b) {
   return e.v.accept_type == kAnyType || updfile::record_type(b) == e.v.accept_type;
 }
 
-// Reads block c; on a block that is no record start, tries 2c - p next, so
-// that the distance from p doubles with each try.
+// Reads the block asked for (c); on a block that is no record start, tries
+// 2c - p next (p the block loaded), so that the distance from p doubles with
+// each try.
 void move(Screen& e) {
-  int32_t c = e.c;
+  int32_t c = e.asked;
   updfile::read_block(e.v.file, c, e.work);
   while (!updfile::is_record_start(e.work)) {
-    const int64_t next = 2 * static_cast<int64_t>(c) - e.p;
+    const int64_t next = 2 * static_cast<int64_t>(c) - e.loaded;
     if (next < 1 || next > static_cast<int64_t>(e.count) - 1) break;
     c = static_cast<int32_t>(next);
     updfile::read_block(e.v.file, c, e.work);
   }
   if (accepted(e, e.work)) {
-    e.c = c;
-    e.p = c;
+    e.asked = c;
+    e.loaded = c;
     e.shown = true;
   } else {
-    e.c = e.p;
-    if (e.shown) updfile::read_block(e.v.file, e.p, e.work);
+    e.asked = e.loaded;
+    if (e.shown) updfile::read_block(e.v.file, e.loaded, e.work);
   }
   // Either way the working copy is fresh from the file: a refused move drops
   // unsaved changes too, so the list must not go on showing them.
@@ -147,9 +157,10 @@ void move(Screen& e) {
 // The value column of a field's row: its display form, and with names on, the
 // name of what a reference refers to in the columns the value leaves free.
 std::string value_column(const Screen& e, const Descriptor& d) {
-  constexpr uint8_t kWidth = 59;
+  constexpr uint8_t kWidth = kValueColumn;
   const std::string value = display_form(e.work, d);
-  if (!editor_state().show_names || !field_usable(d) || d.width == 3 || d.width > 4) return terminal::pad_to_width(value, kWidth);
+  const bool number = d.width == 1 || d.width == 2 || d.width == 4;
+  if (!editor_state().show_names || !number || !field_usable(d)) return terminal::pad_to_width(value, kWidth);
   const int list = dumper::referred_list(d, updfile::record_type(e.work), e.v.edit_type);
   if (!list || value.size() + 2 >= kWidth) return terminal::pad_to_width(value, kWidth);
   const std::string note = "-> " + dumper::reference_note(g_names, list, terminal::text_to_number(value));
@@ -160,29 +171,31 @@ std::string value_column(const Screen& e, const Descriptor& d) {
 void draw_list(Screen& e) {
   const int count = fields(e);
   platform::goto_xy(2, 3);
-  terminal::pipe_write(e.f > 1 ? "|\x0B\x18" : " ");
+  terminal::pipe_write(e.top > 1 ? std::string("|\x0B") + platform::glyph::kArrowUp : " ");
   for (int i = 0; i < kListRows; ++i) {
-    const int32_t n = e.f + i;
+    const int32_t n = e.top + i;
     platform::goto_xy(2, kListTopRow + i);
     if (n > count) {
-      terminal::pipe_write(std::string(78, ' '));
+      terminal::pipe_write(std::string(kInnerWidth, ' '));
       continue;
     }
     const Descriptor d = field(e, static_cast<int>(n));
-    const bool selected = n == e.s;
-    terminal::pipe_write((selected ? "|\x0B" : "|\x03") + terminal::pad_to_width(d.name, 18) +
+    const bool selected = n == e.selected;
+    platform::set_highlight(selected);
+    terminal::pipe_write((selected ? "|\x0B" : "|\x03") + terminal::pad_to_width(d.name, kNameColumn) +
                          (selected ? "|9:|\x0B" : "|9:|\x03") + value_column(e, d));
+    platform::set_highlight(false);
   }
   platform::goto_xy(2, 23);
-  terminal::pipe_write(e.f + 18 < count ? "|\x0B\x19" : " ");
+  terminal::pipe_write(e.top + kLastShown < count ? std::string("|\x0B") + platform::glyph::kArrowDown : " ");
   e.list_known = true;
-  e.last_s = e.s;
-  e.last_f = e.f;
+  e.drawn_selected = e.selected;
+  e.drawn_top = e.top;
 }
 
 void draw_header(const Screen& e) {
   platform::goto_xy(20, 2);
-  const std::string number = terminal::number_to_text(e.c - e.v.first_block + 1);
+  const std::string number = terminal::number_to_text(e.asked - e.v.first_block + 1);
   terminal::pipe_write("|\x03" "Block " + terminal::pad_to_width(number, e.v.number_width) + " " +
                        terminal::pad_to_width(display_form(e.work, field(e, e.v.title_field)), 30));
 }
@@ -191,7 +204,7 @@ void look_up_by_name(Screen& e) {
   const uint16_t v = static_cast<uint16_t>(field_number(e.work, field(e, 1)));
   const PickResult r = name_picker(e.v.list, kPickBlock, v);
   // A block number outside the file (a stale or damaged list) is not followed.
-  if (r.chosen && r.answer >= 1 && r.answer <= e.count) e.c = r.answer;
+  if (r.chosen && r.answer >= 1 && r.answer <= e.count) e.asked = r.answer;
   e.redraw = true;
 }
 
@@ -199,10 +212,15 @@ void save(Screen& e) {
   platform::clear_screen();
   draw_frame(e.v.title);
   try {
-    updfile::write_block(e.v.file, e.c, e.work);
+    const std::string told = updfile::write_block(e.v.file, e.asked, e.work);
     if (editor_state().show_names) read_names();
     platform::goto_xy(37, 12);
     terminal::pipe_write("|\x0F" "Saved");
+    // The block is in the file; what failed after its write is only told.
+    if (!told.empty()) {
+      platform::goto_xy(4, 14);
+      terminal::pipe_write("|\x0E" "Warning: |\x0B" + with_literal_bars(terminal::pad_to_width(told, 65)));
+    }
   } catch (const platform::RunError& err) {
     show_failure(e, "Not saved:", err);
   }
@@ -216,7 +234,7 @@ void go_to_block(Screen& e) {
   int64_t c = static_cast<int64_t>(e.v.first_block) + n - 1;
   if (c > e.count) c = static_cast<int64_t>(e.count) - 1;
   if (c < 1) c = 1;
-  e.c = static_cast<int32_t>(c);
+  e.asked = static_cast<int32_t>(c);
 }
 
 // A name of the current directory only; control bytes cannot name a file.
@@ -246,9 +264,11 @@ void extract(Screen& e) {
   e.redraw = true;
   const std::string name = value_entry(12, kPromptExtract);
   if (editor_state().cancelled || name.size() < 2) return;
-  const char* refusal = !plain_file_name(name)  ? "a file name only, without '/' or control characters"
-                        : world_file_name(name) ? "that name is one of the world's own files"
-                                                : nullptr;
+  // A link would carry the extract into the file it names.
+  const char* refusal = !plain_file_name(name)      ? "a file name only, without '/' or control characters"
+                        : world_file_name(name)     ? "that name is one of the world's own files"
+                        : platform::is_linked(name) ? "that name is a link, another file would be replaced"
+                                                    : nullptr;
   if (refusal) {
     show_message(e, 4, std::string("|\x0C" "Not extracted: |\x0F") + refusal);
     platform::goto_xy(4, 16);
@@ -260,9 +280,9 @@ void extract(Screen& e) {
     std::string text;
     const int count = fields(e);
     for (int s = 1; s <= count; ++s) text += display_form(e.work, field(e, s)) + "\r\n";
-    platform::DosFile out = platform::create_file(name, 1);
+    platform::DosFile out = platform::replace_file(name, 1);
     platform::write_bytes(out, 0, text.data(), text.size());
-    platform::close_file(out);
+    platform::commit_file(out);
   } catch (const platform::RunError& err) {
     show_failure(e, "Not extracted:", err);
     wait_any_key();
@@ -272,15 +292,15 @@ void extract(Screen& e) {
   wait_any_key();
 }
 
-void edit_selected(Screen& e, int mode) {
+void edit_selected(Screen& e, EditMode mode) {
   e.redraw = true;
-  if (e.s > fields(e)) return;  // no fields, nothing to edit
-  field_edit(e.v.edit_type, e.work, field(e, e.s), mode);
+  if (e.selected > fields(e)) return;  // no fields, nothing to edit
+  field_edit(e.v.edit_type, e.work, field(e, e.selected), mode);
 }
 
 void line_edit_selected(Screen& e) {
-  if (e.s > fields(e)) return;
-  const Descriptor d = field(e, e.s);
+  if (e.selected > fields(e)) return;
+  const Descriptor d = field(e, e.selected);
   if (d.width <= 4) return;
   line_editor(e.work, d);
   e.redraw = true;
@@ -296,7 +316,7 @@ void act_on_key(Screen& e, const Key& k) {
   namespace scan = platform::scan;
   if (!k.extended) {
     switch (upper_letter(k.code)) {
-      case ' ': edit_selected(e, 1); break;
+      case ' ': edit_selected(e, EditMode::LookUp); break;
       case 'G': go_to_block(e); break;
       case kEsc:
       case 'Q': e.leave = true; break;
@@ -305,23 +325,23 @@ void act_on_key(Screen& e, const Key& k) {
     return;
   }
   switch (k.code) {
-    case scan::Up: e.s -= 1; break;
-    case scan::Down: e.s += 1; break;
-    case scan::PgUp: e.s -= 18; break;
-    case scan::PgDn: e.s += 18; break;
-    case scan::Home: e.s = 1; break;
-    case scan::End: e.s = fields(e); break;
+    case scan::Up: e.selected -= 1; break;
+    case scan::Down: e.selected += 1; break;
+    case scan::PgUp: e.selected -= kLastShown; break;
+    case scan::PgDn: e.selected += kLastShown; break;
+    case scan::Home: e.selected = 1; break;
+    case scan::End: e.selected = fields(e); break;
     case scan::Left:
-      if (e.c > 1) e.c -= 1;
+      if (e.asked > 1) e.asked -= 1;
       break;
     case scan::Right:
-      if (e.c < e.count) e.c += 1;
+      if (e.asked < e.count) e.asked += 1;
       break;
     case scan::F1: e.redraw = true; break;
-    case scan::F2: edit_selected(e, 1); break;
+    case scan::F2: edit_selected(e, EditMode::LookUp); break;
     case scan::F3: look_up_by_name(e); break;
     case scan::F4:
-      if (e.v.f4) edit_selected(e, 0);
+      if (e.v.f4) edit_selected(e, EditMode::AskValue);
       break;
     case scan::F5: line_edit_selected(e); break;
     case scan::F6: toggle_names(e); break;
@@ -335,13 +355,13 @@ void act_on_key(Screen& e, const Key& k) {
 
 void keep_in_range(Screen& e) {
   const int count = fields(e);
-  if (e.s > count) e.s = count;
-  if (e.s < 1) e.s = 1;
-  if (e.s < e.f) e.f = e.s;
-  if (e.s > e.f + 18) e.f = e.s - 18;
-  if (e.f > count - 18) e.f = count - 18;
-  if (count < 19) e.f = 1;
-  if (e.c < 1) e.c = 1;
+  if (e.selected > count) e.selected = count;
+  if (e.selected < 1) e.selected = 1;
+  if (e.selected < e.top) e.top = e.selected;
+  if (e.selected > e.top + kLastShown) e.top = e.selected - kLastShown;
+  if (e.top > count - kLastShown) e.top = count - kLastShown;
+  if (count < kListRows) e.top = 1;
+  if (e.asked < 1) e.asked = 1;
 }
 
 void no_records(const Screen& e) {
@@ -352,14 +372,14 @@ void no_records(const Screen& e) {
 void run(const Variant& v) {
   Screen e;
   e.v = v;
-  e.c = v.first_block;
-  e.p = v.shown_before;
+  e.asked = v.first_block;
+  e.loaded = v.shown_before;
   editor_state().character_base = v.texts ? 32 : 0;
   editor_state().record_type = v.edit_type;
   e.count = updfile::block_count(v.file);
 
   // No first block (type index entry 0), or one past the file's end.
-  if (e.c < 1 || e.c > e.count) {
+  if (e.asked < 1 || e.asked > e.count) {
     no_records(e);
     return;
   }
@@ -370,7 +390,7 @@ void run(const Variant& v) {
       e.redraw = false;
       e.list_known = false;
     }
-    if (e.c != e.p) {
+    if (e.asked != e.loaded) {
       move(e);
       // The first block leads to no acceptable record: there is nothing to show.
       if (!e.shown) {
@@ -378,7 +398,7 @@ void run(const Variant& v) {
         return;
       }
     }
-    if (!e.list_known || e.f != e.last_f || e.s != e.last_s) draw_list(e);
+    if (!e.list_known || e.top != e.drawn_top || e.selected != e.drawn_selected) draw_list(e);
     draw_header(e);
     act_on_key(e, read_editor_key());
     if (e.leave) return;
@@ -390,43 +410,51 @@ void run(const Variant& v) {
 
 void edit_records(int record_type) {
   const bool rooms = record_type == updfile::type::Rooms;
-  const Variant v{updfile::kUpdateFile,
-                  record_type,
-                  updfile::is_known_type(record_type) ? updfile::type_index().entry[record_type] : 0,
-                  0,
-                  record_type,
-                  rooms ? 3 : 2,
-                  static_cast<uint8_t>(rooms ? 5 : 4),
-                  record_type,
-                  record_type,
-                  true,
-                  true,
-                  false,
-                  "Record Editor"};
-  run(v);
+  run({.file = updfile::kUpdateFile,
+       .table = record_type,
+       .first_block = updfile::is_known_type(record_type) ? updfile::type_index().entry[record_type] : 0,
+       .shown_before = 0,
+       .accept_type = record_type,
+       .title_field = rooms ? 3 : 2,
+       .number_width = static_cast<uint8_t>(rooms ? 5 : 4),
+       .list = record_type,
+       .edit_type = record_type,
+       .f4 = true,
+       .f10 = true,
+       .texts = false,
+       .title = "Record Editor"});
 }
 
 void edit_texts() {
-  const Variant v{updfile::kUpdateFile,
-                  kTextsType,
-                  updfile::type_index().entry[kTextsType],
-                  0,
-                  kTextsType,
-                  2,
-                  4,
-                  kTextsType,
-                  kTextsType,
-                  false,
-                  true,
-                  true,
-                  "Texts Editor"};
-  run(v);
+  run({.file = updfile::kUpdateFile,
+       .table = kTextsType,
+       .first_block = updfile::type_index().entry[kTextsType],
+       .shown_before = 0,
+       .accept_type = kTextsType,
+       .title_field = 2,
+       .number_width = 4,
+       .list = kTextsType,
+       .edit_type = kTextsType,
+       .f4 = false,
+       .f10 = true,
+       .texts = true,
+       .title = "Texts Editor"});
 }
 
 void edit_players() {
-  const Variant v{updfile::kPlayerFile, kPlayerTable, 5, 2, kAnyType, 2, 4, sorter::list::Players,
-                  kPlayerTable, true, false, false, "Player Editor"};
-  run(v);
+  run({.file = updfile::kPlayerFile,
+       .table = kPlayerTable,
+       .first_block = 5,
+       .shown_before = 2,
+       .accept_type = kAnyType,
+       .title_field = 2,
+       .number_width = 4,
+       .list = sorter::list::Players,
+       .edit_type = kPlayerTable,
+       .f4 = true,
+       .f10 = false,
+       .texts = false,
+       .title = "Player Editor"});
 }
 
 }  // namespace editor

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cerrno>
 #include <csignal>
 #include <functional>
 #include <filesystem>
@@ -267,7 +268,8 @@ INSTANTIATE_TEST_SUITE_P(
         MoveCase{"go to past the end: block count - 1", {'G', '9', '9', 13}, "11", "Wand"},
         MoveCase{"go to with an empty answer asks for b0 - 1", {'G', 13}, "1", "Dagger"},
         MoveCase{"go to a negative number", {'G', '-', '5', 13}, "1", "Dagger"},
-        MoveCase{"go to is refused onto another type", {X + scan::Right, 'G', '9', 13}, "2", "Short sword"}));
+        MoveCase{"go to is refused onto another type", {X + scan::Right, 'G', '9', 13}, "2", "Short sword"}),
+    [](const auto& info) { return gvtest::case_name(info.param.what); });
 
 TEST_F(Records, RightStopsAtTheLastBlock) {
   u.add_blanks(2);
@@ -328,7 +330,8 @@ TEST_P(NoRecords, SaySoAndGoBack) {
 INSTANTIATE_TEST_SUITE_P(Entries, NoRecords,
                          ::testing::Values(NoRecordsCase{"entry 0", 0}, NoRecordsCase{"entry of another type", 3},
                                            NoRecordsCase{"entry of no record start", 4},
-                                           NoRecordsCase{"entry past the file", 400}));
+                                           NoRecordsCase{"entry past the file", 400}),
+                         [](const auto& info) { return gvtest::case_name(info.param.what); });
 
 TEST_F(Records, TextsAndPlayersWithNoRecordsSaySoToo) {
   u.add_blanks(6);
@@ -627,7 +630,8 @@ INSTANTIATE_TEST_SUITE_P(
                       ExtractNameCase{"a directory", "DIR", "Not extracted: file access denied"},
                       ExtractNameCase{"the update file", "QFHUPDAT.DAT", "one of the world's own files"},
                       ExtractNameCase{"a name list, any case", "zkt07-5.srt", "one of the world's own files"},
-                      ExtractNameCase{"a game data file", "QFHITEMS.dat", "one of the world's own files"}));
+                      ExtractNameCase{"a game data file", "QFHITEMS.dat", "one of the world's own files"}),
+    [](const auto& info) { return gvtest::case_name(info.param.what); });
 
 TEST_F(ItemWorld, AFailedExtractWriteSaysSoAndKeepsTheWorkingCopy) {
   FileSizeLimit limit(0);
@@ -638,6 +642,99 @@ TEST_F(ItemWorld, AFailedExtractWriteSaysSoAndKeepsTheWorkingCopy) {
            gvtest::type_key('x');
          },
          [] { EXPECT_EQ(gvtest::screen_text_at(21, 4, 2), "5 "); }});
+}
+
+// The block is in the file once its write is done: a flush or a date that
+// fails after it is a warning under "Saved", never "Not saved".
+TEST_F(ItemWorld, AFailureAfterTheBlockIsWrittenIsSavedWithAWarning) {
+  const struct {
+    const char* name;
+    platform::FileOp op;
+    int nth;  // the intent file's flushes (file and folder) come first
+    int err;
+    const char* told;
+  } cases[] = {
+      {"date refused", platform::FileOp::SetStamp, 1, EPERM, "cannot set the date and time"},
+      {"flush failed", platform::FileOp::Flush, 3, EIO, "flush to disk failed"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    write();
+    platform::take_notes();
+    platform::inject_failure(c.op, c.nth, c.err);
+    keys({X + scan::Down, X + scan::Down, X + scan::F4, '9', '9', 13, X + scan::F8});
+    items({[&] {
+             const std::string screen = gvtest::screen_dump();
+             EXPECT_EQ(gvtest::screen_text_at(37, 12, 5), "Saved") << screen;
+             EXPECT_EQ(gvtest::screen_text_at(4, 14, 9), "Warning: ") << screen;
+             EXPECT_NE(screen.find(std::string("QFHUPDAT.DAT: ") + c.told), std::string::npos) << screen;
+             EXPECT_EQ(screen.find("Not saved"), std::string::npos) << screen;
+             gvtest::type_key(27);
+           },
+           [] { gvtest::type_key(27); }});
+    platform::clear_injected_failures();
+    EXPECT_EQ(on_disk(4, 33, 2), "\x63\x00"s);
+    const std::vector<std::string> notes = platform::take_notes();
+    ASSERT_EQ(notes.size(), 1u);
+    EXPECT_NE(notes[0].find(c.told), std::string::npos) << notes[0];
+    EXPECT_FALSE(std::filesystem::exists("QFHUPDAT.DAT.gvdate"));
+  }
+}
+
+// An extract onto a link would change the file it names, in the world or
+// out of it: refused, and the link and its file stay as they were.
+TEST_F(ItemWorld, F10RefusesANameThatIsALink) {
+  std::filesystem::create_directory("elsewhere");
+  gvtest::write_file("elsewhere/notes", "notes");
+  gvtest::write_file(updfile::kPlayerFile, "players");
+  const struct {
+    const char* kind;
+    std::function<void()> make;
+  } cases[] = {
+      {"symlink to the update file", [] { std::filesystem::create_symlink(updfile::kUpdateFile, "ab"); }},
+      {"symlink out of the folder", [] { std::filesystem::create_symlink("elsewhere/notes", "ab"); }},
+      {"dangling symlink", [] { std::filesystem::create_symlink("elsewhere/none", "ab"); }},
+      {"hard link to the player file", [] { std::filesystem::create_hard_link(updfile::kPlayerFile, "ab"); }},
+  };
+  const std::string update_before = gvtest::read_file(updfile::kUpdateFile);
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.kind);
+    c.make();
+    const auto status_before = std::filesystem::symlink_status("ab").type();
+    keys({X + scan::F10, 'a', 'b', 13});
+    items({[] {
+             const std::string screen = gvtest::screen_dump();
+             EXPECT_NE(screen.find("Not extracted: that name is a link"), std::string::npos) << screen;
+             gvtest::type_key('x');
+           },
+           [] { gvtest::type_key(27); }});
+    EXPECT_EQ(std::filesystem::symlink_status("ab").type(), status_before);
+    EXPECT_EQ(gvtest::read_file(updfile::kUpdateFile), update_before);
+    EXPECT_EQ(gvtest::read_file(updfile::kPlayerFile), "players");
+    EXPECT_EQ(gvtest::read_file("elsewhere/notes"), "notes");
+    EXPECT_FALSE(std::filesystem::exists("elsewhere/none"));
+    std::filesystem::remove("ab");
+  }
+}
+
+TEST_F(ItemWorld, AnExtractOnAFullDiskLeavesNoFileBehind) {
+  gvtest::write_file("OLD.TXT", "old extract");
+  const auto files_before = std::distance(std::filesystem::directory_iterator("."), {});
+  for (const char* name : {"NEW.TXT", "OLD.TXT"}) {
+    SCOPED_TRACE(name);
+    platform::inject_failure(platform::FileOp::Write, 1, ENOSPC);
+    gvtest::type_extended(scan::F10);
+    gvtest::type_keys(std::string(name) + "\r");
+    items({[] {
+             EXPECT_NE(gvtest::screen_dump().find("Not extracted: disk write error"), std::string::npos)
+                 << gvtest::screen_dump();
+             gvtest::type_key('x');
+           },
+           [] { gvtest::type_key(27); }});
+    platform::clear_injected_failures();
+    EXPECT_EQ(std::distance(std::filesystem::directory_iterator("."), {}), files_before);
+  }
+  EXPECT_EQ(gvtest::read_file("OLD.TXT"), "old extract");
 }
 
 // ---- texts ----

@@ -53,9 +53,16 @@ std::string value_entry(int width, int prompt_kind) {
     terminal::pipe_write(kPrompts[prompt_kind - 1]);
   }
   platform::goto_xy(2, 24);
-  terminal::pipe_write("|9\xB4" + terminal::spaces(n) + "\xC3|\x0B");
+  // The field between the brackets is highlighted while it is entered.
+  terminal::pipe_write("|9\xB4");
+  platform::set_highlight(true);
+  terminal::pipe_write(terminal::spaces(n));
+  platform::set_highlight(false);
+  terminal::pipe_write("\xC3|\x0B");
   platform::goto_xy(3, 24);
+  platform::set_highlight(true);
   const std::string line = terminal::line_input("", n);
+  platform::set_highlight(false);
   if (line.empty()) {
     g_state.cancelled = true;
     return {};
@@ -64,13 +71,13 @@ std::string value_entry(int width, int prompt_kind) {
   return line;
 }
 
-void field_edit(int record_type, BlockSpan block, const Descriptor& d, int mode) {
+void field_edit(int record_type, BlockSpan block, const Descriptor& d, EditMode mode) {
   g_state.cancelled = false;
   // A field of an unknown width, or one that does not lie in the block, is
   // never changed.
   if (!field_usable(d)) return;
 
-  if (mode == 1) {
+  if (mode == EditMode::LookUp) {
     const std::vector<int> lists = lookup_kinds(d.name, updfile::record_type(block), record_type);
     if (!lists.empty()) {
       const int32_t present = field_number(block, d);

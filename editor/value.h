@@ -46,8 +46,10 @@ enum PromptKind { kPromptNewValue = 1, kPromptGoto = 2, kPromptExtract = 3 };
 // The prompt on row 23 and an answer box of width characters on row 24.
 std::string value_entry(int width, int prompt_kind);
 
-// The field edit behind F2, F4 and Space: mode 1 looks the value up by name
-// where the field's name asks for it, mode 0 always asks for a value.
-void field_edit(int record_type, BlockSpan block, const Descriptor& d, int mode);
+// The field edit behind F2, F4 and Space: LookUp picks the value by name
+// where the field's name asks for it (F2, Space), AskValue always asks for a
+// value (F4).
+enum class EditMode { AskValue, LookUp };
+void field_edit(int record_type, BlockSpan block, const Descriptor& d, EditMode mode);
 
 }  // namespace editor

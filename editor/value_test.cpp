@@ -9,6 +9,7 @@
 #include "platform/program.h"
 #include "sorter/name_list.h"
 #include "testing/harness.h"
+#include "testing/term_model.h"
 
 namespace {
 
@@ -75,7 +76,8 @@ INSTANTIATE_TEST_SUITE_P(
         FormCase{"base 32 text", 32, 5, "\x68\x89\x2A\x41\x14", "Hi\xFA!\x14", "Hi\xFA!\x14"},
         FormCase{"base 32: byte 32 and below as themselves", 32, 5, "\x20\x01\x00\x45\x00"s, "\x20\x01", "\x20\x01\xFE%\xFE"},
         FormCase{"base 32: a stored 10 is the character 10, not a line break", 32, 5, "a\x0A\x2A\x00\x00"s,
-                 "A\x0A\xFA", "A\x0A\xFA\xFE\xFE"}));
+                 "A\x0A\xFA", "A\x0A\xFA\xFE\xFE"}),
+    [](const auto& info) { return gvtest::case_name(info.param.what); });
 
 struct BoundsCase {
   uint16_t position;
@@ -98,7 +100,7 @@ TEST_P(FieldBounds, FieldsOutsideTheBlockShowEmptyAndStayUnchanged) {
     EXPECT_EQ(editor::edit_form(b, d), "");
     // Nothing is asked and nothing is stored.
     gvtest::type_keys("5\r");
-    editor::field_edit(5, b, d, 0);
+    editor::field_edit(5, b, d, editor::EditMode::AskValue);
     EXPECT_EQ(b, before);
     EXPECT_EQ(platform::keys_waiting(), 2u);
   }
@@ -109,7 +111,11 @@ INSTANTIATE_TEST_SUITE_P(Positions, FieldBounds,
                                            BoundsCase{2047, 2, true}, BoundsCase{2048, 2, false},
                                            BoundsCase{2045, 4, true}, BoundsCase{2046, 4, false},
                                            BoundsCase{2048, 1, true}, BoundsCase{2000, 49, true},
-                                           BoundsCase{2000, 50, false}, BoundsCase{65535, 255, false}));
+                                           BoundsCase{2000, 50, false}, BoundsCase{65535, 255, false}),
+                         [](const auto& info) {
+                           return "at_" + std::to_string(info.param.position) + "_width_" +
+                                  std::to_string(info.param.width);
+                         });
 
 // ---- stores by width ----
 
@@ -150,6 +156,19 @@ TEST_F(Values, ValueEntryDrawsPromptAndBox) {
   EXPECT_EQ(gvtest::screen_text_at(2, 24, 14), "┤            ├");
 }
 
+// Without colour (NO_COLOR) the field being entered shows in reverse video
+// between its brackets, the brackets and the prompt do not.
+TEST_F(Values, WithoutColourTheValueEnteredIsReverseVideo) {
+  gvtest::type_keys("12\r");
+  EXPECT_EQ(editor::value_entry(5, editor::kPromptNewValue), "12");
+  const gvtest::TermModel term = gvtest::render_video({platform::ColourMode::None});
+  for (int c = 3; c <= 7; ++c) EXPECT_TRUE(term.at(23, c - 1).reverse) << "column " << c;
+  EXPECT_FALSE(term.at(23, 1).reverse);  // the brackets
+  EXPECT_FALSE(term.at(23, 7).reverse);
+  EXPECT_FALSE(term.at(22, 1).reverse);  // the prompt
+  EXPECT_EQ(term.row_text(23), " \u2524" "12   \u251C");
+}
+
 // ---- field edit without look-ups ----
 
 struct EditCase {
@@ -168,7 +187,7 @@ TEST_P(FieldEdit, StoresTheAnswerByWidth) {
   updfile::Block b = block_with(c.before);
   const Descriptor d{"VALUE", kPos, c.width};
   gvtest::type_keys(c.typed);
-  editor::field_edit(5, b, d, 1);
+  editor::field_edit(5, b, d, editor::EditMode::LookUp);
   EXPECT_EQ(field_bytes(b, d), c.after) << c.what;
   EXPECT_EQ(editor::editor_state().cancelled, c.cancelled) << c.what;
   EXPECT_EQ(platform::keys_waiting(), 0u) << c.what;
@@ -190,20 +209,21 @@ INSTANTIATE_TEST_SUITE_P(
         EditCase{"text abc", 6, "zzzzzz", "abc\r", "abc\x00 \x00"s, false},
         EditCase{"text box holds w - 1", 6, "zzzzzz", "abcdefg\r", "abcde\x00"s, false},
         EditCase{"a space empties a text", 6, "zzzzzz", " \r", "\x00    \x00"s, false},
-        EditCase{"enter keeps the text", 6, "zzzzzz", "\r", "zzzzzz", true}));
+        EditCase{"enter keeps the text", 6, "zzzzzz", "\r", "zzzzzz", true}),
+    [](const auto& info) { return gvtest::case_name(info.param.what); });
 
 TEST_F(Values, TextStoreIgnoresTheCharacterBase) {
   base(32);
   updfile::Block b{};
   gvtest::type_keys("Hi\r");
-  editor::field_edit(9, b, {"TITLE", kPos, 5}, 0);
+  editor::field_edit(9, b, {"TITLE", kPos, 5}, editor::EditMode::AskValue);
   EXPECT_EQ(field_bytes(b, {"T", kPos, 5}), "Hi\x00 \x00"s);
 }
 
 TEST_F(Values, ModeZeroAsksEvenForALookUpName) {
   updfile::Block b{};
   gvtest::type_keys("77\r");
-  editor::field_edit(5, b, {"SPELL #", kPos, 2}, 0);
+  editor::field_edit(5, b, {"SPELL #", kPos, 2}, editor::EditMode::AskValue);
   EXPECT_EQ(field_bytes(b, {"S", kPos, 2}), "\x4D\x00"s);
 }
 
@@ -231,7 +251,7 @@ TEST_P(LookupStore, StoresTheAnswerInTheFieldsOwnWidth) {
   updfile::Block b = block_with("\xAA\xAA\xAA\xAA\xAA\xAA\xAA");
   gvtest::type_key('F');
   gvtest::type_extended(scan::Right);
-  editor::field_edit(5, b, {"SPELL #", kPos, c.width}, 1);
+  editor::field_edit(5, b, {"SPELL #", kPos, c.width}, editor::EditMode::LookUp);
   EXPECT_EQ(field_bytes(b, {"F", kPos, static_cast<uint8_t>(c.after.size())}), c.after) << c.what;
 }
 
@@ -241,14 +261,15 @@ INSTANTIATE_TEST_SUITE_P(
                       LookupStoreCase{"1 byte: low 8 bits, next field untouched", 1, 300, "\x2C\xAA"},
                       LookupStoreCase{"4 bytes: all 32 bits", 4, 7, "\x07\x00\x00\x00\xAA"s},
                       LookupStoreCase{"4 bytes: -1 as 32 bits", 4, -1, "\xFF\xFF\xFF\xFF\xAA"},
-                      LookupStoreCase{"text: 16 bits in its first bytes", 6, 300, "\x2C\x01\xAA\xAA\xAA\xAA\xAA"}));
+                      LookupStoreCase{"text: 16 bits in its first bytes", 6, 300, "\x2C\x01\xAA\xAA\xAA\xAA\xAA"}),
+    [](const auto& info) { return gvtest::case_name(info.param.what); });
 
 TEST_F(Values, LookupStartsOnThePresentValue) {
   write_list(6, {{"Acid", 1}, {"Blink", 2}, {"Cure", 3}});
   updfile::Block b = block_with("\x02\x00"s);
   gvtest::type_extended(scan::Down);
   gvtest::type_extended(scan::Right);
-  editor::field_edit(5, b, {"SPELL #", kPos, 2}, 1);
+  editor::field_edit(5, b, {"SPELL #", kPos, 2}, editor::EditMode::LookUp);
   EXPECT_EQ(field_bytes(b, {"F", kPos, 2}), "\x03\x00"s);
 }
 
@@ -257,13 +278,13 @@ TEST_F(Values, CancelledLookupKeepsTheField) {
   write_list(6, {{"Acid", 1}});
   updfile::Block b = block_with("\x70\x11\x01\x00"s);
   gvtest::type_key(27);
-  editor::field_edit(5, b, {"SPELL #", kPos, 4}, 1);
+  editor::field_edit(5, b, {"SPELL #", kPos, 4}, editor::EditMode::LookUp);
   EXPECT_EQ(field_bytes(b, {"F", kPos, 4}), "\x70\x11\x01\x00"s);
 
   // A text field whose name asks for a look-up keeps its text.
   updfile::Block t = block_with("Named\x00"s);
   gvtest::type_extended(scan::Left);
-  editor::field_edit(5, t, {"SPELL # NAME", kPos, 6}, 1);
+  editor::field_edit(5, t, {"SPELL # NAME", kPos, 6}, editor::EditMode::LookUp);
   EXPECT_EQ(field_bytes(t, {"F", kPos, 6}), "Named\x00"s);
 }
 
@@ -274,7 +295,7 @@ TEST_F(Values, TwoMatchingKindsOpenTwoPickersAndTheLastCounts) {
   gvtest::type_extended(scan::Right);
   gvtest::type_key('B');
   gvtest::type_extended(scan::Right);
-  editor::field_edit(3, b, {"PERMANENT ITEM #", kPos, 2}, 1);
+  editor::field_edit(3, b, {"PERMANENT ITEM #", kPos, 2}, editor::EditMode::LookUp);
   EXPECT_EQ(field_bytes(b, {"F", kPos, 2}), "\x0C\x00"s);
   EXPECT_EQ(platform::keys_waiting(), 0u);
 
@@ -282,14 +303,14 @@ TEST_F(Values, TwoMatchingKindsOpenTwoPickersAndTheLastCounts) {
   gvtest::type_key('B');
   gvtest::type_extended(scan::Right);
   gvtest::type_key(27);
-  editor::field_edit(3, b, {"PERMANENT ITEM #", kPos, 2}, 1);
+  editor::field_edit(3, b, {"PERMANENT ITEM #", kPos, 2}, editor::EditMode::LookUp);
   EXPECT_EQ(field_bytes(b, {"F", kPos, 2}), "\x0C\x00"s);
 }
 
 TEST_F(Values, LookupOnAMissingListLeavesTheFieldAndTheProgramRunning) {
   updfile::Block b = block_with("\x05\x00"s);
   gvtest::type_key(' ');  // any key, after the message
-  editor::field_edit(11, b, {"RACE", kPos, 2}, 1);
+  editor::field_edit(11, b, {"RACE", kPos, 2}, editor::EditMode::LookUp);
   EXPECT_EQ(field_bytes(b, {"F", kPos, 2}), "\x05\x00"s);
   EXPECT_NE(gvtest::screen_dump().find("cannot be read"), std::string::npos);
 }
@@ -299,7 +320,7 @@ TEST_F(Values, FieldEditClearsTheCancelFlag) {
   write_list(6, {{"Acid", 1}});
   updfile::Block b{};
   gvtest::type_extended(scan::Right);
-  editor::field_edit(5, b, {"SPELL #", kPos, 2}, 1);
+  editor::field_edit(5, b, {"SPELL #", kPos, 2}, editor::EditMode::LookUp);
   EXPECT_FALSE(editor::editor_state().cancelled);
   EXPECT_EQ(field_bytes(b, {"F", kPos, 2}), "\x01\x00"s);
 }
@@ -309,7 +330,7 @@ TEST_F(Values, RuleThreeReadsTheBlocksTypeByte) {
   updfile::Block b{};
   b[updfile::kTypeOffset] = updfile::type::Classes;
   gvtest::type_keys("9\r");  // no picker in a classes block: a value is asked
-  editor::field_edit(2, b, {"WEAPON", kPos, 2}, 1);
+  editor::field_edit(2, b, {"WEAPON", kPos, 2}, editor::EditMode::LookUp);
   EXPECT_EQ(field_bytes(b, {"F", kPos, 2}), "\x09\x00"s);
 }
 

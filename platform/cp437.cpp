@@ -91,3 +91,68 @@ std::string cp437_to_utf8(std::string_view bytes) {
 }
 
 }  // namespace platform
+
+namespace platform {
+
+namespace {
+
+// The DEC special graphics set: what 0x5F-0x7E show while it is selected.
+constexpr char32_t kLineDrawing[32] = {
+    0x00A0, 0x25C6, 0x2592, 0x2409, 0x240C, 0x240D, 0x240A, 0x00B0,  // _ ` a b c d e f
+    0x00B1, 0x2424, 0x240B, 0x2518, 0x2510, 0x250C, 0x2514, 0x253C,  // g h i j k l m n
+    0x23BA, 0x23BB, 0x2500, 0x23BC, 0x23BD, 0x251C, 0x2524, 0x2534,  // o p q r s t u v
+    0x252C, 0x2502, 0x2264, 0x2265, 0x03C0, 0x2260, 0x00A3, 0x00B7,  // w x y z { | } ~
+};
+
+// Code page 437's lines and shades, 0xB0-0xDF, in the line-drawing set ('#'
+// and '?' are plain ASCII: the full block, and the half blocks that have no form).
+constexpr char kBoxForms[] =
+    "aaaxuuukkuxkjjjk"   // B0-BF
+    "mvwtqnttmlvwtqnv"   // C0-CF
+    "vwwmmllnnjl#????";  // D0-DF
+static_assert(sizeof kBoxForms == 48 + 1);
+
+}  // namespace
+
+NarrowForm cp437_narrow(uint8_t b) {
+  if (b >= 0x20 && b < 0x7F) return {static_cast<char>(b), false};
+  if (b >= 0xB0 && b <= 0xDF) {
+    const char c = kBoxForms[b - 0xB0];
+    return {c, c != '#' && c != '?'};
+  }
+  switch (b) {
+    case 0x00: case 0xFF: return {' ', false};
+    case 0x04: return {'`', true};  // diamond
+    case 0x07: case 0xF9: case 0xFA: return {'~', true};  // bullet, middle dots
+    case 0xF8: return {'f', true};  // degree
+    case 0xF1: return {'g', true};  // plus-minus
+    case 0xF3: return {'y', true};  // less or equal
+    case 0xF2: return {'z', true};  // greater or equal
+    case 0xE3: return {'{', true};  // pi
+    case 0x9C: return {'}', true};  // pound
+    case 0x18: case 0x1E: return {'^', false};  // arrow and triangle up
+    case 0x19: case 0x1F: return {'v', false};
+    case 0x1A: case 0x10: return {'>', false};
+    case 0x1B: case 0x11: return {'<', false};
+    default: return {'?', false};
+  }
+}
+
+char32_t line_drawing_glyph(char ch) {
+  if (ch >= 0x5F && ch <= 0x7E) return kLineDrawing[ch - 0x5F];
+  return static_cast<unsigned char>(ch);
+}
+
+char cp437_ascii(uint8_t b) {
+  const NarrowForm f = cp437_narrow(b);
+  if (!f.line_drawing) return f.ch;
+  switch (f.ch) {
+    case 'q': return '-';
+    case 'x': return '|';
+    case 'j': case 'k': case 'l': case 'm': case 'n': case 't': case 'u': case 'v': case 'w': return '+';
+    case 'a': return '#';
+    default: return '?';
+  }
+}
+
+}  // namespace platform

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include "platform/glyphs.h"
+
 namespace {
 
 TEST(Cp437, GlyphsOfSampleBytes) {
@@ -18,6 +20,30 @@ TEST(Cp437, GlyphsOfSampleBytes) {
   };
   for (const auto& c : cases)
     EXPECT_EQ(platform::cp437_to_unicode(c.byte), c.glyph) << "byte " << int{c.byte};
+}
+
+TEST(Cp437, NamedGlyphsShowWhatTheirNamesSay) {
+  namespace g = platform::glyph;
+  const struct {
+    char byte;
+    char32_t glyph;  // by its Unicode name
+  } cases[] = {
+      {g::kHorizontal, U'\u2500'},          // light horizontal
+      {g::kVertical, U'\u2502'},            // light vertical
+      {g::kDownLeft, U'\u2510'},            // light down and left
+      {g::kUpRight, U'\u2514'},             // light up and right
+      {g::kUpLeft, U'\u2518'},              // light up and left
+      {g::kDoubleHorizontal, U'\u2550'},    // double horizontal
+      {g::kDoubleVertical, U'\u2551'},      // double vertical
+      {g::kDoubleDownRight, U'\u2554'},     // double down and right
+      {g::kUpDoubleRightSingle, U'\u2559'}, // up double and right single
+      {g::kDownSingleRightDouble, U'\u2552'},
+      {g::kDownSingleLeftDouble, U'\u2555'},
+      {g::kArrowUp, U'\u2191'},
+      {g::kArrowDown, U'\u2193'},
+  };
+  for (const auto& c : cases)
+    EXPECT_EQ(platform::cp437_to_unicode(static_cast<uint8_t>(c.byte)), c.glyph) << "byte " << int{static_cast<uint8_t>(c.byte)};
 }
 
 TEST(Cp437, EveryByteButZeroComesBack) {
@@ -42,6 +68,52 @@ TEST(Cp437, Utf8OfEveryLength) {
     EXPECT_EQ(out, c.utf8);
   }
   EXPECT_EQ(platform::cp437_to_utf8(std::string("\x01" "A\0\xB0\xFF", 5)), "\u263A" "A \u2591\u00A0");
+}
+
+// Where the terminal has no UTF-8: frames in the line-drawing set (double
+// lines single), ASCII as itself, a few symbols of the set, '?' for the rest;
+// and in plain ASCII the frames as + - |.
+TEST(Cp437, NarrowFormsOfSampleBytes) {
+  const struct {
+    uint8_t byte;
+    char ch;
+    bool line_drawing;
+    char ascii;
+  } cases[] = {
+      {'A', 'A', false, 'A'},   {'~', '~', false, '~'},  {' ', ' ', false, ' '},   {0, ' ', false, ' '},
+      {0xFF, ' ', false, ' '},  {0xC4, 'q', true, '-'},  {0xCD, 'q', true, '-'},   {0xB3, 'x', true, '|'},
+      {0xBA, 'x', true, '|'},   {0xDA, 'l', true, '+'},  {0xC9, 'l', true, '+'},   {0xD5, 'l', true, '+'},
+      {0xBF, 'k', true, '+'},   {0xBB, 'k', true, '+'},  {0xC0, 'm', true, '+'},   {0xC8, 'm', true, '+'},
+      {0xD9, 'j', true, '+'},   {0xBC, 'j', true, '+'},  {0xC3, 't', true, '+'},   {0xB4, 'u', true, '+'},
+      {0xC2, 'w', true, '+'},   {0xC1, 'v', true, '+'},  {0xC5, 'n', true, '+'},   {0xCE, 'n', true, '+'},
+      {0xB0, 'a', true, '#'},   {0xB2, 'a', true, '#'},  {0xF8, 'f', true, '?'},   {0xF1, 'g', true, '?'},
+      {0xFA, '~', true, '?'},   {0xDB, '#', false, '#'}, {0xDF, '?', false, '?'},  {0x82, '?', false, '?'},
+      {0x18, '^', false, '^'},  {0x19, 'v', false, 'v'}, {0x11, '<', false, '<'},  {0x10, '>', false, '>'},
+      {0x7F, '?', false, '?'},  {0x1B, '<', false, '<'}, {0x0D, '?', false, '?'},  {0xE1, '?', false, '?'},
+  };
+  for (const auto& c : cases) {
+    const platform::NarrowForm f = platform::cp437_narrow(c.byte);
+    EXPECT_EQ(f.ch, c.ch) << "byte " << int{c.byte};
+    EXPECT_EQ(f.line_drawing, c.line_drawing) << "byte " << int{c.byte};
+    EXPECT_EQ(platform::cp437_ascii(c.byte), c.ascii) << "byte " << int{c.byte};
+  }
+}
+
+// No byte has a form outside printable ASCII, and every line-drawing form is
+// one of the set's characters: nothing else can reach the terminal.
+TEST(Cp437, EveryNarrowFormIsPrintableAscii) {
+  for (int b = 0; b < 256; ++b) {
+    const platform::NarrowForm f = platform::cp437_narrow(static_cast<uint8_t>(b));
+    EXPECT_TRUE(f.ch >= 0x20 && f.ch < 0x7F) << b;
+    if (f.line_drawing) {
+      EXPECT_TRUE(f.ch >= 0x60 && f.ch <= 0x7E) << b;
+    }
+    const char a = platform::cp437_ascii(static_cast<uint8_t>(b));
+    EXPECT_TRUE(a >= 0x20 && a < 0x7F) << b;
+  }
+  EXPECT_EQ(platform::line_drawing_glyph('q'), U'\u2500');
+  EXPECT_EQ(platform::line_drawing_glyph('l'), U'\u250C');
+  EXPECT_EQ(platform::line_drawing_glyph('A'), U'A');
 }
 
 }  // namespace

@@ -1,6 +1,7 @@
 #include "platform/dosfile.h"
 
 #include <algorithm>
+#include <array>
 #include <cerrno>
 #include <cstring>
 #include <fcntl.h>
@@ -28,6 +29,30 @@ void check_open(DosFile& file) {
   if (!file.is_open()) run_error(dos::kFileNotOpen, file.name() + ": file not open");
 }
 
+// ---- injected failures, for tests ----
+
+struct Injected {
+  int countdown = 0;  // calls until the failing one; 0: none planned
+  int err = 0;
+  bool and_after = false;
+  bool failing = false;  // and_after, and the first failure has come
+};
+
+std::array<Injected, 5> g_injected;
+
+// True (errno set) when this call of op is to fail.
+bool injected(FileOp op) {
+  Injected& i = g_injected[static_cast<size_t>(op)];
+  if (i.failing || (i.countdown > 0 && --i.countdown == 0)) {
+    i.failing = i.and_after;
+    errno = i.err;
+    return true;
+  }
+  return false;
+}
+
+// ---- opening ----
+
 // A named pipe, a device or a socket under a file's name would block the
 // program on its open or on its first read for ever (or swallow what is
 // written), so only plain files and folders are opened; a folder fails on
@@ -53,6 +78,22 @@ int open_with(const std::string& name, int flags, mode_t mode) {
   return fd;
 }
 
+std::string folder_of(const std::string& name) {
+  const size_t slash = name.find_last_of('/');
+  if (slash == std::string::npos) return ".";
+  return slash == 0 ? "/" : name.substr(0, slash);
+}
+
+// DOS tells a missing file (2) from a missing folder on the way to it (3);
+// POSIX says ENOENT for both.
+int open_error_code(const std::string& name, int err, int fallback) {
+  if (err == ENOENT && name.find('/') != std::string::npos) {
+    struct stat st {};
+    if (::stat(folder_of(name).c_str(), &st) != 0 || !S_ISDIR(st.st_mode)) return dos::kPathNotFound;
+  }
+  return dos_code_for_errno(err, fallback);
+}
+
 // Reads exactly n bytes at offset; returns the number read (short at the end).
 size_t pread_all(int fd, void* buf, size_t n, off_t offset, int& err) {
   size_t done = 0;
@@ -70,16 +111,28 @@ size_t pread_all(int fd, void* buf, size_t n, off_t offset, int& err) {
   return done;
 }
 
-// DOS tells a missing file (2) from a missing folder on the way to it (3);
-// POSIX says ENOENT for both.
-int open_error_code(const std::string& name, int err) {
-  const size_t slash = name.find_last_of('/');
-  if (err == ENOENT && slash != std::string::npos) {
-    const std::string dir = slash == 0 ? "/" : name.substr(0, slash);
-    struct stat st {};
-    if (::stat(dir.c_str(), &st) != 0 || !S_ISDIR(st.st_mode)) return dos::kPathNotFound;
+// What stands at a name that is to be replaced: a file we may write, a link,
+// or nothing may be replaced; anything else is refused before a byte is
+// written. The old file's permission bits, which go to the new one; -1 where
+// there is none, and the new file takes the usual 0666 less the umask.
+int check_replaceable(const std::string& name) {
+  struct stat st {};
+  if (::lstat(name.c_str(), &st) != 0) {
+    const int err = errno;
+    if (err == ENOENT) {
+      struct stat dir {};
+      if (::stat(folder_of(name).c_str(), &dir) != 0 || !S_ISDIR(dir.st_mode))
+        fail(dos::kPathNotFound, name, "cannot create", err);
+      return -1;
+    }
+    fail(open_error_code(name, err, dos::kDiskWrite), name, "cannot create", err);
   }
-  return dos_code_for_errno(err, dos::kAccessDenied);
+  if (S_ISLNK(st.st_mode)) return -1;
+  if (S_ISDIR(st.st_mode)) fail(dos::kAccessDenied, name, "cannot create: a folder has that name", 0);
+  if (!S_ISREG(st.st_mode)) fail(dos::kAccessDenied, name, "cannot create: not a plain file", 0);
+  if (::faccessat(AT_FDCWD, name.c_str(), W_OK, AT_EACCESS) != 0)
+    fail(dos_code_for_errno(errno, dos::kAccessDenied), name, "cannot create", errno);
+  return static_cast<int>(st.st_mode & 07777);
 }
 
 }  // namespace
@@ -100,34 +153,68 @@ int dos_code_for_errno(int err, int fallback) {
     case EROFS:
     case EISDIR:
     case ETXTBSY:
+    case EEXIST:
       return dos::kAccessDenied;
+    case ENOSPC:
+    case EDQUOT:
+    case EFBIG:
+      return dos::kDiskWrite;
     default:
       return fallback;
   }
 }
 
+void inject_failure(FileOp op, int nth, int err, bool and_after) {
+  g_injected[static_cast<size_t>(op)] = Injected{nth, err, and_after, false};
+}
+
+void clear_injected_failures() { g_injected.fill(Injected{}); }
+
 DosFile::DosFile(DosFile&& other) noexcept
-    : fd_(std::exchange(other.fd_, -1)), name_(std::move(other.name_)), record_size_(other.record_size_) {}
+    : fd_(std::exchange(other.fd_, -1)),
+      name_(std::move(other.name_)),
+      temp_name_(std::exchange(other.temp_name_, {})),
+      record_size_(other.record_size_) {}
 
 DosFile& DosFile::operator=(DosFile&& other) noexcept {
   if (this != &other) {
-    if (fd_ >= 0) ::close(fd_);
+    release();
     fd_ = std::exchange(other.fd_, -1);
     name_ = std::move(other.name_);
+    temp_name_ = std::exchange(other.temp_name_, {});
     record_size_ = other.record_size_;
   }
   return *this;
 }
 
-DosFile::~DosFile() {
+DosFile::~DosFile() { release(); }
+
+// Closes the file; a replacement that was not committed goes with it.
+void DosFile::release() {
   if (fd_ >= 0) ::close(fd_);
+  fd_ = -1;
+  if (!temp_name_.empty()) ::unlink(temp_name_.c_str());
+  temp_name_.clear();
 }
 
-DosFile open_file(const std::string& name, uint32_t record_size) {
-  int fd = open_with(name, O_RDWR, 0);
+DosFile open_dos_file(const std::string& name, uint32_t record_size, OpenMode mode) {
+  int flags = O_RDWR;
+  int fallback = dos::kDiskRead;
+  const char* action = "cannot open";
+  if (mode == OpenMode::ReadOnly) flags = O_RDONLY;
+  if (mode == OpenMode::CreateNew) {
+    flags = O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW;
+    fallback = dos::kDiskWrite;
+    action = "cannot create";
+  }
+  int fd = -1;
+  if (mode == OpenMode::CreateNew && injected(FileOp::Create))
+    fd = -1;
+  else
+    fd = open_with(name, flags, 0666);
   if (fd < 0) {
-    int err = errno;
-    fail(open_error_code(name, err), name, "cannot open", err);
+    const int err = errno;
+    fail(open_error_code(name, err, fallback), name, action, err);
   }
   DosFile f;
   f.fd_ = fd;
@@ -136,37 +223,56 @@ DosFile open_file(const std::string& name, uint32_t record_size) {
   return f;
 }
 
-DosFile open_file_read_only(const std::string& name, uint32_t record_size) {
-  int fd = open_with(name, O_RDONLY, 0);
-  if (fd < 0) {
-    int err = errno;
-    fail(open_error_code(name, err), name, "cannot open", err);
-  }
+DosFile replace_file(const std::string& name, uint32_t record_size) {
+  const int old_mode = check_replaceable(name);
+  static unsigned serial = 0;
+  const std::string stem = name + kTemporaryInfix + std::to_string(::getpid()) + "-";
   DosFile f;
-  f.fd_ = fd;
   f.name_ = name;
   f.record_size_ = record_size ? record_size : 1;
+  // A temporary of the same name, left by a killed run of the same process
+  // number, is passed over for the next number.
+  for (int tries = 0; f.fd_ < 0; ++tries) {
+    f.temp_name_ = stem + std::to_string(++serial);
+    if (!injected(FileOp::Create)) f.fd_ = open_with(f.temp_name_, O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW, 0666);
+    if (f.fd_ < 0) {
+      const int err = errno;
+      if (err == EEXIST && tries < 100) continue;
+      f.temp_name_.clear();
+      fail(open_error_code(name, err, dos::kDiskWrite), name, "cannot create", err);
+    }
+  }
+  if (old_mode >= 0 && ::fchmod(f.fd_, static_cast<mode_t>(old_mode)) != 0)
+    fail(dos_code_for_errno(errno, dos::kDiskWrite), name, "cannot create", errno);
   return f;
 }
 
-DosFile create_file(const std::string& name, uint32_t record_size) {
-  int fd = open_with(name, O_RDWR | O_CREAT | O_TRUNC, 0666);
-  if (fd < 0) {
-    int err = errno;
-    fail(open_error_code(name, err), name, "cannot create", err);
+void commit_file(DosFile& file) {
+  check_open(file);
+  if (file.temp_name_.empty()) fail(dos::kDiskWrite, file.name(), "not a replacement", 0);
+  flush_file(file);
+  ::close(file.fd_);
+  file.fd_ = -1;
+  if (injected(FileOp::Rename) || ::rename(file.temp_name_.c_str(), file.name_.c_str()) != 0) {
+    const int err = errno;
+    file.release();
+    fail(dos_code_for_errno(err, dos::kDiskWrite), file.name(), "cannot replace the file", err);
   }
-  DosFile f;
-  f.fd_ = fd;
-  f.name_ = name;
-  f.record_size_ = record_size ? record_size : 1;
-  return f;
+  file.temp_name_.clear();
+  // The file is in place: a folder that cannot be flushed is told, not failed.
+  try {
+    flush_folder_of(file.name_);
+  } catch (const RunError& e) {
+    note(e.what);
+  }
 }
 
-void close_file(DosFile& file) {
-  if (file.fd_ >= 0) {
-    ::close(file.fd_);
-    file.fd_ = -1;
-  }
+void close_file(DosFile& file) { file.release(); }
+
+bool is_linked(const std::string& name) {
+  struct stat st {};
+  if (::lstat(name.c_str(), &st) != 0) return false;
+  return S_ISLNK(st.st_mode) || (S_ISREG(st.st_mode) && st.st_nlink > 1);
 }
 
 void read_records(DosFile& file, int64_t pos, int64_t count, void* buf) {
@@ -189,8 +295,10 @@ void write_bytes(DosFile& file, int64_t offset, const void* buf, size_t n) {
   check_open(file);
   size_t done = 0;
   while (done < n) {
-    ssize_t w = ::pwrite(file.fd(), static_cast<const char*>(buf) + done, n - done,
-                         static_cast<off_t>(offset) + static_cast<off_t>(done));
+    ssize_t w = injected(FileOp::Write)
+                    ? -1
+                    : ::pwrite(file.fd(), static_cast<const char*>(buf) + done, n - done,
+                               static_cast<off_t>(offset) + static_cast<off_t>(done));
     if (w < 0) {
       if (errno == EINTR) continue;
       int err = errno;
@@ -243,17 +351,30 @@ FileStamp get_stamp(DosFile& file) {
 void set_stamp(DosFile& file, const FileStamp& stamp) {
   check_open(file);
   timespec times[2] = {stamp.accessed, stamp.modified};
-  if (::futimens(file.fd(), times) != 0) fail(dos::kDiskWrite, file.name(), "cannot set the date and time", errno);
+  if (injected(FileOp::SetStamp) || ::futimens(file.fd(), times) != 0)
+    fail(dos::kDiskWrite, file.name(), "cannot set the date and time", errno);
 }
 
 void flush_file(DosFile& file) {
   check_open(file);
-  if (::fsync(file.fd()) != 0 && errno != EINVAL) fail(dos::kDiskWrite, file.name(), "flush to disk failed", errno);
+  if ((injected(FileOp::Flush) || ::fsync(file.fd()) != 0) && errno != EINVAL)
+    fail(dos::kDiskWrite, file.name(), "flush to disk failed", errno);
 }
 
 void flush_data(DosFile& file) {
   check_open(file);
-  if (::fdatasync(file.fd()) != 0 && errno != EINVAL) fail(dos::kDiskWrite, file.name(), "flush to disk failed", errno);
+  if ((injected(FileOp::Flush) || ::fdatasync(file.fd()) != 0) && errno != EINVAL)
+    fail(dos::kDiskWrite, file.name(), "flush to disk failed", errno);
+}
+
+void flush_folder_of(const std::string& name) {
+  const std::string folder = folder_of(name);
+  const int fd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (fd < 0) fail(dos_code_for_errno(errno, dos::kDiskWrite), folder, "cannot open the folder to flush it", errno);
+  const bool failed = (injected(FileOp::Flush) || ::fsync(fd) != 0) && errno != EINVAL;
+  const int err = errno;
+  ::close(fd);
+  if (failed) fail(dos::kDiskWrite, name, "flush of its folder to disk failed", err);
 }
 
 }  // namespace platform

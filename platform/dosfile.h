@@ -15,6 +15,12 @@ struct FileStamp {
   timespec accessed{};
 };
 
+enum class OpenMode {
+  ReadWrite,  // an existing file
+  ReadOnly,   // an existing file
+  CreateNew,  // a file that does not exist yet; a name taken by anything, a link too, is refused
+};
+
 class DosFile {
  public:
   DosFile() = default;
@@ -22,27 +28,56 @@ class DosFile {
   DosFile& operator=(const DosFile&) = delete;
   DosFile(DosFile&& other) noexcept;
   DosFile& operator=(DosFile&& other) noexcept;
-  ~DosFile();
+  ~DosFile();  // closes; a replacement not committed is removed
 
   bool is_open() const { return fd_ >= 0; }
   const std::string& name() const { return name_; }
   uint32_t record_size() const { return record_size_; }
   int fd() const { return fd_; }
+  // The temporary file a replacement is written to; empty for other files.
+  const std::string& temporary_name() const { return temp_name_; }
 
  private:
-  friend DosFile open_file(const std::string&, uint32_t);
-  friend DosFile open_file_read_only(const std::string&, uint32_t);
-  friend DosFile create_file(const std::string&, uint32_t);
+  friend DosFile open_dos_file(const std::string&, uint32_t, OpenMode);
+  friend DosFile replace_file(const std::string&, uint32_t);
+  friend void commit_file(DosFile&);
   friend void close_file(DosFile&);
+  void release();
   int fd_ = -1;
   std::string name_;
+  std::string temp_name_;
   uint32_t record_size_ = 1;
 };
 
-DosFile open_file(const std::string& name, uint32_t record_size);            // existing, read and write
-DosFile open_file_read_only(const std::string& name, uint32_t record_size);  // existing, read only
-DosFile create_file(const std::string& name, uint32_t record_size);          // create or replace
+DosFile open_dos_file(const std::string& name, uint32_t record_size, OpenMode mode);
+inline DosFile open_file(const std::string& name, uint32_t record_size) {
+  return open_dos_file(name, record_size, OpenMode::ReadWrite);
+}
+inline DosFile open_file_read_only(const std::string& name, uint32_t record_size) {
+  return open_dos_file(name, record_size, OpenMode::ReadOnly);
+}
+inline DosFile create_file(const std::string& name, uint32_t record_size) {
+  return open_dos_file(name, record_size, OpenMode::CreateNew);
+}
+
+// A file made whole: written to a new temporary file in the same folder
+// ("<name>.gvnew-<pid>-<n>"), which commit_file flushes and renames over the
+// name, then flushes the folder. Until then the old file stays as it was; a
+// replacement closed or dropped without the commit is removed. A link at the
+// name is replaced, never written through; a folder, a pipe or a device
+// there, or a file we may not write, is refused as the old create was. The
+// new file keeps the old one's permissions. Errors name `name`.
+DosFile replace_file(const std::string& name, uint32_t record_size);
+void commit_file(DosFile& file);
+// The infix of the temporary files: a writer that starts removes those a
+// killed run left behind.
+constexpr const char* kTemporaryInfix = ".gvnew-";
+
 void close_file(DosFile& file);
+
+// True when the name is a symbolic link or a file with more than one link:
+// writing it would change a file under another name.
+bool is_linked(const std::string& name);
 
 // Record pos (from 0) of record_size bytes; a record past the end or cut short
 // is a disk read error (100).
@@ -60,8 +95,19 @@ FileStamp get_stamp(DosFile& file);
 void set_stamp(DosFile& file, const FileStamp& stamp);
 void flush_file(DosFile& file);  // to the disk (fsync)
 void flush_data(DosFile& file);  // the data only (fdatasync)
+// The folder that holds `name` ("." for a plain name), to the disk.
+void flush_folder_of(const std::string& name);
 
-// The DOS code for an errno from open: 2, 3, 4, 5; others give fallback.
+// The DOS code for an errno: 2, 3, 4, 5, 101 for a full disk; others give fallback.
 int dos_code_for_errno(int err, int fallback);
+
+// For tests: failures injected into the file services. The nth call (1: the
+// next one) of the operation from now fails with err, and with and_after the
+// calls after it too. Create counts CreateNew opens (temporary files too),
+// Write each write, Flush each flush of a file or a folder, SetStamp each
+// date set, Rename each commit's rename.
+enum class FileOp { Create, Write, Flush, SetStamp, Rename };
+void inject_failure(FileOp op, int nth, int err, bool and_after = false);
+void clear_injected_failures();
 
 }  // namespace platform

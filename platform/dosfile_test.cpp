@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <fcntl.h>
@@ -126,11 +127,17 @@ TEST_F(DosFileTest, RecordsAtPositionsAndSizes) {
   EXPECT_FALSE(f.is_open());
   EXPECT_EQ(read_file("REC.DAT"), std::string("AAAA\0\0\0\0CCCCxy", 14));
 
-  // Opening again keeps the content; creating replaces it.
+  // Opening again keeps the content; creating refuses a name that is taken;
+  // a replacement starts empty and takes the name only when committed.
   platform::DosFile g = platform::open_file("REC.DAT", 4);
   EXPECT_EQ(platform::file_size(g), 14);
-  platform::DosFile h = platform::create_file("REC.DAT", 4);
+  EXPECT_EQ(error_of([] { platform::create_file("REC.DAT", 4); }), 5);
+  platform::DosFile h = platform::replace_file("REC.DAT", 4);
   EXPECT_EQ(platform::file_size(h), 0);
+  platform::write_record(h, 0, "DDDD");
+  EXPECT_EQ(platform::file_size(g), 14);
+  platform::commit_file(h);
+  EXPECT_EQ(read_file("REC.DAT"), "DDDD");
 }
 
 TEST_F(DosFileTest, ReadAndWriteFailuresCarryTheDosCodeAndTheName) {
@@ -214,6 +221,119 @@ TEST_F(DosFileTest, StampSetBackAfterAWriteKeepsTheNanoseconds) {
   EXPECT_EQ(st.st_mtim.tv_sec, when);
   EXPECT_EQ(st.st_mtim.tv_nsec, 123'456'789);
   EXPECT_EQ(read_file("QFHUPDAT.DAT"), std::string(8, 'a') + std::string(8, 'b'));
+}
+
+}  // namespace
+
+namespace {
+
+// A replacement that fails at any step leaves the old file as it was and no
+// temporary file behind.
+class ReplaceFileTest : public DosFileTest {
+ protected:
+  void TearDown() override { platform::clear_injected_failures(); }
+};
+
+std::vector<std::string> names_here() {
+  std::vector<std::string> names;
+  for (const auto& e : std::filesystem::directory_iterator(".")) names.push_back(e.path().filename().string());
+  std::sort(names.begin(), names.end());
+  return names;
+}
+
+void replace_with(const std::string& name, const std::string& bytes) {
+  platform::DosFile f = platform::replace_file(name, 1);
+  platform::write_bytes(f, 0, bytes.data(), bytes.size());
+  platform::commit_file(f);
+}
+
+TEST_F(ReplaceFileTest, AFailedReplacementLeavesTheOldFileWhole) {
+  const struct {
+    const char* name;
+    platform::FileOp op;
+    int err;
+    int code;
+  } cases[] = {
+      {"create, disk full", platform::FileOp::Create, ENOSPC, 101},
+      {"create, i/o error", platform::FileOp::Create, EIO, 101},  // not "access denied"
+      {"create, refused", platform::FileOp::Create, EACCES, 5},
+      {"write, disk full", platform::FileOp::Write, ENOSPC, 101},
+      {"flush", platform::FileOp::Flush, EIO, 101},
+      {"rename", platform::FileOp::Rename, EIO, 101},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    write_file("ZKT07-3.SRT", "old list");
+    const std::vector<std::string> before = names_here();
+    platform::inject_failure(c.op, 1, c.err);
+    std::string what;
+    EXPECT_EQ(error_of([] { replace_with("ZKT07-3.SRT", "new list, longer"); }, &what), c.code);
+    EXPECT_EQ(what.rfind("ZKT07-3.SRT: ", 0), 0u) << what;
+    EXPECT_EQ(read_file("ZKT07-3.SRT"), "old list");
+    EXPECT_EQ(names_here(), before);
+    platform::clear_injected_failures();
+  }
+}
+
+TEST_F(ReplaceFileTest, ALinkAtTheNameIsReplacedNeverWrittenThrough) {
+  std::filesystem::create_directory("elsewhere");
+  const struct {
+    const char* kind;
+    std::function<void()> make;
+    const char* target;  // what the link points at, unchanged after
+  } cases[] = {
+      {"symlink to a file of the folder", [] { std::filesystem::create_symlink("QFHUPDAT.DAT", "ZKT07.IDX"); },
+       "QFHUPDAT.DAT"},
+      {"symlink out of the folder",
+       [] { std::filesystem::create_symlink("elsewhere/precious", "ZKT07.IDX"); }, "elsewhere/precious"},
+      {"dangling symlink", [] { std::filesystem::create_symlink("elsewhere/nothing", "ZKT07.IDX"); }, nullptr},
+      {"hard link", [] { std::filesystem::create_hard_link("QFHUPDAT.DAT", "ZKT07.IDX"); }, "QFHUPDAT.DAT"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.kind);
+    write_file("QFHUPDAT.DAT", "update file");
+    write_file("elsewhere/precious", "precious");
+    c.make();
+    EXPECT_TRUE(platform::is_linked("ZKT07.IDX"));
+    replace_with("ZKT07.IDX", "index");
+    EXPECT_TRUE(std::filesystem::is_regular_file(std::filesystem::symlink_status("ZKT07.IDX")));
+    EXPECT_FALSE(platform::is_linked("ZKT07.IDX"));
+    EXPECT_EQ(read_file("ZKT07.IDX"), "index");
+    if (c.target) {
+      EXPECT_EQ(read_file(c.target), c.target == std::string("QFHUPDAT.DAT") ? "update file" : "precious");
+    }
+    EXPECT_FALSE(std::filesystem::exists("elsewhere/nothing"));
+    std::filesystem::remove("ZKT07.IDX");
+  }
+}
+
+TEST_F(ReplaceFileTest, TheNewFileKeepsTheOldPermissionsAndTheDroppedOneIsRemoved) {
+  write_file("ZKT07S2.IDX", "old");
+  ASSERT_EQ(chmod("ZKT07S2.IDX", 0640), 0);
+  replace_with("ZKT07S2.IDX", "new");
+  struct stat st {};
+  ASSERT_EQ(stat("ZKT07S2.IDX", &st), 0);
+  EXPECT_EQ(st.st_mode & 07777, 0640u);
+
+  const std::vector<std::string> before = names_here();
+  {
+    platform::DosFile dropped = platform::replace_file("ZKT07S2.IDX", 1);
+    platform::write_bytes(dropped, 0, "half", 4);
+    EXPECT_EQ(dropped.temporary_name().rfind(std::string("ZKT07S2.IDX") + platform::kTemporaryInfix, 0), 0u);
+    EXPECT_TRUE(std::filesystem::exists(dropped.temporary_name()));
+  }
+  EXPECT_EQ(names_here(), before);
+  EXPECT_EQ(read_file("ZKT07S2.IDX"), "new");
+}
+
+TEST_F(ReplaceFileTest, AnInjectedFailureComesAtTheNthCallAndWithAndAfterStays) {
+  platform::DosFile f = platform::replace_file("A.TXT", 1);
+  platform::inject_failure(platform::FileOp::Write, 2, ENOSPC, true);
+  EXPECT_EQ(error_of([&] { platform::write_bytes(f, 0, "a", 1); }), 0);
+  EXPECT_EQ(error_of([&] { platform::write_bytes(f, 1, "b", 1); }), 101);
+  EXPECT_EQ(error_of([&] { platform::write_bytes(f, 1, "b", 1); }), 101);
+  platform::clear_injected_failures();
+  EXPECT_EQ(error_of([&] { platform::write_bytes(f, 1, "b", 1); }), 0);
 }
 
 }  // namespace

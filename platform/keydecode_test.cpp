@@ -2,12 +2,12 @@
 
 #include <gtest/gtest.h>
 
-#include <cctype>
 #include <string>
 #include <vector>
 
 #include "platform/cp437.h"
 #include "platform/keyboard.h"
+#include "testing/harness.h"
 
 namespace {
 
@@ -142,12 +142,8 @@ const Case kCases[] = {
     {"UTF-8 unfinished at the end", "\xe2\x95", ""},
 };
 
-INSTANTIATE_TEST_SUITE_P(Table, KeyDecodeTable, ::testing::ValuesIn(kCases), [](const auto& info) {
-  std::string name = info.param.name;
-  for (char& ch : name)
-    if (!std::isalnum(static_cast<unsigned char>(ch))) ch = '_';
-  return name;
-});
+INSTANTIATE_TEST_SUITE_P(Table, KeyDecodeTable, ::testing::ValuesIn(kCases),
+                         [](const auto& info) { return gvtest::case_name(info.param.name); });
 
 TEST(KeyDecode, KeysComeOutAsSoonAsTheyAreComplete) {
   KeyDecoder d;

@@ -7,11 +7,13 @@
 #include <fcntl.h>
 #include <new>
 #include <unistd.h>
+#include <utility>
 
 #include "platform/tty.h"
 
+// The version is set once, by project(VERSION) in the top CMakeLists.txt.
 #ifndef GV_VERSION
-#define GV_VERSION "1.0"
+#error "GV_VERSION is not defined: the build sets it from project(VERSION)"
 #endif
 
 namespace platform {
@@ -37,6 +39,35 @@ void end_program(int code, std::string message) { throw ProgramEnd{code, std::mo
 
 namespace {
 
+const ProgramInfo* g_running = nullptr;  // the program run_program is running
+
+// The exit codes every program shares, after its own.
+constexpr const char* kSharedExitStatus =
+    "  64        an unknown option or argument\n"
+    "  2-5       a run-time error of a file operation: file not found, path not\n"
+    "            found, too many open files, access denied\n"
+    "  100, 101, 103\n"
+    "            disk read error (also a file shorter than it must be), disk\n"
+    "            write error, file not open\n"
+    "  203       out of memory\n"
+    "            (a run-time error names the file and what failed on stderr)\n"
+    "  70        an internal error: a bug, please report it\n"
+    "  78        the terminal cannot show the screen (TERM unset, empty or dumb)\n"
+    "  128+n     ended by signal n (130 for Ctrl+C); the terminal is restored\n";
+
+bool is_option(const char* arg) { return arg[0] == '-' && arg[1] != '\0'; }
+
+const char* g_program_name = "gv";
+std::vector<std::string> g_notes;  // every note of the run, for tests
+std::vector<std::string> g_held;   // notes that wait for the terminal
+
+void print_note(const std::string& text) { std::fprintf(stderr, "%s: %s\n", g_program_name, text.c_str()); }
+
+void print_held_notes() {
+  for (const std::string& n : g_held) print_note(n);
+  g_held.clear();
+}
+
 // A standard stream that was closed would go to the first file the program
 // opens: its keys would be read from the update file, and the final screen
 // or an error message written over the start of it. /dev/null stands in.
@@ -53,13 +84,43 @@ void keep_standard_streams() {
 
 }  // namespace
 
+std::string help_text(const ProgramInfo& info) {
+  std::string out = std::string("usage: ") + info.usage + "\n";
+  out += std::string(info.name) + ": " + info.summary + "\n";
+  if (info.about) out += std::string("\n") + info.about;
+  if (info.files) out += std::string("\nFiles:\n") + info.files;
+  out += "\nExit status:\n";
+  if (info.exit_status) out += info.exit_status;
+  out += kSharedExitStatus;
+  out += std::string("\nSee ") + info.name + "(1)";
+  if (std::strcmp(info.name, "gvedit") != 0) out += "; the operator's manual is gvedit(1)";
+  out += ".\n";
+  return out;
+}
+
+void usage_error(const std::string& what) {
+  std::string message = what + " (try --help)";
+  if (g_running) message += std::string("\nusage: ") + g_running->usage;
+  end_program(kExitUsage, message);
+}
+
+void note(const std::string& text) {
+  g_notes.push_back(text);
+  if (tty_mode() == TtyMode::Terminal)
+    g_held.push_back(text);
+  else
+    print_note(text);
+}
+
+std::vector<std::string> take_notes() { return std::exchange(g_notes, {}); }
+
 namespace {
 
-// --help and --version answered, or an argument refused: the exit code; -1 to go on.
+// --help and --version answered, or a refused argument: the exit code; -1 to go on.
 int answered_arguments(const ProgramInfo& info, int argc, char** argv) {
   for (int i = 1; i < argc; ++i) {
     if (std::strcmp(argv[i], "--help") == 0) {
-      std::printf("%s: %s\nusage: %s\n", info.name, info.summary, info.usage);
+      std::fputs(help_text(info).c_str(), stdout);
       return 0;
     }
     if (std::strcmp(argv[i], "--version") == 0) {
@@ -68,59 +129,93 @@ int answered_arguments(const ProgramInfo& info, int argc, char** argv) {
     }
   }
   if (argc > 1 && !info.takes_arguments) {
-    std::fprintf(stderr, "usage: %s\n", info.usage);
+    const char* arg = argv[1];
+    std::fprintf(stderr, "%s: %s '%s' (try --help)\nusage: %s\n", info.name,
+                 is_option(arg) ? "unknown option" : "unexpected argument", arg, info.usage);
     return kExitUsage;
   }
   return -1;
 }
 
-// Runs body and turns every way it can end into an exit code and a message.
-int run_body(int argc, char** argv, int (*body)(int, char**), std::string& message) {
+struct BodyEnd {
+  int code = 0;
+  std::string message;
+  bool internal = false;
+};
+
+// Runs body (after the terminal is taken, when with_tty) and turns every way
+// it can end into an exit code and a message.
+BodyEnd run_body(int argc, char** argv, int (*body)(int, char**), bool with_tty) {
+  BodyEnd end;
   try {
-    return body(argc, argv);
+    if (with_tty) tty_begin();  // may refuse the terminal
+    end.code = body(argc, argv);
   } catch (const RunError& e) {
-    message = std::string("runtime error ") + std::to_string(e.code) + " (" + dos_error_text(e.code) + "): " + e.what;
-    return e.code;
+    end.code = e.code;
+    end.message = std::string("runtime error ") + std::to_string(e.code) + " (" + dos_error_text(e.code) + "): " + e.what;
   } catch (const ProgramEnd& e) {
-    message = e.message;
-    return e.code;
+    end.code = e.code;
+    end.message = e.message;
   } catch (const std::bad_alloc&) {
-    message = std::string("runtime error 203 (") + dos_error_text(dos::kHeapOverflow) + "): out of memory";
-    return dos::kHeapOverflow;
+    end.code = dos::kHeapOverflow;
+    end.message = std::string("runtime error 203 (") + dos_error_text(dos::kHeapOverflow) + "): out of memory";
   } catch (const std::exception& e) {
-    message = std::string("internal error: ") + e.what();
-    return 1;
+    end.code = kExitInternal;
+    end.message = std::string("internal error: ") + e.what();
+    end.internal = true;
   } catch (...) {
-    message = "internal error";
-    return 1;
+    end.code = kExitInternal;
+    end.message = "internal error";
+    end.internal = true;
   }
+  return end;
+}
+
+int report_end(const ProgramInfo& info, const BodyEnd& end) {
+  if (!end.message.empty()) std::fprintf(stderr, "%s: %s\n", info.name, end.message.c_str());
+  // Exit code 1 means "files missing"; an internal error is a fault of ours.
+  if (end.internal)
+    std::fprintf(stderr, "%s: this is a bug in %s; please report it with the line above\n", info.name, info.name);
+  return end.code;
 }
 
 }  // namespace
 
 int run_program(const ProgramInfo& info, int argc, char** argv, int (*body)(int, char**)) {
   keep_standard_streams();
+  g_program_name = info.name;
   if (const int answered = answered_arguments(info, argc, argv); answered >= 0) return answered;
-  std::string message;
-  tty_begin();
-  const int code = run_body(argc, argv, body, message);
+
+  g_running = &info;
+  BodyEnd end = run_body(argc, argv, body, true);
   tty_end();
-  if (!message.empty()) std::fprintf(stderr, "%s: %s\n", info.name, message.c_str());
-  return code;
+  g_running = nullptr;
+  print_held_notes();
+  // The final screen is what gvsort > log keeps: a log that could not be
+  // written is a failed run, not a quiet one.
+  if (const int err = output_error(); err != 0 && end.code == 0) {
+    end.code = dos::kDiskWrite;
+    end.message = std::string("runtime error 101 (") + dos_error_text(dos::kDiskWrite) +
+                  "): standard output: the final screen could not be written (" + std::strerror(err) + ")";
+  }
+  return report_end(info, end);
 }
 
 int run_text_program(const ProgramInfo& info, int argc, char** argv, int (*body)(int, char**)) {
   keep_standard_streams();
+  g_program_name = info.name;
   if (const int answered = answered_arguments(info, argc, argv); answered >= 0) return answered;
-  std::string message;
-  const int code = run_body(argc, argv, body, message);
-  if (std::fflush(stdout) != 0 && code == 0) {
-    std::fprintf(stderr, "%s: runtime error 101 (%s): standard output: %s\n", info.name,
-                 dos_error_text(dos::kDiskWrite), std::strerror(errno));
-    return dos::kDiskWrite;
+
+  g_running = &info;
+  BodyEnd end = run_body(argc, argv, body, false);
+  g_running = nullptr;
+  // The text is the program's whole output: one that could not be written is a failed run.
+  if (std::fflush(stdout) != 0 && end.code == 0) {
+    end.code = dos::kDiskWrite;
+    end.message = std::string("runtime error 101 (") + dos_error_text(dos::kDiskWrite) +
+                  "): standard output: the text could not be written (" + std::strerror(errno) + ")";
   }
-  if (!message.empty()) std::fprintf(stderr, "%s: %s\n", info.name, message.c_str());
-  return code;
+  return report_end(info, end);
 }
 
 }  // namespace platform

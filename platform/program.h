@@ -2,6 +2,7 @@
 // an exit code. Both are thrown where they happen and caught once in main.
 #pragma once
 #include <string>
+#include <vector>
 
 namespace platform {
 
@@ -20,7 +21,10 @@ constexpr int kHeapOverflow = 203;
 
 // Exit codes of our own, beside the DOS ones.
 constexpr int kExitUsage = 64;        // unknown argument
+constexpr int kExitInternal = 70;     // EX_SOFTWARE: an exception that is no run-time error, a bug
 constexpr int kExitInputEnded = 75;   // headless: stdin ended while a key was wanted
+constexpr int kExitWorldHeld = 73;    // another program writes the world
+constexpr int kExitNoScreen = 78;     // the terminal cannot show the screen (TERM unset or dumb)
 
 const char* dos_error_text(int code);  // "disk read error", ...
 
@@ -37,12 +41,31 @@ struct ProgramEnd {
 [[noreturn]] void run_error(int code, std::string what);
 [[noreturn]] void end_program(int code, std::string message = {});
 
+// A line for the user on stderr that does not end the program ("QFHUPDAT.DAT:
+// cannot set the date and time ..."), after the program's name. While the
+// terminal shows the program's screen the lines wait for its end.
+void note(const std::string& text);
+// The notes of the run so far, for tests; taking them empties the list.
+std::vector<std::string> take_notes();
+
 struct ProgramInfo {
   const char* name;     // "gvedit"
-  const char* summary;  // one line for --help
+  const char* summary;  // one line for --help: "the Grimvale world editor"
   const char* usage;    // "gvedit" or "gvworld [--force] [--large] DIR"
   bool takes_arguments = false;  // false: any argument but --help/--version is an error
+  // The rest of --help, each text as it is shown, lines ending in '\n':
+  const char* about = nullptr;        // one paragraph: what the program does
+  const char* files = nullptr;        // the files it needs and writes
+  const char* exit_status = nullptr;  // its own exit codes; the shared ones follow
 };
+
+// The --help text: usage, summary, the paragraph, the files, the exit codes
+// and where to read more.
+std::string help_text(const ProgramInfo& info);
+
+// Ends the run for a bad command line: "unknown option '--bogus' (try
+// --help)" and the usage line on stderr, exit code 64.
+[[noreturn]] void usage_error(const std::string& what);
 
 // Runs body inside the platform: terminal or headless mode, the one place that
 // catches RunError, ProgramEnd and every other exception, restores the

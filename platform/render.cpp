@@ -1,5 +1,6 @@
 #include "platform/render.h"
 
+#include <cctype>
 #include <cstring>
 #include <string_view>
 
@@ -45,54 +46,170 @@ void move_to(std::string& out, int row, int col) {
   out += 'H';
 }
 
-bool same_cell(const Cell& a, const Cell& b) { return a.ch == b.ch && a.attr == b.attr; }
-
 void append_notice(std::string& out, TermSize size) {
-  std::string lines[2] = {"Terminal too small:",
-                          "needs 80x24, is " + std::to_string(size.cols) + "x" + std::to_string(size.rows) + "."};
-  for (int i = 0; i < 2 && i < size.rows; ++i) {
+  const std::string lines[3] = {"Terminal too small:",
+                                "needs 80x24, is " + std::to_string(size.cols) + "x" + std::to_string(size.rows) + ".",
+                                "Keys typed meanwhile are ignored."};
+  for (int i = 0; i < 3 && i < size.rows; ++i) {
+    std::string line = lines[i].substr(0, size.cols > 0 ? static_cast<size_t>(size.cols) : 0);
+    while (!line.empty() && line.back() == ' ') line.pop_back();
     move_to(out, i + 1, 1);
-    out += lines[i].substr(0, size.cols > 0 ? static_cast<size_t>(size.cols) : 0);
+    // The screen was cleared: the spaces are there already.
+    for (char c : line) out += c == ' ' ? std::string("\x1b[C") : std::string(1, c);
   }
 }
 
-// Draws cells and keeps track of the terminal's cursor and pen as it goes.
+// The glyph a cell shows on this terminal.
+char32_t glyph_of(const Cell& cell, Charset charset) {
+  if (charset == Charset::Utf8) return cp437_to_unicode(cell.ch);
+  const NarrowForm f = cp437_narrow(cell.ch);
+  return f.line_drawing ? line_drawing_glyph(f.ch) : static_cast<char32_t>(f.ch);
+}
+
+// Without colour: what SGR 1, 7 and 5 show.
+constexpr int kBold = 1, kReverse = 2, kBlink = 4;
+
+int mono_look(uint8_t attr, bool highlight) {
+  return (attr_foreground(attr) >= 8 ? kBold : 0) | (highlight || attr_background(attr) != 0 ? kReverse : 0) |
+         (attr_blink(attr) ? kBlink : 0);
+}
+
+// Cells of the same look key are drawn with the same SGR sequence.
+int look_key(const Cell& cell, ColourMode mode) {
+  return mode == ColourMode::None ? mono_look(cell.attr, cell.highlight) : cell.attr;
+}
+
+// What a blank shows of its colours: the background (reverse video without
+// colour); foreground, bold and blink show nothing on a blank.
+int blank_key(const Cell& cell, ColourMode mode) {
+  return mode == ColourMode::None ? look_key(cell, mode) & kReverse : attr_background(cell.attr);
+}
+
+// Whether the terminal shows the two cells alike.
+bool same_look(const Cell& a, const Cell& b, const Output& o) {
+  const char32_t g = glyph_of(a, o.charset);
+  if (g != glyph_of(b, o.charset)) return false;
+  if (g == U' ') return blank_key(a, o.colours) == blank_key(b, o.colours);
+  return look_key(a, o.colours) == look_key(b, o.colours);
+}
+
+int digits(int n) { return n >= 100 ? 3 : n >= 10 ? 2 : 1; }
+
+// Runs of blanks at least this long are erased with ECH (and the cursor moved
+// on after), shorter ones written as spaces. A run that ends the row of an
+// 80-column terminal is erased with EL when it is longer than EL's 3 bytes.
+constexpr int kEraseRun = 8;
+
+// Draws cells and keeps track of the terminal's cursor, pen and character set
+// as it goes.
 struct Painter {
   std::string& out;
-  ColourMode mode;
+  const Output& o;
   bool cursor_known = false;
   int row = 0, col = 0;  // 0-based, where the next glyph lands
   bool pen_known = false;
-  uint8_t pen = 0;
+  Cell pen{};                 // the cell whose colours are in force
+  bool line_drawing = false;  // the line-drawing set is selected
 
-  void draw(const Frame& f, int r, int c) {
-    const Cell& cell = f.cells[r][c];
-    if (!pen_known || pen != cell.attr) {
-      out += sgr_for(cell.attr, mode);
-      pen = cell.attr;
-      pen_known = true;
-    }
-    // Every byte as its glyph, never as itself: data on the screen cannot
-    // reach the terminal as a control byte.
-    append_utf8(out, cp437_to_unicode(cell.ch));
-    col = c + 1;
+  void use_pen(const Cell& cell) {
+    out += sgr_for(cell.attr, o.colours, cell.highlight);
+    pen = cell;
+    pen_known = true;
+  }
+  void pen_for_glyph(const Cell& cell) {
+    if (!pen_known || look_key(pen, o.colours) != look_key(cell, o.colours)) use_pen(cell);
+  }
+  // Any pen with the blank's background will do.
+  void pen_for_blank(const Cell& cell) {
+    if (!pen_known || blank_key(pen, o.colours) != blank_key(cell, o.colours)) use_pen(cell);
+  }
+
+  void select_line_drawing(bool on) {
+    if (on == line_drawing) return;
+    out += on ? "\x1b(0" : "\x1b(B";
+    line_drawing = on;
+  }
+
+  void advance(int n) {
+    col += n;
     // Past the last column the terminal's cursor waits to wrap; do not count on it.
     cursor_known = col < kScreenCols;
   }
 
-  void go(const Frame& f, int r, int c) {
-    if (cursor_known && row == r && col == c) return;
-    if (cursor_known && row == r && col < c && c - col <= 3) {
-      // A short gap is cheaper to draw again than to jump over.
-      for (int k = col; k < c; ++k) draw(f, r, k);
-      return;
+  void draw(const Cell& cell) {
+    pen_for_glyph(cell);
+    // Every byte as its glyph, never as itself: data on the screen cannot
+    // reach the terminal as a control byte.
+    if (o.charset == Charset::Utf8) {
+      append_utf8(out, cp437_to_unicode(cell.ch));
+    } else {
+      const NarrowForm f = cp437_narrow(cell.ch);
+      select_line_drawing(f.line_drawing);
+      out += f.ch;
     }
-    move_to(out, r + 1, c + 1);
+    advance(1);
+  }
+
+  // n blanks from the cursor on; to_row_end: they end the terminal's row.
+  void blanks(const Cell& cell, int n, bool to_row_end) {
+    pen_for_blank(cell);
+    // An erase takes the background colour, never reverse video.
+    const bool erasable = o.erase && (o.colours != ColourMode::None || blank_key(cell, o.colours) == 0);
+    if (erasable && to_row_end && n > 3) {
+      out += "\x1b[K";
+      cursor_known = false;  // nothing more is drawn on this row
+    } else if (erasable && n >= kEraseRun) {
+      out += "\x1b[";
+      append_number(out, n);
+      out += 'X';  // the cursor stays where it is
+    } else {
+      out.append(static_cast<size_t>(n), ' ');
+      advance(n);
+    }
+  }
+
+  // To a cell, forward along the row over the cells the terminal already
+  // shows (never drawing them again) or by a move.
+  void go(int r, int c) {
+    if (cursor_known && row == r && col == c) return;
+    const int gap = c - col;
+    const int forward = 3 + (gap > 1 ? digits(gap) : 0);
+    if (cursor_known && row == r && gap > 0 && forward < 4 + digits(r + 1) + digits(c + 1)) {
+      out += "\x1b[";
+      if (gap > 1) append_number(out, gap);
+      out += 'C';
+    } else {
+      move_to(out, r + 1, c + 1);
+    }
     row = r;
     col = c;
     cursor_known = true;
   }
+
+  void end_frame() { select_line_drawing(false); }
 };
+
+// What the terminal shows after the clear where no colour is used: blanks
+// in the default colours, the plain look.
+const Frame& cleared_frame() {
+  static const Frame f = [] {
+    Frame blank;
+    blank.cursor_visible = false;
+    return blank;
+  }();
+  return f;
+}
+
+bool names_utf8(std::string_view locale) {
+  const size_t dot = locale.find('.');
+  if (dot == std::string_view::npos) return false;
+  std::string set;
+  for (char c : locale.substr(dot + 1)) {
+    if (c == '@') break;
+    if (c != '-') set += static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+  }
+  return set == "utf8";
+}
 
 }  // namespace
 
@@ -110,7 +227,8 @@ int rows_shown(TermSize size) {
   return size.rows >= kScreenRows ? kScreenRows : kScreenRows - 1;
 }
 
-ColourMode colour_mode_for(const char* term, const char* colorterm) {
+ColourMode colour_mode_for(const char* term, const char* colorterm, const char* no_color) {
+  if (no_color && *no_color) return ColourMode::None;
   const std::string_view ct = colorterm ? colorterm : "";
   if (ct == "truecolor" || ct == "24bit") return ColourMode::TrueColour;
   const std::string_view t = term ? term : "";
@@ -120,27 +238,48 @@ ColourMode colour_mode_for(const char* term, const char* colorterm) {
   return ColourMode::Ansi16;
 }
 
-std::string sgr_for(uint8_t attr, ColourMode mode) {
+Charset charset_for(const char* lc_all, const char* lc_ctype, const char* lang) {
+  for (const char* v : {lc_all, lc_ctype, lang})
+    if (v && *v) return names_utf8(v) ? Charset::Utf8 : Charset::Ascii;
+  return Charset::Ascii;
+}
+
+bool erase_works_for(const char* term, const char* sty) {
+  const std::string_view t = term ? term : "";
+  if (t.starts_with("vt1") || t.starts_with("vt52")) return false;
+  return !(sty && *sty && t.starts_with("screen"));
+}
+
+std::string sgr_for(uint8_t attr, ColourMode mode, bool highlight) {
   const int fg = attr_foreground(attr);
   const int bg = attr_background(attr);
-  std::string s = "\x1b[0;";
+  std::string s = "\x1b[0";
   switch (mode) {
     case ColourMode::Ansi16:
+      s += ';';
       append_number(s, (fg < 8 ? 30 : 90) + kAnsiOf[fg & 7]);
       s += ';';
       append_number(s, 40 + kAnsiOf[bg]);
       break;
     case ColourMode::Ansi8Bold:
+      s += ';';
       if (fg >= 8) s += "1;";
       append_number(s, 30 + kAnsiOf[fg & 7]);
       s += ';';
       append_number(s, 40 + kAnsiOf[bg]);
       break;
     case ColourMode::TrueColour:
+      s += ';';
       append_rgb(s, 38, fg);
       s += ';';
       append_rgb(s, 48, bg);
       break;
+    case ColourMode::None: {
+      const int look = mono_look(attr, highlight);
+      if (look & kBold) s += ";1";
+      if (look & kReverse) s += ";7";
+      break;
+    }
   }
   if (attr_blink(attr)) s += ";5";
   s += 'm';
@@ -149,7 +288,7 @@ std::string sgr_for(uint8_t attr, ColourMode mode) {
 
 void invalidate(RenderState& state) { state.valid = false; }
 
-std::string render_frame(RenderState& state, const Frame& frame, TermSize size, ColourMode mode) {
+std::string render_frame(RenderState& state, const Frame& frame, TermSize size, const Output& o) {
   if (state.size.cols != size.cols || state.size.rows != size.rows) state.valid = false;
   const int shown = rows_shown(size);
   std::string body;
@@ -167,14 +306,36 @@ std::string render_frame(RenderState& state, const Frame& frame, TermSize size, 
 
   const bool whole = !state.valid || state.notice;
   if (whole) body += kClear;
-  Painter p{body, mode};
+  // What the terminal shows now: nothing known of the colours after the clear
+  // (its default colours are none of ours), but for the plain blanks of a
+  // terminal without colour.
+  const Frame* before = whole ? (o.colours == ColourMode::None ? &cleared_frame() : nullptr) : &state.shown;
+  auto shows = [&](int r, int c) { return before && same_look(frame.cells[r][c], before->cells[r][c], o); };
+  Painter p{body, o};
   for (int r = 0; r < shown; ++r) {
-    for (int c = 0; c < kScreenCols; ++c) {
-      if (!whole && same_cell(frame.cells[r][c], state.shown.cells[r][c])) continue;
-      p.go(frame, r, c);
-      p.draw(frame, r, c);
+    int c = 0;
+    while (c < kScreenCols) {
+      const Cell& cell = frame.cells[r][c];
+      if (shows(r, c)) {
+        ++c;
+        continue;
+      }
+      p.go(r, c);
+      if (glyph_of(cell, o.charset) != U' ') {
+        p.draw(cell);
+        ++c;
+        continue;
+      }
+      // A run of blanks of one look that the terminal does not show yet.
+      int end = c + 1;
+      while (end < kScreenCols && !shows(r, end) && glyph_of(frame.cells[r][end], o.charset) == U' ' &&
+             blank_key(frame.cells[r][end], o.colours) == blank_key(cell, o.colours))
+        ++end;
+      p.blanks(cell, end - c, end == kScreenCols && size.cols == kScreenCols);
+      c = end;
     }
   }
+  p.end_frame();
 
   const bool want_cursor = frame.cursor_visible && frame.row <= shown;
   const bool had_cursor = !whole && state.shown.cursor_visible && state.shown.row <= shown;

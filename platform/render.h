@@ -9,9 +9,21 @@
 namespace platform {
 
 // How colours are sent: the 16 ANSI colours (90-97 for the bright ones), the
-// 8 ANSI colours with bold for bright (the Linux console and its kin), or
-// 24-bit colour with the PC's own palette.
-enum class ColourMode { Ansi16, Ansi8Bold, TrueColour };
+// 8 ANSI colours with bold for bright (the Linux console and its kin), 24-bit
+// colour with the PC's own palette, or none at all (NO_COLOR): bright
+// foregrounds bold, highlights and coloured backgrounds in reverse video.
+enum class ColourMode { Ansi16, Ansi8Bold, TrueColour, None };
+
+// How glyphs are sent: UTF-8, or (a locale of another character set) ASCII
+// with the frames in the terminal's line-drawing set.
+enum class Charset { Utf8, Ascii };
+
+// What the renderer may send this terminal.
+struct Output {
+  ColourMode colours = ColourMode::Ansi16;
+  Charset charset = Charset::Utf8;
+  bool erase = true;  // EL and ECH clear cells in the background colour in force
+};
 
 struct Frame {
   Cell cells[kScreenRows][kScreenCols];
@@ -39,14 +51,25 @@ Frame frame_of(const Video& v);
 // is too small (under 80 columns or 24 rows).
 int rows_shown(TermSize size);
 
-ColourMode colour_mode_for(const char* term, const char* colorterm);
+// From TERM, COLORTERM and NO_COLOR (set and not empty: no colour).
+ColourMode colour_mode_for(const char* term, const char* colorterm, const char* no_color = nullptr);
+// From LC_ALL, LC_CTYPE and LANG: the first that is set and not empty names
+// the character set ("en_US.UTF-8"); none is the C locale, ASCII.
+Charset charset_for(const char* lc_all, const char* lc_ctype, const char* lang);
+// Whether the terminal's erase takes the background colour: not on the VT100
+// and its kin (no ECH), nor inside GNU screen (STY set), whose erase takes
+// the terminal's default background unless bce is on.
+bool erase_works_for(const char* term, const char* sty);
 
-// The SGR sequence for an attribute ("\x1b[0;97;44m").
-std::string sgr_for(uint8_t attr, ColourMode mode);
+// The SGR sequence for an attribute ("\x1b[0;97;44m"); highlight is the
+// cell's highlight mark, which shows only where colours are off.
+std::string sgr_for(uint8_t attr, ColourMode mode, bool highlight = false);
 
 // The bytes for one frame, wrapped in the synchronized-output marks; empty
-// when the terminal already shows it. Updates state to the new frame.
-std::string render_frame(RenderState& state, const Frame& frame, TermSize size, ColourMode mode);
+// when the terminal already shows it. Updates state to the new frame. Only
+// cells that the terminal does not show yet are sent (a blank's colour is its
+// background), runs of blanks as erases.
+std::string render_frame(RenderState& state, const Frame& frame, TermSize size, const Output& out);
 
 // Forget what the terminal shows (it was resized, or we come back from a
 // suspension): the next frame is drawn whole.

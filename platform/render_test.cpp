@@ -7,175 +7,22 @@
 #include <vector>
 
 #include "platform/cp437.h"
+#include "testing/term_model.h"
 
 namespace {
 
+using platform::Charset;
 using platform::ColourMode;
 using platform::Frame;
+using platform::Output;
 using platform::RenderState;
 using platform::TermSize;
 
-// A small terminal that understands exactly what the renderer may send and
-// fails the test on anything else: a raw control byte, a C1 character, an
-// unknown sequence, a move outside the screen, a write that relies on wrap.
-struct Term {
-  struct Glyph {
-    char32_t ch = U' ';
-    int fg = 7, bg = 0;  // ANSI colour numbers; fg 8-15 are the bright ones (90-97)
-    bool bold = false, blink = false, rgb = false;
-    uint32_t fg_rgb = 0, bg_rgb = 0;
-  };
-  int cols, rows;
-  std::vector<Glyph> grid;
-  int row = 0, col = 0;
-  bool pending_wrap = false;
-  bool cursor_visible = true;
-  bool in_sync = false;
-  Glyph pen;
+using gvtest::TermModel;
 
-  Term(int c, int r) : cols(c), rows(r), grid(static_cast<size_t>(c * r)) {}
-  Glyph& at(int r, int c) { return grid[static_cast<size_t>(r * cols + c)]; }
+const Output kAnsi16{};
 
-  void sgr(const std::vector<int>& p) {
-    for (size_t i = 0; i < p.size(); ++i) {
-      const int n = p[i];
-      if (n == 0) pen = Glyph{};
-      else if (n == 1) pen.bold = true;
-      else if (n == 5) pen.blink = true;
-      else if (n >= 30 && n <= 37) pen.fg = n - 30;
-      else if (n >= 90 && n <= 97) pen.fg = n - 90 + 8;
-      else if (n >= 40 && n <= 47) pen.bg = n - 40;
-      else if ((n == 38 || n == 48) && i + 4 < p.size() && p[i + 1] == 2) {
-        const uint32_t rgb = static_cast<uint32_t>(p[i + 2] << 16 | p[i + 3] << 8 | p[i + 4]);
-        pen.rgb = true;
-        (n == 38 ? pen.fg_rgb : pen.bg_rgb) = rgb;
-        i += 4;
-      } else {
-        ADD_FAILURE() << "unexpected SGR parameter " << n;
-      }
-    }
-  }
-
-  void glyph(char32_t c) {
-    ASSERT_FALSE(c < 0x20 || (c >= 0x7F && c <= 0x9F)) << "control character " << static_cast<uint32_t>(c);
-    ASSERT_FALSE(pending_wrap) << "a glyph relies on the terminal's wrap";
-    Glyph g = pen;
-    g.ch = c;
-    at(row, col) = g;
-    if (col == cols - 1) pending_wrap = true;
-    else ++col;
-  }
-
-  void feed(const std::string& s) {
-    size_t i = 0;
-    while (i < s.size()) {
-      const unsigned char b = static_cast<unsigned char>(s[i]);
-      if (b == 0x1B) {
-        ASSERT_LT(i + 1, s.size());
-        ASSERT_EQ(s[i + 1], '[') << "only CSI sequences are expected";
-        size_t j = i + 2;
-        const bool priv = j < s.size() && s[j] == '?';
-        if (priv) ++j;
-        std::vector<int> params;
-        int n = -1;
-        while (j < s.size() && ((s[j] >= '0' && s[j] <= '9') || s[j] == ';')) {
-          if (s[j] == ';') {
-            params.push_back(n < 0 ? 0 : n);
-            n = -1;
-          } else {
-            n = (n < 0 ? 0 : n * 10) + (s[j] - '0');
-          }
-          ++j;
-        }
-        params.push_back(n < 0 ? 0 : n);
-        ASSERT_LT(j, s.size()) << "sequence cut short";
-        const char final = s[j];
-        if (priv && (final == 'h' || final == 'l')) {
-          const bool on = final == 'h';
-          if (params[0] == 25) cursor_visible = on;
-          else if (params[0] == 2026) {
-            EXPECT_NE(in_sync, on) << "unbalanced synchronized output";
-            in_sync = on;
-          } else ADD_FAILURE() << "unexpected mode " << params[0];
-        } else if (!priv && final == 'H') {
-          const int r = params[0], c = params.size() > 1 ? params[1] : 1;
-          ASSERT_TRUE(r >= 1 && r <= rows && c >= 1 && c <= cols) << "move to " << r << ";" << c;
-          row = r - 1;
-          col = c - 1;
-          pending_wrap = false;
-        } else if (!priv && final == 'J' && params[0] == 2) {
-          for (Glyph& g : grid) g = Glyph{};
-        } else if (!priv && final == 'm') {
-          sgr(params);
-        } else {
-          ADD_FAILURE() << "unexpected sequence ending in " << final;
-        }
-        i = j + 1;
-        continue;
-      }
-      // UTF-8.
-      char32_t c = b;
-      int more = 0;
-      if (b >= 0xF0) c = b & 0x07, more = 3;
-      else if (b >= 0xE0) c = b & 0x0F, more = 2;
-      else if (b >= 0xC0) c = b & 0x1F, more = 1;
-      else ASSERT_LT(b, 0x80) << "stray UTF-8 byte";
-      ASSERT_LT(i + static_cast<size_t>(more), s.size()) << "UTF-8 cut short";
-      for (int k = 1; k <= more; ++k) c = (c << 6) | (static_cast<unsigned char>(s[i + k]) & 0x3F);
-      glyph(c);
-      if (::testing::Test::HasFatalFailure()) return;
-      i += static_cast<size_t>(more) + 1;
-    }
-    EXPECT_FALSE(in_sync) << "frame left synchronized output on";
-  }
-};
-
-constexpr int kPcOfAnsi[8] = {0, 4, 2, 6, 1, 5, 3, 7};
-constexpr uint32_t kPalette[16] = {0x000000, 0x0000AA, 0x00AA00, 0x00AAAA, 0xAA0000, 0xAA00AA, 0xAA5500, 0xAAAAAA,
-                                   0x555555, 0x5555FF, 0x55FF55, 0x55FFFF, 0xFF5555, 0xFF55FF, 0xFFFF55, 0xFFFFFF};
-
-// The PC attribute a glyph of the terminal shows, in the given mode.
-int attr_of(const Term::Glyph& g, ColourMode mode) {
-  int fg = 0, bg = 0;
-  if (mode == ColourMode::TrueColour) {
-    fg = bg = -1;
-    for (int i = 0; i < 16; ++i) {
-      if (kPalette[i] == g.fg_rgb && fg < 0) fg = i;
-      if (i < 8 && kPalette[i] == g.bg_rgb && bg < 0) bg = i;
-    }
-    if (!g.rgb || fg < 0 || bg < 0) return -1;
-  } else {
-    fg = kPcOfAnsi[g.fg & 7] + (g.fg >= 8 ? 8 : 0);
-    if (mode == ColourMode::Ansi8Bold) {
-      if (g.fg >= 8) return -1;  // no bright colour numbers on an 8-colour terminal
-      if (g.bold) fg += 8;
-    } else if (g.bold) {
-      return -1;
-    }
-    bg = kPcOfAnsi[g.bg];
-  }
-  return fg | bg << 4 | (g.blink ? 0x80 : 0);
-}
-
-// The terminal shows the frame: every shown cell, and the cursor.
-void expect_shows(Term& t, const Frame& f, ColourMode mode, int shown_rows) {
-  for (int r = 0; r < shown_rows; ++r) {
-    for (int c = 0; c < platform::kScreenCols; ++c) {
-      const Term::Glyph& g = t.at(r, c);
-      const platform::Cell& cell = f.cells[r][c];
-      ASSERT_EQ(static_cast<uint32_t>(g.ch), static_cast<uint32_t>(platform::cp437_to_unicode(cell.ch)))
-          << "glyph at row " << r + 1 << " col " << c + 1;
-      ASSERT_EQ(attr_of(g, mode), cell.attr) << "colour at row " << r + 1 << " col " << c + 1;
-    }
-  }
-  const bool cursor = f.cursor_visible && f.row <= shown_rows;
-  ASSERT_EQ(t.cursor_visible, cursor);
-  if (cursor) {
-    ASSERT_EQ(t.row + 1, f.row);
-    ASSERT_EQ(t.col + 1, f.col);
-    ASSERT_FALSE(t.pending_wrap);
-  }
-}
+Output output(ColourMode mode, Charset charset = Charset::Utf8, bool erase = true) { return Output{mode, charset, erase}; }
 
 Frame blank_frame() {
   Frame f;
@@ -183,52 +30,86 @@ Frame blank_frame() {
   return f;
 }
 
-TEST(Render, RandomFramesAreShownExactly) {
-  const ColourMode modes[] = {ColourMode::Ansi16, ColourMode::Ansi8Bold, ColourMode::TrueColour};
+struct RandomCase {
+  const char* name;
+  Output out;
+};
+
+class RenderRandom : public ::testing::TestWithParam<RandomCase> {};
+
+// Random changes, frame after frame, on terminals of three sizes: the model
+// shows each frame exactly, and was never sent a cell it showed already.
+TEST_P(RenderRandom, FramesAreShownExactly) {
+  const Output o = GetParam().out;
   const TermSize sizes[] = {{80, 25}, {80, 24}, {132, 43}};
   std::mt19937 rng(12345);
-  for (ColourMode mode : modes) {
-    for (TermSize size : sizes) {
-      SCOPED_TRACE(testing::Message() << "mode " << static_cast<int>(mode) << " size " << size.cols << "x" << size.rows);
-      const int shown = platform::rows_shown(size);
-      Term term(size.cols, size.rows);
-      RenderState state;
-      Frame f;
-      for (int step = 0; step < 150; ++step) {
-        // A few cells, a run along a row, sometimes a whole new screen.
-        const int kind = static_cast<int>(rng() % 10);
-        const int changes = kind == 0 ? 2000 : static_cast<int>(rng() % 12);
-        for (int k = 0; k < changes; ++k) {
-          platform::Cell& cell = f.cells[rng() % platform::kScreenRows][rng() % platform::kScreenCols];
-          cell.ch = static_cast<uint8_t>(rng());
-          cell.attr = static_cast<uint8_t>(rng() % 4 == 0 ? rng() : 0x07);
-        }
-        if (kind == 1) {
-          const int r = static_cast<int>(rng() % platform::kScreenRows);
-          for (int c = 70; c < platform::kScreenCols; ++c) f.cells[r][c] = {static_cast<uint8_t>('a' + c % 26), 0x1E};
-        }
-        if (rng() % 3 == 0) {
-          f.col = 1 + static_cast<int>(rng() % platform::kScreenCols);
-          f.row = 1 + static_cast<int>(rng() % platform::kScreenRows);
-        }
-        if (rng() % 5 == 0) f.cursor_visible = !f.cursor_visible;
-        term.feed(platform::render_frame(state, f, size, mode));
-        ASSERT_FALSE(::testing::Test::HasFailure()) << "step " << step;
-        expect_shows(term, f, mode, shown);
-        ASSERT_FALSE(::testing::Test::HasFailure()) << "step " << step;
-        EXPECT_EQ(platform::render_frame(state, f, size, mode), "") << "an unchanged frame sends nothing";
+  // Mostly blanks (of three kinds) and frame lines, some of every byte.
+  auto random_byte = [&] {
+    const uint8_t common[] = {' ', ' ', ' ', 0, 0xFF, 0xC4, 0xCD, 0xBA, 'a', 'Z'};
+    return rng() % 3 == 0 ? static_cast<uint8_t>(rng()) : common[rng() % sizeof common];
+  };
+  auto random_attr = [&] {
+    const uint8_t common[] = {0x07, 0x03, 0x0B, 0x17, 0x1E};
+    return rng() % 4 == 0 ? static_cast<uint8_t>(rng()) : common[rng() % sizeof common];
+  };
+  for (TermSize size : sizes) {
+    SCOPED_TRACE(testing::Message() << "size " << size.cols << "x" << size.rows);
+    const int shown = platform::rows_shown(size);
+    TermModel term(size.cols, size.rows, o.charset == Charset::Utf8, shown);
+    RenderState state;
+    Frame f;
+    for (int step = 0; step < 120; ++step) {
+      // A few cells, a run along a row, a run of blanks, sometimes a whole new screen.
+      const int kind = static_cast<int>(rng() % 10);
+      const int changes = kind == 0 ? 2000 : static_cast<int>(rng() % 12);
+      for (int k = 0; k < changes; ++k) {
+        platform::Cell& cell = f.cells[rng() % platform::kScreenRows][rng() % platform::kScreenCols];
+        cell = {random_byte(), random_attr(), rng() % 8 == 0};
       }
+      const int r = static_cast<int>(rng() % platform::kScreenRows);
+      if (kind == 1) {
+        for (int c = 70; c < platform::kScreenCols; ++c) f.cells[r][c] = {static_cast<uint8_t>('a' + c % 26), 0x1E};
+      } else if (kind == 2 || kind == 3) {
+        const int from = static_cast<int>(rng() % platform::kScreenCols);
+        const int to = kind == 2 ? platform::kScreenCols : std::min(platform::kScreenCols, from + static_cast<int>(rng() % 30));
+        const platform::Cell blank{rng() % 2 ? uint8_t{' '} : uint8_t{0}, random_attr(), rng() % 4 == 0};
+        for (int c = from; c < to; ++c) f.cells[r][c] = blank;
+      }
+      if (rng() % 3 == 0) {
+        f.col = 1 + static_cast<int>(rng() % platform::kScreenCols);
+        f.row = 1 + static_cast<int>(rng() % platform::kScreenRows);
+      }
+      if (rng() % 5 == 0) f.cursor_visible = !f.cursor_visible;
+      term.feed(platform::render_frame(state, f, size, o));
+      ASSERT_FALSE(::testing::Test::HasFailure()) << "step " << step;
+      gvtest::expect_shows(term, f, o, shown);
+      ASSERT_FALSE(::testing::Test::HasFailure()) << "step " << step;
+      EXPECT_EQ(platform::render_frame(state, f, size, o), "") << "an unchanged frame sends nothing";
     }
   }
 }
+
+const RandomCase kRandomCases[] = {
+    {"ansi16", output(ColourMode::Ansi16)},
+    {"ansi8_bold", output(ColourMode::Ansi8Bold)},
+    {"true_colour", output(ColourMode::TrueColour)},
+    {"no_colour", output(ColourMode::None)},
+    {"ansi16_ascii", output(ColourMode::Ansi16, Charset::Ascii)},
+    {"no_colour_ascii", output(ColourMode::None, Charset::Ascii)},
+    {"ansi16_no_erase", output(ColourMode::Ansi16, Charset::Utf8, false)},
+    {"true_colour_ascii_no_erase", output(ColourMode::TrueColour, Charset::Ascii, false)},
+};
+
+INSTANTIATE_TEST_SUITE_P(Outputs, RenderRandom, ::testing::ValuesIn(kRandomCases),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 TEST(Render, EveryByteIsDrawnAsItsGlyph) {
   Frame f = blank_frame();
   for (int b = 0; b < 256; ++b) f.cells[b / 80][b % 80] = {static_cast<uint8_t>(b), 0x07};
   RenderState state;
-  Term term(80, 25);
-  term.feed(platform::render_frame(state, f, {80, 25}, ColourMode::Ansi16));
-  expect_shows(term, f, ColourMode::Ansi16, 25);
+  TermModel term(80, 25);
+  term.feed(platform::render_frame(state, f, {80, 25}, kAnsi16));
+  gvtest::expect_shows(term, f, kAnsi16, 25);
   EXPECT_EQ(static_cast<uint32_t>(term.at(0, 27).ch), 0x2190u);  // byte 27: an arrow, never an escape
   EXPECT_EQ(static_cast<uint32_t>(term.at(0, 13).ch), 0x266Au);
   EXPECT_EQ(static_cast<uint32_t>(term.at(0, 0).ch), 0x20u);
@@ -237,8 +118,8 @@ TEST(Render, EveryByteIsDrawnAsItsGlyph) {
 // Small frames against the bytes they must produce.
 class RenderSmall : public ::testing::Test {
  protected:
-  void SetUp() override { platform::render_frame(state_, frame_, {80, 25}, ColourMode::Ansi16); }
-  std::string render() { return platform::render_frame(state_, frame_, {80, 25}, ColourMode::Ansi16); }
+  void SetUp() override { platform::render_frame(state_, frame_, {80, 25}, kAnsi16); }
+  std::string render() { return platform::render_frame(state_, frame_, {80, 25}, kAnsi16); }
   RenderState state_;
   Frame frame_ = blank_frame();
 };
@@ -250,16 +131,150 @@ TEST_F(RenderSmall, OneCellIsOneMoveOneColourOneGlyph) {
 
 TEST_F(RenderSmall, NothingChangedSendsNothing) { EXPECT_EQ(render(), ""); }
 
-TEST_F(RenderSmall, AShortGapIsDrawnAgainInsteadOfAMove) {
+// The cells between two changes are shown already: the cursor steps over
+// them (CUF) or jumps (CUP), whichever is shorter, and never draws them again.
+TEST_F(RenderSmall, AGapIsSteppedOverNeverDrawnAgain) {
   frame_.cells[0][0] = {'a', 0x07};
-  frame_.cells[0][3] = {'b', 0x07};
-  EXPECT_EQ(render(), "\x1b[?2026h\x1b[1;1H\x1b[0;37;40ma  b\x1b[?2026l");
+  frame_.cells[0][2] = {'b', 0x07};
+  frame_.cells[0][5] = {'c', 0x07};
+  frame_.cells[0][40] = {'d', 0x07};
+  frame_.cells[3][1] = {'e', 0x07};
+  EXPECT_EQ(render(), "\x1b[?2026h\x1b[1;1H\x1b[0;37;40ma\x1b[Cb\x1b[2Cc\x1b[34Cd\x1b[4;2He\x1b[?2026l");
 }
 
-TEST_F(RenderSmall, ALongGapIsAMove) {
-  frame_.cells[0][0] = {'a', 0x07};
-  frame_.cells[0][20] = {'b', 0x07};
-  EXPECT_EQ(render(), "\x1b[?2026h\x1b[1;1H\x1b[0;37;40ma\x1b[1;21Hb\x1b[?2026l");
+TEST_F(RenderSmall, ACellOfTheSameLookIsNotSent) {
+  // A blank shows only its background: another foreground changes nothing.
+  frame_.cells[5][5] = {' ', 0x0E};
+  frame_.cells[5][6] = {0, 0x8F};
+  EXPECT_EQ(render(), "");
+  frame_.cells[5][5] = {' ', 0x1E};
+  EXPECT_EQ(render(), "\x1b[?2026h\x1b[6;6H\x1b[0;93;44m \x1b[?2026l");
+}
+
+struct BlankCase {
+  const char* name;
+  int from, to;  // the run of blanks on row 3, columns from-to (0-based, to excluded)
+  TermSize size;
+  bool erase;
+  const char* bytes;
+};
+
+class RenderBlanks : public ::testing::TestWithParam<BlankCase> {};
+
+// A run of blanks on blue over a plain screen: an erase with the background
+// set first when that is shorter, spaces when not.
+TEST_P(RenderBlanks, RunsAreErasedWithTheBackgroundSetFirst) {
+  const BlankCase& c = GetParam();
+  const Output o{ColourMode::Ansi16, Charset::Utf8, c.erase};
+  RenderState state;
+  Frame f = blank_frame();
+  platform::render_frame(state, f, c.size, o);
+  for (int col = c.from; col < c.to; ++col) f.cells[2][col] = {' ', 0x1F};  // the foreground shows nothing
+  const std::string out = platform::render_frame(state, f, c.size, o);
+  EXPECT_EQ(out, std::string("\x1b[?2026h") + c.bytes + "\x1b[?2026l");
+  TermModel term(c.size.cols, c.size.rows);
+  term.feed(platform::render_frame(state = {}, blank_frame(), c.size, o));
+  term.feed(platform::render_frame(state, f, c.size, o));
+  gvtest::expect_shows(term, f, o, 25);
+}
+
+const BlankCase kBlankCases[] = {
+    {"to_the_row_end", 50, 80, {80, 25}, true, "\x1b[3;51H\x1b[0;97;44m\x1b[K"},
+    {"whole_row", 0, 80, {80, 25}, true, "\x1b[3;1H\x1b[0;97;44m\x1b[K"},
+    {"four_at_the_end", 76, 80, {80, 25}, true, "\x1b[3;77H\x1b[0;97;44m\x1b[K"},
+    {"three_at_the_end", 77, 80, {80, 25}, true, "\x1b[3;78H\x1b[0;97;44m   "},
+    {"row_end_of_a_wider_terminal", 50, 80, {100, 30}, true, "\x1b[3;51H\x1b[0;97;44m\x1b[30X"},
+    {"within_the_row", 10, 30, {80, 25}, true, "\x1b[3;11H\x1b[0;97;44m\x1b[20X"},
+    {"short_within_the_row", 10, 17, {80, 25}, true, "\x1b[3;11H\x1b[0;97;44m       "},
+    {"no_erase_on_this_terminal", 10, 30, {80, 25}, false, "\x1b[3;11H\x1b[0;97;44m                    "},
+};
+
+INSTANTIATE_TEST_SUITE_P(Runs, RenderBlanks, ::testing::ValuesIn(kBlankCases),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+TEST(Render, AWholeFrameErasesItsBlankRows) {
+  RenderState state;
+  Frame f = blank_frame();
+  f.cells[0][0] = {'A', 0x0F};
+  const std::string out = platform::render_frame(state, f, {80, 25}, kAnsi16);
+  // A, then each of the 25 rows' blanks erased to its end.
+  EXPECT_EQ(out.find("\x1b[1;1H\x1b[0;97;40mA\x1b[K\x1b[2;1H\x1b[K"), std::string("\x1b[?2026h\x1b[0m\x1b[2J").size());
+  EXPECT_LT(out.size(), 300u);
+}
+
+// Without colour: no colour sequence at all; bright foregrounds bold, a
+// highlight and a coloured background in reverse video. After the clear a
+// plain blank is shown already.
+TEST(Render, WithoutColourHighlightsAreReverseVideo) {
+  const Output o{ColourMode::None};
+  EXPECT_EQ(platform::sgr_for(0x07, ColourMode::None), "\x1b[0m");
+  EXPECT_EQ(platform::sgr_for(0x0B, ColourMode::None), "\x1b[0;1m");
+  EXPECT_EQ(platform::sgr_for(0x03, ColourMode::None, true), "\x1b[0;7m");
+  EXPECT_EQ(platform::sgr_for(0x1E, ColourMode::None), "\x1b[0;1;7m");
+  EXPECT_EQ(platform::sgr_for(0x8C, ColourMode::None, true), "\x1b[0;1;7;5m");
+
+  RenderState state;
+  Frame f = blank_frame();
+  const std::string text = "Edit Items";
+  for (size_t i = 0; i < text.size(); ++i) {
+    f.cells[9][30 + i] = {static_cast<uint8_t>(text[i]), 0x03, false};
+    f.cells[10][30 + i] = {static_cast<uint8_t>(text[i]), 0x0B, true};
+  }
+  f.cells[10][29] = {' ', 0x0B, true};
+  const std::string out = platform::render_frame(state, f, {80, 25}, o);
+  EXPECT_EQ(out,
+            "\x1b[?2026h\x1b[0m\x1b[2J\x1b[10;31H\x1b[0mEdit\x1b[CItems\x1b[11;30H\x1b[0;1;7m Edit Items\x1b[?25l\x1b[?2026l");
+  TermModel term(80, 25);
+  term.feed(out);
+  gvtest::expect_shows(term, f, o, 25);
+  EXPECT_NE(gvtest::mono_look_of(term.at(10, 30)), gvtest::mono_look_of(term.at(9, 30)));
+}
+
+// A locale without UTF-8: ASCII, frames in the line-drawing set (double lines
+// drawn single), '?' for the rest, and never a byte above 127.
+TEST(Render, WithoutUtf8FramesAreLineDrawingAndTheRestAscii) {
+  const Output o{ColourMode::Ansi16, Charset::Ascii};
+  RenderState state;
+  Frame f = blank_frame();
+  const uint8_t row[] = {0xC9, 0xCD, 0xCD, 0xBB, 'a', 0x82, 0xB3, 0x18, 0xDB, 0xFE};
+  for (size_t i = 0; i < sizeof row; ++i) f.cells[0][i] = {row[i], 0x07};
+  const std::string out = platform::render_frame(state, f, {80, 25}, o);
+  EXPECT_NE(out.find("\x1b[0;37;40m\x1b(0lqqk\x1b(Ba?\x1b(0x\x1b(B^#?"), std::string::npos) << out;
+  for (unsigned char b : out) ASSERT_LT(b, 0x80);
+  TermModel term(80, 25, false);
+  term.feed(out);
+  gvtest::expect_shows(term, f, o, 25);
+  EXPECT_EQ(static_cast<uint32_t>(term.at(0, 0).ch), 0x250Cu);  // ┌ for ╔
+  EXPECT_EQ(static_cast<uint32_t>(term.at(0, 1).ch), 0x2500u);  // ─ for ═
+  EXPECT_EQ(static_cast<uint32_t>(term.at(0, 6).ch), 0x2502u);  // │
+  // Two bytes of the same form look the same: nothing to send.
+  f.cells[0][5] = {0x8A, 0x07};  // è for é, both '?'
+  EXPECT_EQ(platform::render_frame(state, f, {80, 25}, o), "");
+}
+
+TEST(Render, EnvironmentChoosesCharsetAndErase) {
+  struct Case {
+    const char *lc_all, *lc_ctype, *lang;
+    Charset charset;
+  } cases[] = {
+      {nullptr, nullptr, "en_US.UTF-8", Charset::Utf8},
+      {nullptr, nullptr, "C.utf8", Charset::Utf8},
+      {nullptr, nullptr, "de_DE.utf-8@euro", Charset::Utf8},
+      {nullptr, nullptr, "C", Charset::Ascii},
+      {"POSIX", nullptr, "en_US.UTF-8", Charset::Ascii},
+      {nullptr, "en_US.ISO-8859-1", "en_US.UTF-8", Charset::Ascii},
+      {"", "", "C.UTF-8", Charset::Utf8},
+      {"en_GB", nullptr, nullptr, Charset::Ascii},
+      {nullptr, nullptr, nullptr, Charset::Ascii},
+  };
+  for (const Case& c : cases)
+    EXPECT_EQ(platform::charset_for(c.lc_all, c.lc_ctype, c.lang), c.charset)
+        << (c.lc_all ? c.lc_all : "-") << " " << (c.lc_ctype ? c.lc_ctype : "-") << " " << (c.lang ? c.lang : "-");
+  EXPECT_TRUE(platform::erase_works_for("xterm-256color", nullptr));
+  EXPECT_TRUE(platform::erase_works_for("screen", nullptr));  // tmux
+  EXPECT_TRUE(platform::erase_works_for("vt220", nullptr));
+  EXPECT_FALSE(platform::erase_works_for("vt100", nullptr));
+  EXPECT_FALSE(platform::erase_works_for("screen.xterm-256color", "1234.pts-0.host"));
 }
 
 TEST_F(RenderSmall, AfterTheLastColumnTheNextCellIsMovedTo) {
@@ -289,7 +304,7 @@ TEST_F(RenderSmall, ACellDrawnPutsTheCursorBack) {
 TEST(Render, FirstFrameClearsAndDrawsEverything) {
   RenderState state;
   Frame f = blank_frame();
-  const std::string out = platform::render_frame(state, f, {80, 25}, ColourMode::Ansi16);
+  const std::string out = platform::render_frame(state, f, {80, 25}, kAnsi16);
   EXPECT_EQ(out.rfind("\x1b[?2026h\x1b[0m\x1b[2J\x1b[1;1H\x1b[0;37;40m", 0), 0u);
   EXPECT_NE(out.find("\x1b[?25l"), std::string::npos);
 }
@@ -300,9 +315,9 @@ TEST(Render, TwentyFourRowsLeaveTheLastRowOut) {
   f.cells[24][0] = {'Z', 0x07};
   f.cursor_visible = true;
   f.row = 25;
-  Term term(80, 24);
-  term.feed(platform::render_frame(state, f, {80, 24}, ColourMode::Ansi16));
-  expect_shows(term, f, ColourMode::Ansi16, 24);
+  TermModel term(80, 24);
+  term.feed(platform::render_frame(state, f, {80, 24}, kAnsi16));
+  gvtest::expect_shows(term, f, kAnsi16, 24);
   EXPECT_FALSE(term.cursor_visible);  // the cursor is on the row not shown
 }
 
@@ -310,34 +325,37 @@ TEST(Render, TooSmallShowsANoticeUntilResized) {
   RenderState state;
   Frame f = blank_frame();
   f.cells[0][0] = {'Q', 0x07};
-  platform::render_frame(state, f, {80, 25}, ColourMode::Ansi16);
+  platform::render_frame(state, f, {80, 25}, kAnsi16);
 
-  const std::string notice = platform::render_frame(state, f, {60, 20}, ColourMode::Ansi16);
-  EXPECT_NE(notice.find("Terminal too small:"), std::string::npos);
-  EXPECT_NE(notice.find("needs 80x24, is 60x20."), std::string::npos);
-  EXPECT_EQ(notice.find('Q'), std::string::npos);
-  EXPECT_EQ(platform::render_frame(state, f, {60, 20}, ColourMode::Ansi16), "");
-  EXPECT_NE(platform::render_frame(state, f, {79, 30}, ColourMode::Ansi16).find("is 79x30."), std::string::npos);
+  TermModel small(60, 20);
+  small.feed(platform::render_frame(state, f, {60, 20}, kAnsi16));
+  EXPECT_EQ(small.row_text(0), "Terminal too small:");
+  EXPECT_EQ(small.row_text(1), "needs 80x24, is 60x20.");
+  EXPECT_EQ(small.row_text(2), "Keys typed meanwhile are ignored.");
+  EXPECT_EQ(platform::render_frame(state, f, {60, 20}, kAnsi16), "");
+  TermModel other(79, 30);
+  other.feed(platform::render_frame(state, f, {79, 30}, kAnsi16));
+  EXPECT_EQ(other.row_text(1), "needs 80x24, is 79x30.");
 
   // Large enough again: the whole screen comes back.
-  Term term(80, 25);
-  term.feed(platform::render_frame(state, f, {80, 25}, ColourMode::Ansi16));
-  expect_shows(term, f, ColourMode::Ansi16, 25);
+  TermModel term(80, 25);
+  term.feed(platform::render_frame(state, f, {80, 25}, kAnsi16));
+  gvtest::expect_shows(term, f, kAnsi16, 25);
 }
 
 TEST(Render, NoticeFitsATinyTerminal) {
   RenderState state;
-  Term term(10, 1);
-  term.feed(platform::render_frame(state, blank_frame(), {10, 1}, ColourMode::Ansi16));
+  TermModel term(10, 1);
+  term.feed(platform::render_frame(state, blank_frame(), {10, 1}, kAnsi16));
   EXPECT_EQ(static_cast<uint32_t>(term.at(0, 0).ch), static_cast<uint32_t>('T'));
 }
 
 TEST(Render, InvalidateDrawsWhole) {
   RenderState state;
   Frame f = blank_frame();
-  platform::render_frame(state, f, {80, 25}, ColourMode::Ansi16);
+  platform::render_frame(state, f, {80, 25}, kAnsi16);
   platform::invalidate(state);
-  const std::string out = platform::render_frame(state, f, {80, 25}, ColourMode::Ansi16);
+  const std::string out = platform::render_frame(state, f, {80, 25}, kAnsi16);
   EXPECT_NE(out.find("\x1b[2J"), std::string::npos);
 }
 
@@ -382,6 +400,10 @@ TEST(Render, ColourModeFromTheEnvironment) {
   };
   for (const Case& c : cases)
     EXPECT_EQ(platform::colour_mode_for(c.term, c.colorterm), c.mode) << (c.term ? c.term : "(none)");
+  // NO_COLOR of any value but empty turns colour off, whatever else says.
+  EXPECT_EQ(platform::colour_mode_for("xterm-256color", "truecolor", "1"), ColourMode::None);
+  EXPECT_EQ(platform::colour_mode_for("linux", nullptr, "0"), ColourMode::None);
+  EXPECT_EQ(platform::colour_mode_for("xterm-256color", nullptr, ""), ColourMode::Ansi16);
 }
 
 TEST(Render, RowsShownBySize) {

@@ -7,6 +7,7 @@
 #include <cstring>
 #include <ctime>
 #include <exception>
+#include <fcntl.h>
 #include <poll.h>
 #include <sys/ioctl.h>
 #include <termios.h>
@@ -28,9 +29,9 @@ constexpr int kFrameIntervalMs = 33;  // about 30 frames a second while the prog
 constexpr int kRecheckMs = 250;
 
 // Entering and leaving the alternate screen. Leaving also ends a frame that a
-// signal may have cut short and gives the cursor and colours back.
+// signal may have cut short and gives the cursor, colours and character set back.
 constexpr char kEnterScreen[] = "\x1b[?1049h";
-constexpr char kLeaveScreen[] = "\x1b[?2026l\x1b[0m\x1b[?25h\x1b[?1049l";
+constexpr char kLeaveScreen[] = "\x1b[?2026l\x1b[0m\x1b(B\x1b[?25h\x1b[?1049l";
 
 // The signals that end the program, and those of terminal mode's own.
 constexpr int kEndSignals[] = {SIGINT, SIGTERM, SIGHUP, SIGQUIT};
@@ -45,6 +46,9 @@ volatile sig_atomic_t g_raw_on = 0;     // the terminal is in our mode now
 volatile sig_atomic_t g_resized = 0;    // SIGWINCH came
 volatile sig_atomic_t g_redraw = 0;     // the terminal was given back and taken again
 termios g_saved{};                      // the terminal as we found it
+int g_out = 1;                          // where the screen is drawn: stdout, or the terminal itself
+int g_opened_out = -1;                  // the terminal opened for drawing (stdout is a file)
+bool g_dump_ascii = false;              // the final screen goes to a terminal without UTF-8
 struct sigaction g_old_actions[kMaxSignal];
 bool g_installed[kMaxSignal] = {};
 
@@ -61,7 +65,7 @@ bool g_input_ended = false;
 
 // Output.
 RenderState g_render;
-ColourMode g_colours = ColourMode::Ansi16;
+Output g_output;
 TermSize g_size;
 int64_t g_last_frame_ms = 0;
 uint64_t g_last_changes = 0;
@@ -72,13 +76,18 @@ int64_t monotonic_ms() {
   return static_cast<int64_t>(ts.tv_sec) * 1000 + ts.tv_nsec / 1'000'000;
 }
 
+volatile sig_atomic_t g_output_error = 0;  // errno of the first failed write
+
 // Async-signal-safe: used from the handlers too.
 void write_all(int fd, const char* data, size_t n) {
   size_t done = 0;
   while (done < n) {
     ssize_t w = ::write(fd, data + done, n - done);
     if (w < 0 && errno == EINTR) continue;
-    if (w <= 0) return;
+    if (w <= 0) {
+      if (g_output_error == 0) g_output_error = w < 0 ? errno : EIO;
+      return;
+    }
     done += static_cast<size_t>(w);
   }
 }
@@ -99,7 +108,7 @@ void take_terminal() {
   raw.c_cc[VMIN] = 1;
   raw.c_cc[VTIME] = 0;
   set_attrs(raw);
-  write_all(1, kEnterScreen, sizeof kEnterScreen - 1);
+  write_all(g_out, kEnterScreen, sizeof kEnterScreen - 1);
   g_raw_on = 1;
 }
 
@@ -107,7 +116,7 @@ void take_terminal() {
 void give_back_terminal() {
   if (!g_raw_on) return;
   g_raw_on = 0;
-  write_all(1, kLeaveScreen, sizeof kLeaveScreen - 1);
+  write_all(g_out, kLeaveScreen, sizeof kLeaveScreen - 1);
   set_attrs(g_saved);
 }
 
@@ -153,7 +162,11 @@ size_t format_screen(char* buf) {
   for (int r = 0; r < last; ++r) {
     int end = kScreenCols;
     while (end > 0 && (v.cells[r][end - 1].ch == ' ' || v.cells[r][end - 1].ch == 0)) --end;
-    for (int c = 0; c < end; ++c) n += put_utf8(buf + n, cp437_to_unicode(v.cells[r][c].ch));
+    for (int c = 0; c < end; ++c) {
+      const uint8_t ch = v.cells[r][c].ch;
+      if (g_dump_ascii) buf[n++] = cp437_ascii(ch);
+      else n += put_utf8(buf + n, cp437_to_unicode(ch));
+    }
     buf[n++] = '\n';
   }
   return n;
@@ -258,7 +271,7 @@ void uninstall_all() {
 
 TermSize query_size() {
   winsize ws{};
-  if (ioctl(1, TIOCGWINSZ, &ws) == 0 && ws.ws_col > 0 && ws.ws_row > 0) return {ws.ws_col, ws.ws_row};
+  if (ioctl(g_out, TIOCGWINSZ, &ws) == 0 && ws.ws_col > 0 && ws.ws_row > 0) return {ws.ws_col, ws.ws_row};
   return {kScreenCols, kScreenRows};
 }
 
@@ -275,15 +288,23 @@ void present() {
     g_size = query_size();
     invalidate(g_render);
   }
-  const std::string out = render_frame(g_render, frame_of(video()), g_size, g_colours);
-  if (!out.empty()) write_all(1, out.data(), out.size());
+  const std::string out = render_frame(g_render, frame_of(video()), g_size, g_output);
+  if (!out.empty()) write_all(g_out, out.data(), out.size());
   g_last_frame_ms = monotonic_ms();
   g_last_changes = video().changes;
 }
 
 
+// While the terminal is too small to show the screen, or has just become so,
+// the operator cannot see what a key would do: such keys are dropped.
+bool keys_dropped() {
+  if (g_mode != TtyMode::Terminal) return false;
+  return g_render.notice || (g_resized && rows_shown(query_size()) == 0);
+}
+
 // Keys the decoder made go into the key buffer.
 void push_keys(const std::string& keys) {
+  if (keys_dropped()) return;
   for (unsigned char k : keys) key_push(k);
 }
 
@@ -359,10 +380,53 @@ void on_terminate() {
 
 void end_at_exit() { tty_end(); }
 
+// Why the terminal on stdin cannot show the screen, or empty when it can.
+std::string refusal_for(const char* term) {
+  const std::string t = term ? term : "";
+  if (!t.empty() && t != "dumb") return {};
+  return (t.empty() ? std::string("TERM is not set") : "TERM=" + t + " cannot move the cursor") +
+         ": the screen needs a terminal that can; set TERM to the terminal's type (xterm-256color, linux, ...),"
+         " or give the program its keys from a pipe or a file to run it without a screen";
+}
+
+// Where terminal mode draws: stdout when it is a terminal; else, when the
+// program is in the terminal's foreground, the terminal of stdin, opened for
+// writing (stdout keeps the final screen: gvedit > log). -1: nowhere.
+int drawing_fd() {
+  if (isatty(1)) return 1;
+  if (tcgetpgrp(0) != getpgrp()) return -1;
+  const char* name = ttyname(0);
+  if (!name) return -1;
+  int fd = -1;
+  do fd = ::open(name, O_WRONLY | O_NOCTTY | O_CLOEXEC);
+  while (fd < 0 && errno == EINTR);
+  if (fd >= 0 && !isatty(fd)) {
+    ::close(fd);
+    fd = -1;
+  }
+  return fd;
+}
+
+Output output_for_environment() {
+  const char* term = std::getenv("TERM");
+  return Output{colour_mode_for(term, std::getenv("COLORTERM"), std::getenv("NO_COLOR")),
+                charset_for(std::getenv("LC_ALL"), std::getenv("LC_CTYPE"), std::getenv("LANG")),
+                erase_works_for(term, std::getenv("STY"))};
+}
+
 }  // namespace
 
 void tty_begin() {
   if (g_started) return;
+  // A terminal on stdin that cannot show the screen is refused before
+  // anything about it is changed.
+  termios saved{};
+  const bool at_terminal = isatty(0) && tcgetattr(0, &saved) == 0;
+  if (at_terminal) {
+    const std::string refusal = refusal_for(std::getenv("TERM"));
+    if (!refusal.empty()) end_program(kExitNoScreen, refusal);
+  }
+  const int out = at_terminal ? drawing_fd() : -1;
   g_started = true;
   g_decoder = KeyDecoder{};
   g_input_ended = false;
@@ -374,9 +438,13 @@ void tty_begin() {
   sigset_t set = handled_signals(), old_mask;
   sigprocmask(SIG_BLOCK, &set, &old_mask);
 
-  if (isatty(0) && isatty(1) && tcgetattr(0, &g_saved) == 0) {
+  g_output = output_for_environment();
+  g_dump_ascii = isatty(1) && g_output.charset == Charset::Ascii;
+  if (out >= 0) {
     g_mode = TtyMode::Terminal;
-    g_colours = colour_mode_for(std::getenv("TERM"), std::getenv("COLORTERM"));
+    g_saved = saved;
+    g_out = out;
+    g_opened_out = out == 1 ? -1 : out;
     g_size = query_size();
     g_render = RenderState{};
     g_resized = 0;
@@ -409,6 +477,9 @@ void tty_end() {
     g_terminal = 0;
     give_back_terminal();
     set_sleep_hook(nullptr);
+    if (g_opened_out >= 0) ::close(g_opened_out);
+    g_opened_out = -1;
+    g_out = 1;
   }
   print_final_screen();
   set_input_source(nullptr);
@@ -417,6 +488,8 @@ void tty_end() {
 }
 
 TtyMode tty_mode() { return g_mode; }
+
+int output_error() { return g_output_error; }
 
 EndSignalsHeld::EndSignalsHeld() {
   sigset_t set;

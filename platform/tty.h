@@ -1,6 +1,12 @@
 // The bridge between the PC screen and keyboard of platform/ and the real
-// world: terminal mode when stdin and stdout are terminals, headless mode
-// otherwise (keys from stdin, the final screen printed at the end).
+// world: terminal mode when stdin is a terminal (drawn on stdout, or on the
+// terminal itself when stdout is a file or a pipe, which then gets the final
+// screen), headless mode otherwise (keys from stdin, the final screen printed
+// at the end). A terminal whose TERM is unset or "dumb" is refused.
+//
+// Terminal mode follows the terminal's conventions: NO_COLOR draws without
+// colour, a locale that is not UTF-8 gets ASCII and the line-drawing set, and
+// keys typed while the terminal is too small for the screen are dropped.
 //
 // Terminal mode puts the terminal in raw mode on the alternate screen, draws
 // video memory through the renderer when the program waits for a key or
@@ -18,12 +24,16 @@ namespace platform {
 enum class TtyMode { Headless, Terminal };
 
 // Chooses the mode and installs the input source, the render hooks and the
-// signal handlers.
+// signal handlers. Refuses a terminal that cannot show the screen with
+// ProgramEnd{kExitNoScreen}, the terminal untouched.
 void tty_begin();
 // Restores the terminal (terminal mode) and prints the final screen to stdout.
 // Safe to call more than once; only the first call after tty_begin acts.
 void tty_end();
 TtyMode tty_mode();
+// The errno of the first write to stdout that failed (the final screen, or
+// the terminal's output); 0 when none did.
+int output_error();
 
 // The screen as UTF-8 text: rows 1 to the last row that is not blank, trailing
 // spaces removed, each row ended by a line feed; byte 0 shows as a space.

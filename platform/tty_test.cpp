@@ -169,6 +169,22 @@ TEST(TtyHeadless, RunErrorPrintsTheScreenThenTheError) {
   EXPECT_EQ(exit_code(r.status), 100);
 }
 
+int fail_with_an_exception(int, char**) {
+  platform::write_bytes("working");
+  throw std::logic_error("slot 0 of a 1-based table");
+}
+
+TEST(TtyHeadless, AnExceptionIsAnInternalErrorWithCode70AndAskedToBeReported) {
+  // Not 1: that code says the world's files are missing.
+  const Result r = run_headless(fail_with_an_exception, {});
+  EXPECT_EQ(r.out, "working\n");
+  EXPECT_EQ(r.err,
+            "t: internal error: slot 0 of a 1-based table\n"
+            "t: this is a bug in t; please report it with the line above\n");
+  EXPECT_EQ(exit_code(r.status), platform::kExitInternal);
+  EXPECT_EQ(platform::kExitInternal, 70);
+}
+
 // Three files held open to the end, as the block store holds the update file;
 // with a standard stream closed, the first of them would take its place.
 int hold_files_then_read_a_key(int, char**) {
@@ -223,6 +239,8 @@ int pty_body(int, char**) {
   platform::write_bytes("Hello pty");
   platform::set_foreground(7, false);
   platform::set_background(0);
+  platform::goto_xy(1, 3);
+  platform::write_bytes("\xC9\xCD\xBB\x82");  // a frame's corner, line and corner; an accented letter
   platform::goto_xy(1, 2);
   for (;;) {
     const uint8_t k = platform::read_key();
@@ -243,6 +261,12 @@ int pty_body(int, char**) {
 }
 
 class TtyTerminal : public ::testing::Test {
+ public:
+  struct Env {
+    const char* name;
+    const char* value;  // null: unset
+  };
+
  protected:
   void SetUp() override {
     master_ = posix_openpt(O_RDWR | O_NOCTTY);
@@ -263,6 +287,7 @@ class TtyTerminal : public ::testing::Test {
     close(master_);
     close(slave_);
     if (err_ >= 0) close(err_);
+    if (stdout_ >= 0) close(stdout_);
   }
 
   void resize(int cols, int rows) {
@@ -272,26 +297,39 @@ class TtyTerminal : public ::testing::Test {
     ASSERT_EQ(ioctl(master_, TIOCSWINSZ, &ws), 0);
   }
 
-  void start(const char* term = "xterm-256color", const char* colorterm = nullptr) {
-    int err[2];
+  // Starts pty_body on the terminal (stdout too, or a pipe when stdout_pipe)
+  // in a UTF-8 locale with colours, then the environment given.
+  void launch(const char* term, std::initializer_list<Env> env = {}, bool stdout_pipe = false) {
+    int err[2], out[2];
     ASSERT_EQ(pipe(err), 0);
+    ASSERT_EQ(pipe(out), 0);
     pid_ = fork();
     if (pid_ == 0) {
       setsid();
       const int s = open(slave_name_.c_str(), O_RDWR);  // our controlling terminal now
       ioctl(s, TIOCSCTTY, 0);
       dup2(s, 0);
-      dup2(s, 1);
+      dup2(stdout_pipe ? out[1] : s, 1);
       dup2(err[1], 2);
-      for (int fd : {s, err[0], err[1], master_, slave_}) close(fd);
-      setenv("TERM", term, 1);
-      if (colorterm) setenv("COLORTERM", colorterm, 1);
-      else unsetenv("COLORTERM");
-      unsetenv("ESCDELAY");
+      for (int fd : {s, err[0], err[1], out[0], out[1], master_, slave_}) close(fd);
+      if (term) setenv("TERM", term, 1);
+      else unsetenv("TERM");
+      for (const char* name : {"COLORTERM", "ESCDELAY", "NO_COLOR", "LC_ALL", "LC_CTYPE", "STY"}) unsetenv(name);
+      setenv("LANG", "C.UTF-8", 1);
+      for (const Env& e : env) {
+        if (e.value) setenv(e.name, e.value, 1);
+        else unsetenv(e.name);
+      }
       run_in_child(pty_body);
     }
     close(err[1]);
+    close(out[1]);
     err_ = err[0];
+    stdout_ = out[0];
+  }
+
+  void start(const char* term = "xterm-256color", std::initializer_list<Env> env = {}, bool stdout_pipe = false) {
+    launch(term, env, stdout_pipe);
     ASSERT_TRUE(read_until(master_, out_, "Hello pty")) << out_;
   }
 
@@ -324,7 +362,7 @@ class TtyTerminal : public ::testing::Test {
     EXPECT_NE(out_.find("Hello pty", leave), std::string::npos) << "final screen not printed after leaving";
   }
 
-  int master_ = -1, slave_ = -1, err_ = -1;
+  int master_ = -1, slave_ = -1, err_ = -1, stdout_ = -1;
   pid_t pid_ = -1;
   std::string slave_name_, out_, err_text_;
   termios before_{};
@@ -401,7 +439,7 @@ TEST_P(TtyTerminalEnds, TerminalIsGivenBack) {
 
 const EndCase kEnds[] = {
     {"run_error", "e", 0, 101, 0, "t: runtime error 101 (disk write error): Y.DAT block 9\n"},
-    {"exception", "x", 0, 1, 0, "t: internal error: boom\n"},
+    {"exception", "x", 0, 70, 0, "t: internal error: boom\nt: this is a bug in t; please report it"},
     {"exit", "X", 0, 3, 0, ""},
     {"terminate", "t", 0, -1, SIGABRT, ""},
     {"ctrl_c", "\x03", 0, -1, SIGINT, ""},
@@ -415,7 +453,7 @@ INSTANTIATE_TEST_SUITE_P(Ends, TtyTerminalEnds, ::testing::ValuesIn(kEnds),
 TEST_F(TtyTerminal, TooSmallShowsANoticeAndComesBack) {
   start();
   resize(60, 20);
-  ASSERT_TRUE(see("needs 80x24, is 60x20."));
+  ASSERT_TRUE(see("needs\x1b[C80x24,\x1b[Cis\x1b[C60x20."));  // the blanks are stepped over
   out_.clear();
   resize(80, 24);
   ASSERT_TRUE(see("Hello pty"));
@@ -451,10 +489,128 @@ TEST_F(TtyTerminal, ColoursFollowTheTerminal) {
 }
 
 TEST_F(TtyTerminal, TrueColourWhenTheTerminalSaysSo) {
-  start("xterm-256color", "truecolor");
+  start("xterm-256color", {{"COLORTERM", "truecolor"}});
   EXPECT_NE(out_.find("\x1b[0;38;2;255;255;255;48;2;0;0;170mHello pty"), std::string::npos);
   type("q");
   finish();
+}
+
+// --- The terminal's conventions -------------------------------------------
+
+struct RefusedCase {
+  const char* name;
+  const char* term;
+  const char* says;
+};
+
+class TtyTerminalRefused : public TtyTerminal, public ::testing::WithParamInterface<RefusedCase> {};
+
+// A terminal that cannot move the cursor: one line on stderr and exit 78,
+// nothing sent to the terminal and its modes as they were.
+TEST_P(TtyTerminalRefused, EndsWithAMessageAndTheTerminalUntouched) {
+  launch(GetParam().term);
+  const int status = finish();
+  EXPECT_EQ(exit_code(status), platform::kExitNoScreen);
+  EXPECT_EQ(err_text_.rfind(std::string("t: ") + GetParam().says, 0), 0u) << err_text_;
+  EXPECT_NE(err_text_.find("set TERM to the terminal's type"), std::string::npos) << err_text_;
+  EXPECT_EQ(out_, "");
+  termios after{};
+  ASSERT_EQ(tcgetattr(slave_, &after), 0);
+  EXPECT_TRUE(same_modes(before_, after));
+}
+
+const RefusedCase kRefused[] = {
+    {"dumb", "dumb", "TERM=dumb cannot move the cursor"},
+    {"unset", nullptr, "TERM is not set"},
+    {"empty", "", "TERM is not set"},
+};
+
+INSTANTIATE_TEST_SUITE_P(Terms, TtyTerminalRefused, ::testing::ValuesIn(kRefused),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(TtyTerminal, NoColourDrawsWithoutColour) {
+  start("xterm-256color", {{"NO_COLOR", "1"}, {"COLORTERM", "truecolor"}});
+  // White on blue: bold, and reverse video for the coloured background.
+  EXPECT_NE(out_.find("\x1b[0;1;7mHello pty"), std::string::npos) << out_;
+  for (const char* colour : {"\x1b[0;3", "\x1b[0;9", ";38;2;", ";4"}) EXPECT_EQ(out_.find(colour), std::string::npos) << colour;
+  type("q");
+  finish();
+  expect_given_back();
+}
+
+struct LocaleCase {
+  const char* name;
+  TtyTerminal::Env env;
+};
+
+class TtyTerminalLocale : public TtyTerminal, public ::testing::WithParamInterface<LocaleCase> {};
+
+// A locale without UTF-8: the frame through the line-drawing set, ASCII for
+// the rest, and no byte above 127 at all, the final screen included.
+TEST_P(TtyTerminalLocale, WithoutUtf8NoByteAbove127) {
+  start("xterm-256color", {GetParam().env});
+  type("q");
+  finish();
+  expect_given_back();
+  EXPECT_NE(out_.find("\x1b(0lqk\x1b(B?"), std::string::npos) << out_;
+  EXPECT_NE(out_.find("Hello pty\r\n\r\n+-+?\r\n", out_.rfind("\x1b[?1049l")), std::string::npos) << out_;
+  for (size_t i = 0; i < out_.size(); ++i) ASSERT_LT(static_cast<unsigned char>(out_[i]), 0x80) << "byte " << i;
+}
+
+const LocaleCase kLocales[] = {
+    {"lang_c", {"LANG", "C"}},
+    {"lc_all_posix", {"LC_ALL", "POSIX"}},
+    {"latin1", {"LC_CTYPE", "en_US.ISO-8859-1"}},
+    {"no_locale", {"LANG", nullptr}},
+};
+
+INSTANTIATE_TEST_SUITE_P(Locales, TtyTerminalLocale, ::testing::ValuesIn(kLocales),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(TtyTerminal, Utf8LocaleDrawsTheGlyphs) {
+  start();
+  type("q");
+  finish();
+  EXPECT_NE(out_.find("\u2554\u2550\u2557\u00e9"), std::string::npos);
+  EXPECT_NE(out_.find("Hello pty\r\n\r\n\u2554\u2550\u2557\u00e9\r\n", out_.rfind("\x1b[?1049l")), std::string::npos);
+}
+
+// While the notice stands the operator sees no screen: a key typed then does
+// nothing, and keys act again once the screen is back.
+TEST_F(TtyTerminal, KeysWhileTooSmallAreDropped) {
+  start();
+  resize(60, 20);
+  ASSERT_TRUE(see("needs\x1b[C80x24,\x1b[Cis\x1b[C60x20."));
+  type("z");
+  std::this_thread::sleep_for(std::chrono::milliseconds(300));
+  out_.clear();
+  resize(80, 25);
+  ASSERT_TRUE(see("Hello pty"));
+  type("y");
+  ASSERT_TRUE(see("k121;"));
+  EXPECT_EQ(out_.find("k122;"), std::string::npos) << out_;
+  type("q");
+  EXPECT_EQ(exit_code(finish()), 0);
+}
+
+// gvedit > log at a terminal: the screen is drawn on the terminal, keys come
+// from it in raw mode, and the final screen goes to stdout.
+TEST_F(TtyTerminal, StdoutAFileDrawsOnTheTerminal) {
+  start("xterm-256color", {}, true);
+  termios during{};
+  ASSERT_EQ(tcgetattr(slave_, &during), 0);
+  EXPECT_EQ(during.c_lflag & (ICANON | ECHO), 0u);
+  type("a");
+  ASSERT_TRUE(see("k97;"));
+  type("q");
+  EXPECT_EQ(exit_code(finish()), 0);
+  termios after{};
+  ASSERT_EQ(tcgetattr(slave_, &after), 0);
+  EXPECT_TRUE(same_modes(before_, after));
+  EXPECT_NE(out_.find("\x1b[?1049l"), std::string::npos);
+  std::string printed;
+  read_until(stdout_, printed, "");
+  EXPECT_EQ(printed, "Hello pty\nk97;\n\u2554\u2550\u2557\u00e9\n");
 }
 
 }  // namespace

@@ -8,7 +8,7 @@ namespace {
 Video g_video;
 
 void blank_row(int row) {
-  for (Cell& c : g_video.cells[row]) c = Cell{' ', g_video.attr};
+  for (Cell& c : g_video.cells[row]) c = Cell{' ', g_video.attr, g_video.highlight};
 }
 
 void scroll_up() {
@@ -37,6 +37,8 @@ void set_background(int colour) {
   g_video.attr = static_cast<uint8_t>((g_video.attr & 0x8F) | ((colour & 0x07) << 4));
 }
 
+void set_highlight(bool on) { g_video.highlight = on; }
+
 void write_byte(uint8_t b) {
   ++g_video.changes;
   switch (b) {
@@ -55,7 +57,7 @@ void write_byte(uint8_t b) {
     default:
       break;
   }
-  g_video.cells[g_video.row - 1][g_video.col - 1] = Cell{b, g_video.attr};
+  g_video.cells[g_video.row - 1][g_video.col - 1] = Cell{b, g_video.attr, g_video.highlight};
   if (g_video.col == kScreenCols) {
     g_video.col = 1;
     line_feed();

@@ -10,9 +10,13 @@ constexpr int kScreenCols = 80;
 constexpr int kScreenRows = 25;
 
 // A PC attribute byte: bits 0-3 foreground, 4-6 background, 7 blink.
+// highlight marks a cell of a selection (the chosen menu entry or field, the
+// picker's cursor row, the value being entered): colour alone shows it on the
+// PC, so a terminal without colour shows it in reverse video.
 struct Cell {
   uint8_t ch = ' ';
   uint8_t attr = 0x07;
+  bool highlight = false;
 };
 
 struct Video {
@@ -20,6 +24,7 @@ struct Video {
   int col = 1;  // cursor, 1-based
   int row = 1;
   uint8_t attr = 0x07;
+  bool highlight = false;  // given to the cells written, as attr is
   uint8_t cursor_start = 6;  // cursor shape: start and end scan line
   uint8_t cursor_end = 7;
   uint64_t bells = 0;     // bells rung (byte 7)
@@ -35,6 +40,7 @@ inline bool attr_blink(uint8_t attr) { return (attr & 0x80) != 0; }
 
 void set_foreground(int colour, bool blink);  // colour 0-15
 void set_background(int colour);              // colour 0-7
+void set_highlight(bool on);                  // the highlight mark of the cells written from now
 void write_byte(uint8_t b);                   // teletype write at the cursor
 void write_bytes(const std::string& bytes);
 void goto_xy(int col, int row);               // 1-based; out of range is clamped

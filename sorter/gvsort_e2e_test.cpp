@@ -1,40 +1,35 @@
 // The built gvsort, run headless in a sample world made by the built gvworld.
-#include <sys/wait.h>
-
-#include <cstdlib>
 #include <filesystem>
 #include <set>
 
 #include "platform/le.h"
 #include "sorter/name_list.h"
 #include "testing/harness.h"
+#include "testing/programs.h"
 #include "testing/update_fixtures.h"
 
 namespace {
 
 namespace fs = std::filesystem;
 
-using gvtest::run_shell;
-std::string bin_dir() { return gvtest::built_programs(); }
+using gvtest::run_built;
 
 class GvsortInWorld : public ::testing::Test {
  protected:
   void SetUp() override {
-    const std::string bin = bin_dir();
-    if (bin.empty() || !fs::exists(bin + "/gvsort") || !fs::exists(bin + "/gvworld"))
-      GTEST_SKIP() << "gvsort and gvworld are not built";
+    if (!gvtest::is_built("gvsort") || !gvtest::is_built("gvworld")) GTEST_SKIP() << "gvsort and gvworld are not built";
     world_ = dir_.path() / "world";
-    ASSERT_EQ(run_shell("'" + bin + "/gvworld' '" + world_.string() + "' > gvworld.out 2>&1"), 0)
-        << gvtest::read_file("gvworld.out");
+    const gvtest::Ran w = run_built(dir_.path(), "gvworld", {}, {world_.string()});
+    ASSERT_EQ(w.code, 0) << w.out << w.err;
   }
   gvtest::TempDir dir_;
   fs::path world_;
 };
 
 TEST_F(GvsortInWorld, WritesEveryListOfWholeRecords) {
-  const std::string command = "cd '" + world_.string() + "' && '" + bin_dir() + "/gvsort' < /dev/null > ../out 2> ../err";
-  ASSERT_EQ(run_shell(command), 0) << gvtest::read_file("err");
-  EXPECT_EQ(gvtest::read_file("err"), "");
+  const gvtest::Ran r = run_built(world_, "gvsort");
+  ASSERT_EQ(r.code, 0) << r.err;
+  EXPECT_EQ(r.err, "");
 
   // The record types of the update file, as the run meets them.
   fs::current_path(world_);
@@ -77,7 +72,7 @@ TEST_F(GvsortInWorld, WritesEveryListOfWholeRecords) {
     EXPECT_EQ(gvtest::read_file("ZKT07-3.SRT"), "");
   }
 
-  const std::string out = gvtest::read_file("../out");
+  const std::string& out = r.out;
   EXPECT_NE(out.find("Grimvale Editor 98 Sort Utility\n"), std::string::npos) << out;
   EXPECT_NE(out.find("Activity: Writing ZKT07-15.SRT and ZKT07SRT.IDX...\n"), std::string::npos) << out;
   EXPECT_NE(out.find("  Status: Item 4\n"), std::string::npos) << out;
@@ -86,9 +81,9 @@ TEST_F(GvsortInWorld, WritesEveryListOfWholeRecords) {
 
 TEST_F(GvsortInWorld, RunTimeErrorNamesTheFile) {
   fs::remove(world_ / "QFHUPDAT.DAT");
-  const std::string command = "cd '" + world_.string() + "' && '" + bin_dir() + "/gvsort' < /dev/null > ../out 2> ../err";
-  EXPECT_EQ(run_shell(command), 2);
-  EXPECT_NE(gvtest::read_file("err").find("QFHUPDAT.DAT"), std::string::npos) << gvtest::read_file("err");
+  const gvtest::Ran r = run_built(world_, "gvsort");
+  EXPECT_EQ(r.code, 2);
+  EXPECT_NE(r.err.find("QFHUPDAT.DAT"), std::string::npos) << r.err;
 }
 
 }  // namespace

@@ -1,10 +1,12 @@
 // gvsort: writes the sorted name lists and their indexes for the editor's
 // look-ups, from the update file, the player file and the label tables.
 #include "platform/program.h"
+#include "platform/world_lock.h"
 #include "sorter/sort_run.h"
 
 namespace {
 int body(int, char**) {
+  platform::hold_world("", "gvsort");
   sorter::sort_run();
   return 0;
 }
@@ -12,7 +14,22 @@ int body(int, char**) {
 
 int main(int argc, char** argv) {
   const platform::ProgramInfo info{
-      "gvsort", "writes the sorted name lists ZKT07-n.SRT and their indexes ZKT07Sn.IDX in the current directory",
-      "gvsort"};
+      .name = "gvsort",
+      .summary = "writes the sorted name lists that gvedit picks names from",
+      .usage = "gvsort",
+      .about =
+          "Reads the whole update file in the current directory and writes one sorted\n"
+          "name list ZKT07-n.SRT and its letter index ZKT07Sn.IDX per run of records\n"
+          "(list n for record type n), list 11 from the players of QFHUSERS.DAT when\n"
+          "that file exists, and the five label lists 12 to 16. Run it before the\n"
+          "first gvedit in a world and again whenever names have changed.\n"
+          "gvsort > log keeps its final screen.\n",
+      .files =
+          "  QFHUPDAT.DAT               the update file (read only)\n"
+          "  QFHUSERS.DAT               the player file, for list 11 (read only)\n"
+          "  ZKT07-n.SRT, ZKT07Sn.IDX   written, n = 1 to 16\n",
+      .exit_status = "  0         the lists are written\n"
+          "  73        another program writes the world (it is named on stderr)\n",
+  };
   return platform::run_program(info, argc, argv, body);
 }

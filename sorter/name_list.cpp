@@ -78,7 +78,7 @@ ListWriter begin_list(int n) {
   ListWriter w;
   w.n = n;
   w.slots.fill(kUnset);
-  w.list = platform::create_file(list_file_name(n), kListRecordSize);
+  w.list = platform::replace_file(list_file_name(n), kListRecordSize);
   return w;
 }
 
@@ -95,10 +95,11 @@ void finish_list(ListWriter& w) {
   const LetterSlots slots = complete(w.slots);
   uint8_t rec[kIndexSize];
   for (int i = 0; i < kLetters; ++i) platform::put_u16(rec, 2 * static_cast<size_t>(i), slots[i]);
-  w.index = platform::create_file(index_file_name(w.n), kIndexSize);
+  w.index = platform::replace_file(index_file_name(w.n), kIndexSize);
   platform::write_record(w.index, 0, rec);
-  platform::close_file(w.index);
-  platform::close_file(w.list);
+  // Both are whole before either replaces its old file.
+  platform::commit_file(w.list);
+  platform::commit_file(w.index);
 }
 
 LetterSlots letter_slots_for(const std::vector<std::string>& names_in_order) {

@@ -37,11 +37,12 @@ struct ListWriter {
   int n = 0;                            // the list number
   std::string pending;                  // records not yet on the disk
 };
-// Creates the list file; the index is created by finish_list, so that a run
-// that fails half-way leaves the earlier index alone.
+// Starts the list's new file; finish_list writes the index's and puts both in
+// place of the old ones (platform::replace_file), so that a run that fails
+// half-way leaves the old list and index whole.
 ListWriter begin_list(int n);
 void write_entry(ListWriter& w, std::string_view name, uint16_t block, int16_t number);  // name padded or cut to 40
-void finish_list(ListWriter& w);                              // completes the slots, writes the index, closes
+void finish_list(ListWriter& w);                              // completes the slots, writes the index, commits both
 
 // The letter-slot rule on its own, for names in list order.
 LetterSlots letter_slots_for(const std::vector<std::string>& names_in_order);

@@ -4,8 +4,12 @@
 
 #include <sys/stat.h>
 
+#include <cerrno>
+#include <filesystem>
+#include <map>
 #include <random>
 
+#include "platform/dosfile.h"
 #include "platform/program.h"
 #include "platform/video.h"
 #include "terminal/pipe.h"
@@ -450,6 +454,58 @@ TEST_F(SortRunTest, ListThatCannotBeCreated) {
     EXPECT_NE(e.what.find("ZKT07-5.SRT"), std::string::npos) << e.what;
   }
   EXPECT_EQ(read_list(1).size(), 1u);  // finished before the failure
+}
+
+// Every file of the folder but the update file, by name.
+std::map<std::string, std::string> lists_here() {
+  std::map<std::string, std::string> files;
+  for (const auto& e : std::filesystem::directory_iterator("."))
+    if (e.path().filename() != updfile::kUpdateFile) files[e.path().filename()] = gvtest::read_file(e.path());
+  return files;
+}
+
+// A run that fails while it writes (a full disk, an i/o error, a flush or a
+// rename that fails) leaves every list and index as the last run wrote them,
+// and no half-made file: the picker never meets an empty list beside an old
+// index.
+TEST_F(SortRunTest, AFailedWriteLeavesTheOldListsAndIndexesWhole) {
+  UpdateFileBuilder u = update_file();
+  add_named(u, type::Races, 1, "Human");
+  add_named(u, type::Items, 1, "Mace");
+  add_named(u, type::Items, 2, "Axe");
+  run(u);
+  const std::map<std::string, std::string> before = lists_here();
+  add_named(u, type::Items, 3, "Dagger");
+  const struct {
+    const char* name;
+    platform::FileOp op;
+    int nth;
+    int err;
+  } cases[] = {
+      {"disk full on the items list", platform::FileOp::Write, 3, ENOSPC},  // races list, races index, items list
+      {"disk full on the items index", platform::FileOp::Write, 4, ENOSPC},
+      {"flush of the races list", platform::FileOp::Flush, 1, EIO},
+      {"create of the items index", platform::FileOp::Create, 4, EIO},
+      {"rename of the items list", platform::FileOp::Rename, 3, EIO},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    platform::inject_failure(c.op, c.nth, c.err);
+    try {
+      run(u);
+      ADD_FAILURE() << "no error";
+    } catch (const platform::RunError& e) {
+      EXPECT_EQ(e.code, platform::dos::kDiskWrite) << e.what;
+    }
+    platform::clear_injected_failures();
+    std::map<std::string, std::string> after = lists_here();
+    EXPECT_EQ(after.size(), before.size());
+    // The races list and index may be done before the failure; the rest is old.
+    for (const auto& [name, bytes] : before)
+      EXPECT_TRUE(after[name] == bytes || name == "ZKT07-1.SRT" || name == "ZKT07S1.IDX") << name;
+  }
+  run(u);
+  EXPECT_EQ(numbers_of(5), (std::vector<int>{2, 3, 1}));
 }
 
 TEST_F(SortRunTest, StrangeUpdateFilesAreListedSafely) {

@@ -1,9 +1,9 @@
 #include "testing/harness.h"
 
+#include <cctype>
 #include <cstdlib>
 #include <fstream>
 #include <sstream>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include "platform/clock.h"
@@ -73,21 +73,25 @@ std::string screen_dump() {
   return out;
 }
 
-TempDir::TempDir() {
-  previous_ = std::filesystem::current_path();
+ScratchDir::ScratchDir() {
   std::string pattern = (std::filesystem::temp_directory_path() / "gvtest-XXXXXX").string();
-  if (!mkdtemp(pattern.data())) throw std::runtime_error("mkdtemp failed");
+  if (!mkdtemp(pattern.data())) throw std::runtime_error("mkdtemp failed in " + pattern);
   path_ = pattern;
-  std::filesystem::current_path(path_);
 }
 
-TempDir::~TempDir() {
+ScratchDir::~ScratchDir() {
   std::error_code ec;
-  std::filesystem::current_path(previous_, ec);
   // Read-only files and folders made by a test must not stop the clean-up.
   for (auto& e : std::filesystem::recursive_directory_iterator(path_, ec))
     std::filesystem::permissions(e.path(), std::filesystem::perms::owner_all, std::filesystem::perm_options::add, ec);
   std::filesystem::remove_all(path_, ec);
+}
+
+TempDir::TempDir() : previous_(std::filesystem::current_path()) { std::filesystem::current_path(dir_.path()); }
+
+TempDir::~TempDir() {
+  std::error_code ec;
+  std::filesystem::current_path(previous_, ec);
 }
 
 void write_file(const std::string& name, std::string_view bytes) {
@@ -103,20 +107,11 @@ std::string read_file(const std::string& name) {
   return ss.str();
 }
 
-std::string built_programs() {
-  const char* bin = std::getenv("GV_BIN");
-  return bin ? bin : "";
-}
-
-int run_shell(const std::string& command) {
-  const int status = std::system(command.c_str());
-  return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-}
-
-std::string shell_quoted(const std::string& s) {
-  std::string out = "'";
-  for (char c : s) out += c == '\'' ? std::string("'\\''") : std::string(1, c);
-  return out + "'";
+std::string case_name(std::string_view text) {
+  std::string name(text);
+  for (char& ch : name)
+    if (!std::isalnum(static_cast<unsigned char>(ch))) ch = '_';
+  return name.empty() ? "empty" : name;
 }
 
 }  // namespace gvtest

@@ -35,6 +35,20 @@ bool cell_blink(int col, int row);
 // The whole screen, for failure messages.
 std::string screen_dump();
 
+// A fresh directory in $TMPDIR, removed with the object (read-only files and
+// folders in it too).
+class ScratchDir {
+ public:
+  ScratchDir();
+  ~ScratchDir();
+  ScratchDir(const ScratchDir&) = delete;
+  ScratchDir& operator=(const ScratchDir&) = delete;
+  const std::filesystem::path& path() const { return path_; }
+
+ private:
+  std::filesystem::path path_;
+};
+
 // A fresh directory made current for the test, removed with it.
 class TempDir {
  public:
@@ -42,22 +56,20 @@ class TempDir {
   ~TempDir();
   TempDir(const TempDir&) = delete;
   TempDir& operator=(const TempDir&) = delete;
-  const std::filesystem::path& path() const { return path_; }
+  const std::filesystem::path& path() const { return dir_.path(); }
 
  private:
-  std::filesystem::path path_;
   std::filesystem::path previous_;
+  ScratchDir dir_;
 };
 
 // Files.
 void write_file(const std::string& name, std::string_view bytes);
 std::string read_file(const std::string& name);
 
-// The folder of the built programs ($GV_BIN, set for every test), or "" when
-// the tests run outside CTest; and a shell command's exit code (-1: killed).
-std::string built_programs();
-int run_shell(const std::string& command);
-std::string shell_quoted(const std::string& s);
+// A parameterised case's name for the test log, made of its description:
+// letters and digits kept, anything else '_' (all GoogleTest allows).
+std::string case_name(std::string_view text);
 
 // Base for tests that use the platform: reset_platform() before each test.
 class PlatformTest : public ::testing::Test {

@@ -6,6 +6,7 @@
 #include <limits>
 
 #include "platform/dosfile.h"
+#include "platform/kept_date.h"
 #include "platform/program.h"
 #include "platform/tty.h"
 
@@ -119,19 +120,16 @@ void read_block(const std::string& name, int32_t n, Block& buf) {
   fill_window(n);
 }
 
-void write_block(const std::string& name, int32_t n, const Block& buf) {
+std::string write_block(const std::string& name, int32_t n, const Block& buf) {
   use_file(name);
   if (n < 1 || n > store.count) bad_block(platform::dos::kDiskWrite, name, n);
 
   invalidate_window();
   const platform::EndSignalsHeld held;
-  const platform::FileStamp stamp = platform::get_stamp(store.file);
+  const platform::InPlaceWrite in_place = platform::begin_in_place(store.file);
   platform::write_record(store.file, static_cast<int64_t>(n) - 1, buf.data());
   ++store.counters.block_writes;
-  // Flush before setting the stamp back: where the file system stamps the file
-  // when the data reaches it, the old date and time must come last.
-  platform::flush_data(store.file);
-  platform::set_stamp(store.file, stamp);
+  return platform::end_in_place(store.file, in_place);
 }
 
 void close_store() { close_open_file(); }

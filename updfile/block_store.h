@@ -20,8 +20,11 @@ struct StoreCounters {
 void init_store();  // nothing open, the window invalid, the counters zero
 int32_t block_count(const std::string& name);
 void read_block(const std::string& name, int32_t n, Block& buf);
-// Writes block n, keeps the file's date and time and flushes it to the disk.
-void write_block(const std::string& name, int32_t n, const Block& buf);
+// Writes block n, keeps the file's date and time (across a kill too: see
+// platform/kept_date.h) and flushes it to the disk. A failure before the block
+// is written is a RunError; once it is written, a flush or a date that fails
+// is told (a note) and returned, "" when everything was done.
+std::string write_block(const std::string& name, int32_t n, const Block& buf);
 void close_store();
 
 const StoreCounters& store_counters();

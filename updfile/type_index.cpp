@@ -27,10 +27,13 @@ TypeIndex& type_index() { return the_index; }
 void load_type_index() {
   platform::DosFile file = platform::open_file_read_only(kTypeIndexFile, kTypeIndexFileSize);
   const int64_t size = platform::file_size(file);
+  // An existing index is used as it stands, never rebuilt behind the user's
+  // back; one cut short says how to have it built again.
   if (size < static_cast<int64_t>(kTypeIndexFileSize))
     platform::run_error(platform::dos::kDiskRead, std::string(kTypeIndexFile) + ": " + std::to_string(size) +
                                                       " bytes, shorter than the " +
-                                                      std::to_string(kTypeIndexFileSize) + " of a type index");
+                                                      std::to_string(kTypeIndexFileSize) +
+                                                      " of a type index; delete it and the next start builds it again");
   IndexBytes bytes{};
   platform::read_record(file, 0, bytes.data());
   platform::close_file(file);
@@ -58,10 +61,9 @@ void build_type_index() {
 
   IndexBytes bytes{};
   for (int t = 1; t <= kTypeCount; ++t) platform::put_u16(bytes, entry_offset(t), entry[t]);
-  platform::DosFile file = platform::create_file(kTypeIndexFile, kTypeIndexFileSize);
+  platform::DosFile file = platform::replace_file(kTypeIndexFile, kTypeIndexFileSize);
   platform::write_record(file, 0, bytes.data());
-  platform::flush_data(file);
-  platform::close_file(file);
+  platform::commit_file(file);
 }
 
 }  // namespace updfile

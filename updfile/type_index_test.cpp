@@ -1,9 +1,11 @@
 #include "updfile/type_index.h"
 
+#include <cerrno>
 #include <filesystem>
 #include <map>
 #include <vector>
 
+#include "platform/dosfile.h"
 #include "platform/program.h"
 #include "testing/harness.h"
 #include "testing/update_fixtures.h"
@@ -249,6 +251,38 @@ TEST_F(TypeIndexTest, AShortIndexFileIsADiskReadError) {
     }
     EXPECT_EQ(nonzero_entries(), (Entries{{3, 77}})) << "a failed load changed the index";
   }
+}
+
+// An existing index is used as it stands; one cut short (a disk that was
+// full while it was built, by an older program) says how to be rid of it.
+TEST_F(TypeIndexTest, AShortIndexFileSaysToDeleteIt) {
+  gvtest::write_file(kTypeIndexFile, "");
+  try {
+    updfile::load_type_index();
+    FAIL() << "loaded";
+  } catch (const platform::RunError& e) {
+    EXPECT_EQ(e.what, "ZKT07.IDX: 0 bytes, shorter than the 20 of a type index; delete it and the next start builds it again");
+  }
+}
+
+TEST_F(TypeIndexTest, ABuildOnAFullDiskLeavesNoIndexBehind) {
+  gvtest::UpdateFileBuilder u;
+  u.add_blanks(10);
+  u.add_record(type::Races, 1);
+  for (platform::FileOp op : {platform::FileOp::Write, platform::FileOp::Flush}) {
+    platform::inject_failure(op, 1, ENOSPC);
+    try {
+      build(u);
+      ADD_FAILURE() << "no error";
+    } catch (const platform::RunError& e) {
+      EXPECT_EQ(e.code, platform::dos::kDiskWrite);
+      EXPECT_EQ(e.what.rfind("ZKT07.IDX: ", 0), 0u) << e.what;
+    }
+    platform::clear_injected_failures();
+    EXPECT_EQ(std::distance(std::filesystem::directory_iterator("."), {}), 1) << "only the update file";
+  }
+  build(u);
+  EXPECT_EQ(gvtest::read_file(kTypeIndexFile), index_file_bytes({{1, 11}, {8, 3}}));
 }
 
 TEST_F(TypeIndexTest, AMissingIndexFileIsFileNotFound) {

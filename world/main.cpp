@@ -11,9 +11,6 @@ namespace {
 
 constexpr const char* kUsage = "gvworld [--force] [--large] DIR";
 
-[[noreturn]] void usage_error(const std::string& why) {
-  platform::end_program(platform::kExitUsage, why + "\nusage: " + kUsage);
-}
 
 // Plain teletype output: a directory name is shown as it is, never read as pipe codes.
 void say(const std::string& line) { platform::write_bytes(line + "\r\n"); }
@@ -37,13 +34,14 @@ int run(int argc, char** argv) {
     else if (arg == "--large")
       options.large = true;
     else if (arg.size() > 1 && arg[0] == '-')
-      usage_error("unknown option " + arg);
+      platform::usage_error("unknown option '" + arg + "'");
     else if (!dir.empty())
-      usage_error("one directory only");
+      platform::usage_error("one directory only");
     else
       dir = arg;
   }
-  if (dir.empty()) usage_error("no directory given");
+  if (dir.empty()) platform::usage_error("no directory given");
+  options.writer = "gvworld";
 
   std::vector<world::WrittenFile> files = world::write_world(dir, options);
   say(std::string(options.large ? "Large" : "Sample") + " world written to " + dir + ":");
@@ -62,6 +60,27 @@ int run(int argc, char** argv) {
 }  // namespace
 
 int main(int argc, char** argv) {
-  platform::ProgramInfo info{"gvworld", "writes a sample world of Grimvale into a directory", kUsage, true};
+  const platform::ProgramInfo info{
+      .name = "gvworld",
+      .summary = "writes a sample world of Grimvale into a directory",
+      .usage = kUsage,
+      .takes_arguments = true,
+      .about =
+          "Makes DIR when it is missing and writes a small world of our own into it\n"
+          "(the village of Hollowmere), or with --large a big generated one for\n"
+          "benchmarks: the update file, the player file, the two layout files and\n"
+          "the six game data files. It writes no name lists and no type index: run\n"
+          "gvsort in DIR next, then gvedit. When one of the world's files exists in\n"
+          "DIR it writes nothing, unless --force is given: then it replaces them and\n"
+          "removes the type index and the name lists of the world it replaced.\n"
+          "The same command writes the same bytes every time.\n",
+      .files =
+          "  DIR/QFHUPDAT.DAT, DIR/QFHUSERS.DAT, DIR/ZKT07-1.INF, DIR/ZKT07-1A.INF,\n"
+          "  DIR/QFHITEMS.dat and the five other game data files   written\n",
+      .exit_status =
+          "  0         the world is written\n"
+          "  1         files of a world exist in DIR and --force was not given\n"
+          "  73        another program writes the world (it is named on stderr)\n",
+  };
   return platform::run_program(info, argc, argv, run);
 }

@@ -9,6 +9,7 @@
 #include "editor/layout.h"
 #include "platform/dosfile.h"
 #include "platform/program.h"
+#include "platform/world_lock.h"
 #include "world/game_files.h"
 #include "world/layouts.h"
 
@@ -44,9 +45,9 @@ void remove_file(const std::string& path) {
 }
 
 WrittenFile write_whole(const std::string& dir, const std::string& name, const std::vector<uint8_t>& bytes) {
-  platform::DosFile f = platform::create_file(path_in(dir, name), 1);
+  platform::DosFile f = platform::replace_file(path_in(dir, name), 1);
   platform::write_bytes(f, 0, bytes.data(), bytes.size());
-  platform::close_file(f);
+  platform::commit_file(f);
   return {name, static_cast<int64_t>(bytes.size())};
 }
 
@@ -57,7 +58,7 @@ struct BlockWriter {
   std::vector<uint8_t> pending;
   int64_t written = 0;  // bytes
 
-  explicit BlockWriter(const std::string& path) : file(platform::create_file(path, updfile::kBlockSize)) {
+  explicit BlockWriter(const std::string& path) : file(platform::replace_file(path, updfile::kBlockSize)) {
     pending.reserve(kBatch * updfile::kBlockSize);
   }
   void add(const updfile::Block& b) {
@@ -72,7 +73,7 @@ struct BlockWriter {
   }
   int64_t finish() {
     flush();
-    platform::close_file(file);
+    platform::commit_file(file);
     return written;
   }
 };
@@ -97,6 +98,7 @@ std::vector<std::string> derived_file_names() {
 
 std::vector<WrittenFile> write_world(const std::string& dir, const WorldOptions& options) {
   make_directory(dir);
+  if (options.writer) platform::hold_world(dir, options.writer);
   std::vector<std::string> present;
   for (const std::string& name : world_file_names())
     if (exists(path_in(dir, name))) present.push_back(name);

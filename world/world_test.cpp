@@ -2,14 +2,14 @@
 
 #include <gtest/gtest.h>
 
-#include <cstdlib>
 #include <filesystem>
 #include <set>
-#include <sys/wait.h>
+#include <vector>
 
 #include "editor/layout.h"
 #include "platform/program.h"
 #include "testing/harness.h"
+#include "testing/programs.h"
 #include "testing/world_fixtures.h"
 #include "updfile/block_store.h"
 #include "updfile/type_index.h"
@@ -152,36 +152,41 @@ class GvworldTest : public gvtest::FileTest {
  protected:
   void SetUp() override {
     FileTest::SetUp();
-    const char* bin = std::getenv("GV_BIN");
-    if (!bin || !fs::exists(fs::path(bin) / "gvworld")) GTEST_SKIP() << "gvworld is not built";
-    program_ = (fs::path(bin) / "gvworld").string();
+    if (!gvtest::is_built("gvworld")) GTEST_SKIP() << "gvworld is not built";
   }
-  int run(const std::string& args) {
-    int status = std::system((program_ + " " + args + " >out.txt 2>err.txt </dev/null").c_str());
-    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-  }
-  std::string program_;
+  gvtest::Ran run(const std::vector<std::string>& args) { return gvtest::run_built(dir_.path(), "gvworld", {}, args); }
 };
 
 TEST_F(GvworldTest, BadUsageIsExitCode64) {
-  for (const char* args : {"", "--frobnicate w", "w v", "-x"}) {
-    EXPECT_EQ(run(args), 64) << args;
-    EXPECT_NE(gvtest::read_file("err.txt").find("usage: gvworld"), std::string::npos) << args;
+  for (const std::vector<std::string>& args :
+       std::vector<std::vector<std::string>>{{}, {"--frobnicate", "w"}, {"w", "v"}, {"-x"}}) {
+    const gvtest::Ran r = run(args);
+    EXPECT_EQ(r.code, 64) << args.size();
+    EXPECT_NE(r.err.find("usage: gvworld"), std::string::npos) << r.err;
   }
   EXPECT_FALSE(fs::exists("w"));
-  EXPECT_EQ(run("--help"), 0);
-  EXPECT_NE(gvtest::read_file("out.txt").find("usage: gvworld [--force] [--large] DIR"), std::string::npos);
+  const gvtest::Ran help = run({"--help"});
+  EXPECT_EQ(help.code, 0);
+  EXPECT_NE(help.out.find("usage: gvworld [--force] [--large] DIR"), std::string::npos);
 }
 
 TEST_F(GvworldTest, WritesRefusesAndReplaces) {
-  ASSERT_EQ(run("w"), 0);
-  std::string out = gvtest::read_file("out.txt");
-  EXPECT_NE(out.find("Sample world written to w:"), std::string::npos) << out;
-  EXPECT_NE(out.find("QFHUPDAT.DAT"), std::string::npos) << out;
-  EXPECT_EQ(run("w"), 1);
-  EXPECT_NE(gvtest::read_file("err.txt").find("--force"), std::string::npos);
-  EXPECT_EQ(run("--force w"), 0);
-  EXPECT_EQ(run("w --force"), 0);
+  const gvtest::Ran first = run({"w"});
+  ASSERT_EQ(first.code, 0) << first.err;
+  EXPECT_NE(first.out.find("Sample world written to w:"), std::string::npos) << first.out;
+  EXPECT_NE(first.out.find("QFHUPDAT.DAT"), std::string::npos) << first.out;
+  const gvtest::Ran again = run({"w"});
+  EXPECT_EQ(again.code, 1);
+  EXPECT_NE(again.err.find("--force"), std::string::npos);
+  EXPECT_EQ(run({"--force", "w"}).code, 0);
+  EXPECT_EQ(run({"w", "--force"}).code, 0);
+}
+
+TEST_F(GvworldTest, AFolderNameIsTakenAsItIs) {
+  // Quotes, spaces and a dollar: one argument, one folder of that name.
+  const std::string odd = "it's a \"world\" $HOME";
+  ASSERT_EQ(run({odd}).code, 0);
+  EXPECT_TRUE(fs::exists(fs::path(odd) / "QFHUPDAT.DAT"));
 }
 
 }  // namespace

@@ -1,0 +1,334 @@
+// The built programs and the files they write: links at the names they
+// replace, kill -9 in the middle of a rewrite, and two writers at once.
+#include <gtest/gtest.h>
+#include <fcntl.h>
+#include <signal.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <time.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <functional>
+#include <random>
+#include <thread>
+
+#include "testing/harness.h"
+#include "testing/programs.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using fs::path;
+
+gvtest::Ran run_in(const path& dir, const std::string& program, std::string_view input,
+                   const std::vector<std::string>& args = {}) {
+  return gvtest::run_built(dir, program, input, args);
+}
+std::string slurp(const path& p) { return gvtest::read_file(p.string()); }
+void spill(const path& p, std::string_view bytes) { gvtest::write_file(p.string(), bytes); }
+
+const std::string kDown = "\x1b[B", kRight = "\x1b[C", kF8 = "\x1b[19~", kEsc = "\x1b";
+
+class FilesTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    world_ = top_.path() / "world";
+    gvtest::copy_sample_world(world_);
+  }
+  gvtest::ScratchDir top_;
+  path world_;
+};
+
+bool is_plain_unlinked_file(const path& p) {
+  struct stat st {};
+  return lstat(p.c_str(), &st) == 0 && S_ISREG(st.st_mode) && st.st_nlink == 1;
+}
+
+// ---- links at the names the programs replace whole ----
+
+struct LinkKind {
+  const char* name;
+  // Puts a link at `at`; the file it leads to is `target` (left alone after).
+  std::function<void(const path& at, const path& target)> make;
+  bool target_exists;
+  bool target_inside;  // notes.txt of the world's folder, else a file outside it
+};
+
+struct Writer {
+  const char* name;
+  const char* file;  // the name it replaces
+  std::function<gvtest::Ran(const path& top, const path& world)> run;
+};
+
+TEST_F(FilesTest, ALinkAtAReplacedNameIsReplacedNeverWrittenThrough) {
+  const LinkKind kinds[] = {
+      {"symlink to a file of the folder",
+       [](const path& at, const path&) { fs::create_symlink("notes.txt", at); }, true, true},
+      {"symlink out of the folder", [](const path& at, const path& t) { fs::create_symlink(t, at); }, true,
+       false},
+      {"dangling symlink", [](const path& at, const path& t) { fs::create_symlink(t, at); }, false, false},
+      {"hard link out of the folder", [](const path& at, const path& t) { fs::create_hard_link(t, at); },
+       true, false},
+  };
+  const Writer writers[] = {
+      {"gvsort", "ZKT07-7.SRT", [](const path&, const path& w) { return run_in(w, "gvsort", ""); }},
+      {"gvworld --force", "QFHUSERS.DAT",
+       [](const path& top, const path& w) { return run_in(top, "gvworld", "", {"--force", w.string()}); }},
+      {"gvworld --force", "ZKT07-1.INF",
+       [](const path& top, const path& w) { return run_in(top, "gvworld", "", {"--force", w.string()}); }},
+  };
+  for (const Writer& w : writers) {
+    for (const LinkKind& k : kinds) {
+      SCOPED_TRACE(std::string(w.name) + " on " + w.file + ", " + k.name);
+      const path outside = top_.path() / "outside";
+      const path target = k.target_inside ? world_ / "notes.txt" : outside;
+      fs::remove(outside);
+      spill(world_ / "notes.txt", "notes");
+      if (k.target_exists && !k.target_inside) spill(outside, "outside");
+      fs::remove(world_ / w.file);
+      k.make(world_ / w.file, target);
+      const gvtest::Ran r = w.run(top_.path(), world_);
+      EXPECT_EQ(r.code, 0) << r.err;
+      EXPECT_TRUE(is_plain_unlinked_file(world_ / w.file));
+      EXPECT_EQ(slurp(world_ / "notes.txt"), "notes");
+      EXPECT_EQ(fs::exists(outside), k.target_exists && !k.target_inside);
+      if (fs::exists(outside)) {
+        EXPECT_EQ(slurp(outside), "outside");
+      }
+    }
+  }
+}
+
+// A type index built where a dangling link stands: the link is replaced, no
+// file appears where it pointed.
+TEST_F(FilesTest, ADanglingLinkAtTheTypeIndexIsReplaced) {
+  for (const char* program : {"gvedit", "gvconv"}) {
+    SCOPED_TRACE(program);
+    const path outside = top_.path() / "made-outside";
+    fs::remove(world_ / "ZKT07.IDX");
+    fs::create_symlink(outside, world_ / "ZKT07.IDX");
+    const gvtest::Ran r = run_in(world_, program, kEsc);
+    EXPECT_EQ(r.code, 0) << r.err;
+    EXPECT_TRUE(is_plain_unlinked_file(world_ / "ZKT07.IDX"));
+    EXPECT_EQ(fs::file_size(world_ / "ZKT07.IDX"), 20u);
+    EXPECT_FALSE(fs::exists(outside));
+  }
+}
+
+// ---- kill -9 while a file is rewritten in place ----
+
+struct Stamp {
+  timespec modified{};
+  bool operator==(const Stamp& o) const {
+    return modified.tv_sec == o.modified.tv_sec && modified.tv_nsec == o.modified.tv_nsec;
+  }
+};
+
+Stamp stamp_of(const path& p) {
+  struct stat st {};
+  EXPECT_EQ(stat(p.c_str(), &st), 0) << p;
+  return {st.st_mtim};
+}
+
+void set_old_stamp(const path& p) {
+  const timespec times[2] = {{1'500'000'000, 111'111'111}, {1'500'000'000, 222'222'222}};
+  ASSERT_EQ(utimensat(AT_FDCWD, p.c_str(), times, 0), 0);
+}
+
+// Starts program in dir with the keys on stdin; once `busy` says it has
+// begun rewriting, waits `delay` more and kills it with SIGKILL. Returns
+// whether it was still running then.
+bool run_and_kill(const path& dir, const std::string& program, const path& keys, const std::function<bool()>& busy,
+                  std::chrono::microseconds delay) {
+  const std::string exe = gvtest::built_program(program);
+  const pid_t pid = fork();
+  if (pid == 0) {
+    const int in = open(keys.c_str(), O_RDONLY);
+    const int null = open("/dev/null", O_WRONLY);
+    if (in < 0 || null < 0 || chdir(dir.c_str()) != 0) _exit(126);
+    dup2(in, 0);
+    dup2(null, 1);
+    dup2(null, 2);
+    execl(exe.c_str(), exe.c_str(), static_cast<char*>(nullptr));
+    _exit(127);
+  }
+  const auto give_up = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+  while (!busy() && waitpid(pid, nullptr, WNOHANG) == 0 && std::chrono::steady_clock::now() < give_up)
+    std::this_thread::sleep_for(std::chrono::microseconds(200));
+  std::this_thread::sleep_for(delay);
+  const bool running = waitpid(pid, nullptr, WNOHANG) == 0;
+  kill(pid, SIGKILL);
+  waitpid(pid, nullptr, 0);
+  return running;
+}
+
+// gvedit saving the same block again and again, and gvconv rewriting the
+// game files, each killed at a random moment; the next program that starts
+// in the folder sets every date back. Bounded in iterations and in time.
+TEST_F(FilesTest, KillNineWhileRewritingNeverLeavesANewDate) {
+  const std::vector<path> files = {world_ / "QFHUPDAT.DAT", world_ / "QFHITEMS.dat", world_ / "QFHKNMSR.dat",
+                                   world_ / "QFHSPELS.dat", world_ / "QFHRACE.dat",  world_ / "QFHclass.dat",
+                                   world_ / "QFHShopS.dat"};
+  for (const path& f : files) set_old_stamp(f);
+  std::vector<Stamp> before;
+  for (const path& f : files) before.push_back(stamp_of(f));
+  const std::string update_before = slurp(world_ / "QFHUPDAT.DAT");
+
+  // Edit Items, then F8 and a key for its message, many times.
+  std::string saves = kDown + kDown + kRight;
+  for (int i = 0; i < 3000; ++i) saves += kF8 + "x";
+  const path keys = top_.path() / "keys";
+  spill(keys, saves);
+
+  // Busy once a file has its intent file or a new date.
+  const auto busy = [&] {
+    for (size_t f = 0; f < files.size(); ++f) {
+      struct stat st {};
+      if (stat((files[f].string() + ".gvdate").c_str(), &st) == 0) return true;
+      if (stat(files[f].c_str(), &st) == 0 && !(Stamp{st.st_mtim} == before[f])) return true;
+    }
+    return false;
+  };
+  std::mt19937 rng(12);
+  std::uniform_int_distribution<int> delay_us(0, 3'000);
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(45);
+  int kills = 0, restored = 0;
+  for (int i = 0; i < 30 && std::chrono::steady_clock::now() < deadline; ++i) {
+    const char* program = i % 3 == 2 ? "gvconv" : "gvedit";
+    if (run_and_kill(world_, program, keys, busy, std::chrono::microseconds(delay_us(rng)))) ++kills;
+    // Any writer restores; gvsort writes nothing in place itself.
+    const gvtest::Ran next = run_in(world_, "gvsort", "");
+    ASSERT_EQ(next.code, 0) << next.err;
+    if (next.err.find("set back") != std::string::npos) ++restored;
+    for (size_t f = 0; f < files.size(); ++f) ASSERT_EQ(stamp_of(files[f]), before[f]) << files[f] << " after kill " << i;
+    for (const auto& e : fs::directory_iterator(world_)) {
+      const std::string name = e.path().filename().string();
+      ASSERT_EQ(name.find(".gvdate"), std::string::npos) << name;
+      ASSERT_EQ(name.find(".gvnew-"), std::string::npos) << name;
+    }
+    ASSERT_EQ(slurp(world_ / "QFHUPDAT.DAT"), update_before) << "a block torn by kill " << i;
+  }
+  EXPECT_GT(kills, 0);
+  std::cout << kills << " kills of a running program, " << restored << " dates set back\n";
+}
+
+// ---- two writers ----
+
+// gvedit waiting for keys on a pipe that stays open: it holds the world.
+struct WaitingEditor {
+  pid_t pid = -1;
+  int keys = -1;
+  explicit WaitingEditor(const path& dir) {
+    int p[2];
+    if (pipe(p) != 0) throw std::runtime_error("pipe failed");
+    const std::string exe = gvtest::built_program("gvedit");
+    pid = fork();
+    if (pid == 0) {
+      const int null = open("/dev/null", O_WRONLY);
+      if (null < 0 || chdir(dir.c_str()) != 0) _exit(126);
+      dup2(p[0], 0);
+      dup2(null, 1);
+      dup2(null, 2);
+      close(p[1]);
+      execl(exe.c_str(), exe.c_str(), static_cast<char*>(nullptr));
+      _exit(127);
+    }
+    close(p[0]);
+    keys = p[1];
+  }
+  // Ends it by ending its input; its exit code.
+  int finish(const std::string& last_keys) {
+    (void)!write(keys, last_keys.data(), last_keys.size());
+    close(keys);
+    int status = 0;
+    waitpid(pid, &status, 0);
+    pid = -1;
+    return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+  }
+  ~WaitingEditor() {
+    if (pid > 0) {
+      kill(pid, SIGKILL);
+      waitpid(pid, nullptr, 0);
+    }
+  }
+};
+
+bool wait_for_lock_note(const path& lock, const std::string& text) {
+  for (int i = 0; i < 500; ++i) {
+    if (fs::exists(lock) && slurp(lock).find(text) != std::string::npos) return true;
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  }
+  return false;
+}
+
+TEST_F(FilesTest, ASecondWriterIsRefusedBeforeItChangesAnything) {
+  fs::remove(world_ / "ZKT07.IDX");  // a second gvedit would build it
+  WaitingEditor first(world_);
+  const std::string holder = "gvedit (process " + std::to_string(first.pid) + ")";
+  ASSERT_TRUE(wait_for_lock_note(world_ / "ZKT07.LCK", "gvedit " + std::to_string(first.pid)));
+  const std::string index = slurp(world_ / "ZKT07.IDX");
+  const std::string list = slurp(world_ / "ZKT07-5.SRT");
+
+  const struct {
+    const char* name;
+    std::function<gvtest::Ran()> run;
+  } seconds[] = {
+      {"gvedit", [&] { return run_in(world_, "gvedit", kDown + kDown + kRight + kF8 + "x" + kEsc + kEsc); }},
+      {"gvsort", [&] { return run_in(world_, "gvsort", ""); }},
+      {"gvconv", [&] { return run_in(world_, "gvconv", ""); }},
+      {"gvworld", [&] { return run_in(top_.path(), "gvworld", "", {"--force", world_.string()}); }},
+  };
+  for (const auto& s : seconds) {
+    SCOPED_TRACE(s.name);
+    const std::string items = slurp(world_ / "QFHITEMS.dat");
+    const gvtest::Ran r = s.run();
+    EXPECT_EQ(r.code, 73);
+    EXPECT_NE(r.err.find(holder + " writes it"), std::string::npos) << r.err;
+    EXPECT_EQ(slurp(world_ / "ZKT07.IDX"), index);
+    EXPECT_EQ(slurp(world_ / "ZKT07-5.SRT"), list);
+    EXPECT_EQ(slurp(world_ / "QFHITEMS.dat"), items);
+  }
+  EXPECT_EQ(first.finish(kEsc), 0);
+  const gvtest::Ran after = run_in(world_, "gvsort", "");
+  EXPECT_EQ(after.code, 0) << after.err;
+}
+
+TEST_F(FilesTest, AKilledWriterNeverBlocksTheNext) {
+  WaitingEditor first(world_);
+  ASSERT_TRUE(wait_for_lock_note(world_ / "ZKT07.LCK", "gvedit "));
+  kill(first.pid, SIGKILL);
+  waitpid(first.pid, nullptr, 0);
+  first.pid = -1;
+  const gvtest::Ran r = run_in(world_, "gvedit", kEsc);
+  EXPECT_EQ(r.code, 0) << r.err;
+  EXPECT_EQ(r.err, "");
+}
+
+// ---- standard output ----
+
+TEST_F(FilesTest, AFinalScreenThatCannotBeWrittenIsAWriteError) {
+  if (!fs::exists("/dev/full")) GTEST_SKIP() << "no /dev/full";
+  const std::string exe = gvtest::built_program("gvsort");
+  const pid_t pid = fork();
+  if (pid == 0) {
+    const int full = open("/dev/full", O_WRONLY);
+    const int null_in = open("/dev/null", O_RDONLY);
+    const int err = open((top_.path() / "err").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    if (full < 0 || null_in < 0 || err < 0 || chdir(world_.c_str()) != 0) _exit(126);
+    dup2(null_in, 0);
+    dup2(full, 1);
+    dup2(err, 2);
+    execl(exe.c_str(), exe.c_str(), static_cast<char*>(nullptr));
+    _exit(127);
+  }
+  int status = 0;
+  waitpid(pid, &status, 0);
+  ASSERT_TRUE(WIFEXITED(status));
+  EXPECT_EQ(WEXITSTATUS(status), 101);
+  EXPECT_EQ(slurp(top_.path() / "err"),
+            "gvsort: runtime error 101 (disk write error): standard output: the final screen could not be written "
+            "(No space left on device)\n");
+}
+
+}  // namespace

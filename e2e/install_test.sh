@@ -1,0 +1,42 @@
+#!/usr/bin/env bash
+# cmake --install into a temporary prefix: exactly the programs in bin and
+# their man pages in share/man/man1, nothing of the tests; each installed
+# program tells its version, man finds the pages there, and the installed
+# programs run in a sample world.
+#   usage: install_test.sh BUILD_DIR VERSION "PROGRAMS" "PAGES"
+set -euo pipefail
+build=${1:?usage: install_test.sh BUILD_DIR VERSION PROGRAMS PAGES}
+version=${2:?version}
+read -r -a programs <<<"${3:?programs}"
+read -r -a pages <<<"${4:?pages}"
+prefix=$(mktemp -d)
+trap 'rm -rf "$prefix"' EXIT
+fail=0
+say() { echo "$*" >&2; fail=1; }
+
+cmake --install "$build" --prefix "$prefix/usr" >/dev/null
+
+expected=$( { for p in "${programs[@]}"; do echo "usr/bin/$p"; done
+              for p in "${pages[@]}"; do echo "usr/share/man/man1/$p.1.gz"; done; } | sort)
+installed=$(cd "$prefix" && find . -type f -o -type l | sed 's|^\./||' | sort)
+[ "$installed" = "$expected" ] || say "installed files differ from what should be:
+$(diff <(echo "$expected") <(echo "$installed"))"
+
+for p in "${programs[@]}"; do
+  got=$("$prefix/usr/bin/$p" --version </dev/null) || say "$p --version failed"
+  [ "$got" = "$p $version" ] || say "$p --version says '$got', not '$p $version'"
+  [ -f "$prefix/usr/share/man/man1/$p.1.gz" ] || say "$p has no man page"
+done
+
+# man finds an installed page by its name.
+text=$(MANWIDTH=80 man -M "$prefix/usr/share/man" -P cat gvedit 2>&1) || say "man gvedit failed: $text"
+grep -q "gvedit - the Grimvale world editor" <<<"$text" || say "man gvedit did not show the installed page"
+
+# The installed programs do the order of work in a sample world.
+bin="$prefix/usr/bin"
+"$bin/gvworld" "$prefix/world" >/dev/null </dev/null || say "installed gvworld failed"
+(cd "$prefix/world" && "$bin/gvsort" >/dev/null </dev/null) || say "installed gvsort failed"
+(cd "$prefix/world" && printf '\033' | "$bin/gvedit" >/dev/null) || say "installed gvedit failed"
+saved=$(cd "$prefix/world" && "$bin/gvconv" </dev/null) || say "installed gvconv failed"
+grep -q "Saved: 57" <<<"$saved" || say "installed gvconv did not save the sample world's 57 records"
+exit $fail

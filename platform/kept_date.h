@@ -1,0 +1,38 @@
+// Files rewritten in place keep their date and time, even when the program is
+// killed between a write and the setting back of the date. Before the first
+// write, the old stamps go to an intent file beside the file, flushed to the
+// disk; once the date is set back the intent file is removed. A writer that
+// starts in the folder sets back the date of every file whose intent file a
+// run that did not end has left, and says so.
+#pragma once
+#include <string>
+
+#include "platform/dosfile.h"
+
+namespace platform {
+
+// "QFHUPDAT.DAT" -> "QFHUPDAT.DAT.gvdate"
+constexpr const char* kIntentSuffix = ".gvdate";
+std::string intent_file_name(const std::string& name);
+
+struct InPlaceWrite {
+  FileStamp stamp;          // as it was before the first write
+  bool intent_kept = false; // the intent file is on the disk
+};
+
+// Reads the file's stamp and writes its intent file. An intent file that
+// cannot be written (a folder we may not write) is told once per file and
+// run, and the rewrite goes on without it.
+InPlaceWrite begin_in_place(DosFile& file);
+// After the writes: flushes the data, sets the stamp back, flushes again and
+// removes the intent file. The writes have reached the file by now, so what
+// fails here is told (a note, and the text returned for the screen), never
+// raised: "" when everything was done.
+std::string end_in_place(DosFile& file, const InPlaceWrite& write);
+
+// Sets back the dates recorded by intent files in the folder ("" is the
+// current one) and removes them, and removes temporary files of replacements
+// a killed run left; each is told in a note. Returns the dates set back.
+int restore_left_dates(const std::string& folder);
+
+}  // namespace platform

@@ -1,0 +1,164 @@
+#include "platform/kept_date.h"
+
+#include <gtest/gtest.h>
+
+#include <cerrno>
+#include <fcntl.h>
+#include <filesystem>
+#include <sys/stat.h>
+
+#include "platform/program.h"
+#include "testing/harness.h"
+
+namespace {
+
+using gvtest::read_file;
+using gvtest::write_file;
+
+constexpr timespec kOld{1'600'000'000, 123'456'789};
+
+class KeptDateTest : public gvtest::FileTest {
+ protected:
+  void SetUp() override {
+    FileTest::SetUp();
+    write_file("QFHITEMS.dat", std::string(16, 'a'));
+    set_old_date("QFHITEMS.dat");
+    platform::take_notes();
+  }
+  void TearDown() override { platform::clear_injected_failures(); }
+
+  static void set_old_date(const char* name) {
+    const timespec times[2] = {kOld, kOld};
+    ASSERT_EQ(utimensat(AT_FDCWD, name, times, 0), 0);
+  }
+  static timespec modified(const char* name) {
+    struct stat st {};
+    EXPECT_EQ(stat(name, &st), 0);
+    return st.st_mtim;
+  }
+  static bool is_old(const char* name) {
+    const timespec t = modified(name);
+    return t.tv_sec == kOld.tv_sec && t.tv_nsec == kOld.tv_nsec;
+  }
+  static bool has_note(const std::vector<std::string>& notes, const std::string& part) {
+    for (const std::string& n : notes)
+      if (n.find(part) != std::string::npos) return true;
+    return false;
+  }
+};
+
+// What a kill between the write and the setting back leaves: the new data,
+// the new date, and the intent file.
+void write_and_die(const char* name) {
+  platform::DosFile f = platform::open_file(name, 8);
+  const platform::InPlaceWrite w = platform::begin_in_place(f);
+  EXPECT_TRUE(w.intent_kept);
+  platform::write_record(f, 1, "bbbbbbbb");
+}
+
+TEST_F(KeptDateTest, TheIntentFileStandsOnlyWhileTheFileIsRewritten) {
+  platform::DosFile f = platform::open_file("QFHITEMS.dat", 8);
+  const platform::InPlaceWrite w = platform::begin_in_place(f);
+  EXPECT_TRUE(std::filesystem::exists("QFHITEMS.dat.gvdate"));
+  platform::write_record(f, 1, "bbbbbbbb");
+  EXPECT_EQ(platform::end_in_place(f, w), "");
+  EXPECT_TRUE(is_old("QFHITEMS.dat"));
+  EXPECT_FALSE(std::filesystem::exists("QFHITEMS.dat.gvdate"));
+  EXPECT_EQ(read_file("QFHITEMS.dat"), std::string(8, 'a') + std::string(8, 'b'));
+  EXPECT_TRUE(platform::take_notes().empty());
+}
+
+TEST_F(KeptDateTest, ALeftIntentSetsTheDateBackAndIsRemoved) {
+  write_and_die("QFHITEMS.dat");
+  ASSERT_FALSE(is_old("QFHITEMS.dat"));
+  EXPECT_EQ(platform::restore_left_dates(""), 1);
+  EXPECT_TRUE(is_old("QFHITEMS.dat"));
+  EXPECT_FALSE(std::filesystem::exists("QFHITEMS.dat.gvdate"));
+  EXPECT_TRUE(has_note(platform::take_notes(), "QFHITEMS.dat: date and time set back to"));
+  // Nothing is left to do the next time.
+  EXPECT_EQ(platform::restore_left_dates(""), 0);
+  EXPECT_TRUE(platform::take_notes().empty());
+}
+
+TEST_F(KeptDateTest, ARewriteAfterAKillKeepsTheDateFromBeforeTheKill) {
+  write_and_die("QFHITEMS.dat");
+  platform::DosFile f = platform::open_file("QFHITEMS.dat", 8);
+  const platform::InPlaceWrite w = platform::begin_in_place(f);
+  platform::write_record(f, 0, "cccccccc");
+  EXPECT_EQ(platform::end_in_place(f, w), "");
+  EXPECT_TRUE(is_old("QFHITEMS.dat"));
+}
+
+TEST_F(KeptDateTest, AFileReplacedSinceTheKillKeepsItsDate) {
+  write_and_die("QFHITEMS.dat");
+  write_file("QFHITEMS.new", "a new file");  // made while the old one exists: another inode
+  std::filesystem::rename("QFHITEMS.new", "QFHITEMS.dat");
+  const timespec now = modified("QFHITEMS.dat");
+  EXPECT_EQ(platform::restore_left_dates(""), 0);
+  EXPECT_EQ(modified("QFHITEMS.dat").tv_nsec, now.tv_nsec);
+  EXPECT_FALSE(std::filesystem::exists("QFHITEMS.dat.gvdate"));
+  EXPECT_TRUE(has_note(platform::take_notes(), "replaced since"));
+}
+
+TEST_F(KeptDateTest, HalfMadeFilesAreRemovedAndStrangeIntentsLeftAlone) {
+  write_file("ZKT07-4.SRT.gvnew-77-1", "half a list");
+  write_file("notes.gvnew-ideas", "a file of the user's");
+  write_file("QFHSPELS.dat.gvdate", "not what we write");
+  write_file("QFHSPELS.dat", "spells");
+  EXPECT_EQ(platform::restore_left_dates("."), 0);
+  EXPECT_FALSE(std::filesystem::exists("ZKT07-4.SRT.gvnew-77-1"));
+  EXPECT_TRUE(std::filesystem::exists("notes.gvnew-ideas"));
+  EXPECT_EQ(read_file("QFHSPELS.dat.gvdate"), "not what we write");
+  const std::vector<std::string> notes = platform::take_notes();
+  EXPECT_TRUE(has_note(notes, "ZKT07-4.SRT.gvnew-77-1: removed"));
+  EXPECT_TRUE(has_note(notes, "QFHSPELS.dat.gvdate: not an intent file"));
+}
+
+// Once the data is written, what fails is told and returned, never raised,
+// and the intent file goes all the same.
+TEST_F(KeptDateTest, FailuresAfterTheWriteAreToldNotRaised) {
+  const struct {
+    const char* name;
+    platform::FileOp op;
+    int err;
+    const char* told;
+    bool date_kept;
+  } cases[] = {
+      {"date refused", platform::FileOp::SetStamp, EPERM, "cannot set the date and time (Operation not permitted)",
+       false},
+      {"data flush", platform::FileOp::Flush, EIO, "flush to disk failed (Input/output error)", true},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    set_old_date("QFHITEMS.dat");
+    platform::DosFile f = platform::open_file("QFHITEMS.dat", 8);
+    const platform::InPlaceWrite w = platform::begin_in_place(f);
+    platform::write_record(f, 1, "dddddddd");
+    platform::inject_failure(c.op, 1, c.err);
+    std::string told;
+    ASSERT_NO_THROW(told = platform::end_in_place(f, w));
+    EXPECT_EQ(told, std::string("QFHITEMS.dat: ") + c.told);
+    EXPECT_TRUE(has_note(platform::take_notes(), told));
+    EXPECT_EQ(is_old("QFHITEMS.dat"), c.date_kept);
+    EXPECT_FALSE(std::filesystem::exists("QFHITEMS.dat.gvdate"));
+    EXPECT_EQ(read_file("QFHITEMS.dat").substr(8), "dddddddd");
+    platform::clear_injected_failures();
+  }
+}
+
+TEST_F(KeptDateTest, AnIntentThatCannotBeWrittenIsToldOnceAndTheWriteGoesOn) {
+  for (int i = 0; i < 2; ++i) {
+    platform::DosFile f = platform::open_file("QFHITEMS.dat", 8);
+    platform::inject_failure(platform::FileOp::Create, 1, EACCES);
+    const platform::InPlaceWrite w = platform::begin_in_place(f);
+    EXPECT_FALSE(w.intent_kept);
+    platform::write_record(f, 1, "eeeeeeee");
+    EXPECT_EQ(platform::end_in_place(f, w), "");
+    EXPECT_TRUE(is_old("QFHITEMS.dat"));
+  }
+  const std::vector<std::string> notes = platform::take_notes();
+  ASSERT_EQ(notes.size(), 1u);
+  EXPECT_NE(notes[0].find("QFHITEMS.dat.gvdate: cannot create"), std::string::npos) << notes[0];
+}
+
+}  // namespace

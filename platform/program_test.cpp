@@ -1,0 +1,98 @@
+// The command line every program shares (--help, --version, a bad argument),
+// run through the built programs, and the stderr line that names the files a
+// start-up found missing.
+#include "platform/program.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <string>
+
+#include "testing/harness.h"
+#include "testing/programs.h"
+
+namespace {
+
+using gvtest::run_built;
+using gvtest::ScratchDir;
+
+TEST(HelpText, UsageParagraphFilesExitCodesAndWhereToReadMore) {
+  const platform::ProgramInfo info{.name = "gvx",
+                                   .summary = "does x",
+                                   .usage = "gvx [DIR]",
+                                   .takes_arguments = true,
+                                   .about = "A paragraph.\n",
+                                   .files = "  X.DAT  read\n",
+                                   .exit_status = "  0  done\n"};
+  const std::string help = platform::help_text(info);
+  EXPECT_EQ(help.rfind("usage: gvx [DIR]\ngvx: does x\n\nA paragraph.\n\nFiles:\n  X.DAT  read\n\nExit status:\n  0  done\n  64 ", 0),
+            0u)
+      << help;
+  EXPECT_NE(help.find("  128+n "), std::string::npos) << help;
+  EXPECT_TRUE(help.ends_with("\nSee gvx(1); the operator's manual is gvedit(1).\n")) << help;
+
+  const platform::ProgramInfo editor{.name = "gvedit", .summary = "edits", .usage = "gvedit"};
+  EXPECT_TRUE(platform::help_text(editor).ends_with("\nSee gvedit(1).\n"));
+}
+
+class ProgramArguments : public ::testing::TestWithParam<const char*> {};
+
+TEST_P(ProgramArguments, HelpVersionAndAnUnknownOption) {
+  const std::string name = GetParam();
+  ScratchDir d;
+
+  const auto help = run_built(d.path(), name, "", {"--help"});
+  EXPECT_EQ(help.code, 0);
+  EXPECT_EQ(help.err, "");
+  EXPECT_EQ(help.out.rfind("usage: " + name, 0), 0u) << help.out;
+  for (const std::string& part : {std::string("\nFiles:\n"), std::string("\nExit status:\n  0 "),
+                                  std::string("\n  64 "), "\nSee " + name + "(1)"})
+    EXPECT_NE(help.out.find(part), std::string::npos) << part << "\n" << help.out;
+
+  const auto version = run_built(d.path(), name, "", {"--version"});
+  EXPECT_EQ(version.code, 0);
+  EXPECT_EQ(version.out, name + " " + GV_VERSION + "\n");
+
+  const auto bad = run_built(d.path(), name, "", {"--bogus"});
+  EXPECT_EQ(bad.code, 64);
+  EXPECT_EQ(bad.out, "");
+  EXPECT_EQ(bad.err.rfind(name + ": unknown option '--bogus' (try --help)\nusage: " + name, 0), 0u) << bad.err;
+
+  // Nothing was made or changed in the folder by any of the three.
+  EXPECT_TRUE(std::filesystem::is_empty(d.path()));
+}
+
+INSTANTIATE_TEST_SUITE_P(EachProgram, ProgramArguments, ::testing::Values("gvedit", "gvsort", "gvconv", "gvworld"),
+                         [](const auto& info) { return std::string(info.param); });
+
+TEST(ProgramArguments, ProgramsWithoutArgumentsNameAStrayOne) {
+  ScratchDir d;
+  const auto r = run_built(d.path(), "gvedit", "", {"world"});
+  EXPECT_EQ(r.code, 64);
+  EXPECT_EQ(r.err, "gvedit: unexpected argument 'world' (try --help)\nusage: gvedit\n");
+}
+
+// The screen says only the last missing file (each error line overwrites the
+// one before); stderr names them all, after the final screen is printed.
+TEST(MissingFiles, EditorAndConverterNameThemOnStderr) {
+  ScratchDir empty;
+  const auto editor = run_built(empty.path(), "gvedit", "");
+  EXPECT_EQ(editor.code, 1);
+  EXPECT_EQ(editor.err,
+            "gvedit: QFHUPDAT.DAT, ZKT07-1.SRT, ZKT07-2.SRT, ZKT07-1.INF, ZKT07-1A.INF, ZKT07.IDX missing: "
+            "not a Grimvale world folder?\n");
+  EXPECT_NE(editor.out.find("Error: File Not Found: ZKT07.IDX"), std::string::npos) << editor.out;
+  EXPECT_NE(editor.out.find("PLEASE READ THE DOCUMENTATION"), std::string::npos) << editor.out;
+
+  ScratchDir d;
+  const auto world = run_built(d.path(), "gvworld", "", {"w"});
+  ASSERT_EQ(world.code, 0) << world.err;
+  for (const char* program : {"gvedit", "gvconv"}) {
+    const auto r = run_built(d.path() / "w", program, "");
+    EXPECT_EQ(r.code, 1) << program;
+    EXPECT_EQ(r.err, std::string(program) + ": ZKT07-1.SRT, ZKT07-2.SRT missing: run gvsort in this folder first\n");
+    EXPECT_NE(r.out.find("PLEASE READ THE DOCUMENTATION"), std::string::npos) << r.out;
+  }
+}
+
+}  // namespace

@@ -1,0 +1,156 @@
+#include "testing/programs.h"
+
+#include <fcntl.h>
+#include <sys/mman.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdlib>
+#include <cstring>
+#include <sstream>
+#include <stdexcept>
+
+#include "testing/harness.h"
+
+extern char** environ;
+
+namespace gvtest {
+
+namespace fs = std::filesystem;
+
+namespace {
+
+int memory_file(const char* name) {
+  const int fd = memfd_create(name, MFD_CLOEXEC);
+  if (fd < 0) throw std::runtime_error(std::string("memfd_create failed: ") + std::strerror(errno));
+  return fd;
+}
+
+void write_all(int fd, std::string_view bytes) {
+  while (!bytes.empty()) {
+    const ssize_t n = ::write(fd, bytes.data(), bytes.size());
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) throw std::runtime_error("cannot write a program's input");
+    bytes.remove_prefix(static_cast<size_t>(n));
+  }
+}
+
+std::string read_all(int fd) {
+  std::string out;
+  if (::lseek(fd, 0, SEEK_SET) != 0) return out;
+  char buf[65536];
+  for (;;) {
+    const ssize_t n = ::read(fd, buf, sizeof buf);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) break;
+    out.append(buf, static_cast<size_t>(n));
+  }
+  return out;
+}
+
+// The test's own environment with the command's changes.
+std::vector<std::string> environment(const std::vector<std::string>& changes) {
+  std::vector<std::string> env;
+  for (char** e = environ; *e; ++e) env.emplace_back(*e);
+  for (const std::string& change : changes) {
+    const std::string name = change.substr(0, change.find('='));
+    std::erase_if(env, [&](const std::string& e) { return e.compare(0, name.size() + 1, name + "=") == 0; });
+    if (change.find('=') != std::string::npos) env.push_back(change);
+  }
+  return env;
+}
+
+std::vector<char*> pointers(std::vector<std::string>& strings) {
+  std::vector<char*> out;
+  for (std::string& s : strings) out.push_back(s.data());
+  out.push_back(nullptr);
+  return out;
+}
+
+}  // namespace
+
+Ran run(const Command& c) {
+  // Everything the child needs is made before the fork: after it, the child
+  // only moves descriptors, changes folder and execs.
+  std::vector<std::string> argv_strings{c.program};
+  argv_strings.insert(argv_strings.end(), c.args.begin(), c.args.end());
+  std::vector<std::string> env_strings = environment(c.env);
+  std::vector<char*> argv = pointers(argv_strings);
+  std::vector<char*> envp = pointers(env_strings);
+  const std::string dir = c.dir.string();
+
+  const int in = memory_file("stdin"), out = memory_file("stdout"), err = memory_file("stderr");
+  write_all(in, c.input);
+  ::lseek(in, 0, SEEK_SET);
+
+  const pid_t pid = ::fork();
+  if (pid < 0) throw std::runtime_error("fork failed");
+  if (pid == 0) {
+    if (::dup2(in, 0) < 0 || ::dup2(out, 1) < 0 || ::dup2(err, 2) < 0) ::_exit(127);
+    if (!dir.empty() && ::chdir(dir.c_str()) != 0) {
+      static const char msg[] = "cannot change to the program's folder\n";
+      (void)!::write(2, msg, sizeof msg - 1);
+      ::_exit(127);
+    }
+    ::execvpe(argv[0], argv.data(), envp.data());
+    static const char msg[] = "cannot start the program\n";
+    (void)!::write(2, msg, sizeof msg - 1);
+    ::_exit(127);
+  }
+  int status = 0;
+  while (::waitpid(pid, &status, 0) < 0) {
+    if (errno != EINTR) throw std::runtime_error("waitpid failed");
+  }
+  Ran r;
+  r.code = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+  r.out = read_all(out);
+  r.err = read_all(err);
+  for (int fd : {in, out, err}) ::close(fd);
+  return r;
+}
+
+std::string built_program(const std::string& name) {
+  const char* bin = std::getenv("GV_BIN");
+  return bin ? (fs::path(bin) / name).string() : "";
+}
+
+bool is_built(const std::string& name) {
+  const std::string p = built_program(name);
+  return !p.empty() && ::access(p.c_str(), X_OK) == 0;
+}
+
+Ran run_built(const fs::path& dir, const std::string& name, std::string_view input,
+              const std::vector<std::string>& args) {
+  const std::string program = built_program(name);
+  if (program.empty()) throw std::runtime_error("GV_BIN is not set: the tests run outside CTest");
+  return run({.program = program, .args = args, .dir = dir, .input = std::string(input)});
+}
+
+const fs::path& sample_world() {
+  static ScratchDir dir;
+  static const fs::path world = dir.path() / "world";
+  static bool made = false;
+  if (!made) {
+    const Ran w = run_built(dir.path(), "gvworld", {}, {world.string()});
+    if (w.code != 0) throw std::runtime_error("gvworld failed: " + w.err);
+    const Ran s = run_built(world, "gvsort");
+    if (s.code != 0) throw std::runtime_error("gvsort failed: " + s.err);
+    made = true;
+  }
+  return world;
+}
+
+void copy_sample_world(const fs::path& to) {
+  fs::copy(sample_world(), to, fs::copy_options::recursive | fs::copy_options::copy_symlinks);
+}
+
+std::vector<std::string> lines(const std::string& text) {
+  std::vector<std::string> out;
+  std::stringstream ss(text);
+  std::string line;
+  while (std::getline(ss, line)) out.push_back(line);
+  return out;
+}
+
+}  // namespace gvtest
