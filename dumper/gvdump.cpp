@@ -114,6 +114,23 @@ int run(int argc, char** argv) {
 }  // namespace
 
 int main(int argc, char** argv) {
-  platform::ProgramInfo info{"gvdump", "writes a world's records as text, one field to a line", kUsage, true};
+  const platform::ProgramInfo info{
+      .name = "gvdump",
+      .summary = "writes a world's records as text, one field to a line",
+      .usage = kUsage,
+      .takes_arguments = true,
+      .about =
+          "Writes every record of the update file in DIR (default: the current\n"
+          "directory), then its players, on standard output: a line naming each record,\n"
+          "then one line per field, the value as the editor shows it (texts quoted,\n"
+          "every byte that is not printable ASCII escaped) and, for a reference, the\n"
+          "name of what it refers to. With FILE, that update or player file alone, the\n"
+          "layouts from its folder or the current one (a git textconv driver).\n"
+          "--kind KIND (repeatable) and --block N choose records. Reads only.\n",
+      .files =
+          "  QFHUPDAT.DAT, QFHUSERS.DAT    the records and the players (read only)\n"
+          "  ZKT07-1.INF, ZKT07-1A.INF     the layouts (read only)\n",
+      .exit_status = "  0         the dump is written\n",
+  };
   return platform::run_text_program(info, argc, argv, run);
 }

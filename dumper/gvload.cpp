@@ -120,6 +120,24 @@ int run(int argc, char** argv) {
 }  // namespace
 
 int main(int argc, char** argv) {
-  platform::ProgramInfo info{"gvload", "applies an edited gvdump text back to a world, all or nothing", kUsage, true};
+  const platform::ProgramInfo info{
+      .name = "gvload",
+      .summary = "applies an edited gvdump text back to a world, all or nothing",
+      .usage = kUsage,
+      .takes_arguments = true,
+      .about =
+          "Reads a text in gvdump's format (TEXT, or standard input) and writes into the\n"
+          "world in DIR (default: the current directory) every field whose value in the\n"
+          "text differs from the file. Each record is matched by its block, kind and\n"
+          "number. Everything is checked first: every error is printed as TEXT:LINE and\n"
+          "nothing is written. --dry-run prints each change and writes nothing.\n",
+      .files =
+          "  QFHUPDAT.DAT, QFHUSERS.DAT    written in place, only the blocks that change\n"
+          "  ZKT07-1.INF, ZKT07-1A.INF     the layouts (read only)\n"
+          "  ZKT07-n.SRT                   for values given by name (read only)\n",
+      .exit_status = "  0         the text is applied (or, with --dry-run, would be)\n"
+                     "  1         the text has errors: nothing was written\n"
+                     "  73        another program writes the world (it is named on stderr)\n",
+  };
   return platform::run_text_program(info, argc, argv, run);
 }
