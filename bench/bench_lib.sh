@@ -33,3 +33,91 @@ best_of() {
   done
   echo "$best"
 }
+
+# --- alternated runs, medians ---
+
+# Wall time of one run of a command, in nanoseconds. The command gets no
+# input unless it brings its own; its output is dropped.
+wall_ns() {
+  local start end
+  start=$(now)
+  "$@" >/dev/null 2>&1 </dev/null || { echo "failed: $*" >&2; exit 1; }
+  end=$(now)
+  echo $((end - start))
+}
+
+# CPU time (user + system) of one run of a command, in microseconds.
+cpu_us() {
+  local TIMEFORMAT='%3U %3S' t
+  t=$({ time "$@" >/dev/null 2>&1 </dev/null; } 2>&1) || { echo "failed: $*" >&2; exit 1; }
+  awk -v t="$t" 'BEGIN { split(t, p, " "); printf "%d\n", (p[1] + p[2]) * 1e6 + 0.5 }'
+}
+
+median() { printf '%s\n' "$@" | sort -n | awk '{ v[NR] = $1 } END { print (NR % 2) ? v[(NR + 1) / 2] : (v[NR / 2] + v[NR / 2 + 1]) / 2 }'; }
+
+# alternate MEASURE RUNS CMD_A CMD_B: RUNS measures of each command, taken
+# in turn (A, B, A, B ...) so that a slow spell of the machine hits both;
+# sets med_a and med_b to the medians.
+alternate() {
+  local measure=$1 n=$2 a=$3 b=$4 i
+  local -a ta=() tb=()
+  for ((i = 0; i < n; i++)); do
+    ta+=("$("$measure" "$a")")
+    tb+=("$("$measure" "$b")")
+  done
+  med_a=$(median "${ta[@]}")
+  med_b=$(median "${tb[@]}")
+}
+
+# --- key scripts for gvedit ---
+
+# records LIST: the entries of name list LIST.
+list_records() { echo $(($(stat -c %s "ZKT07-$1.SRT") / 45)); }
+
+# Rooms have no name list of their own: their run of blocks in the type index.
+rooms_run() {
+  local entries room next=0 e
+  read -r -a entries < <(od -An -v -tu2 ZKT07.IDX | tr -s ' \n' ' ')
+  room=${entries[2]}
+  for e in "${entries[@]}"; do
+    if ((e > room)) && ((next == 0 || e < next)); then next=$e; fi
+  done
+  ((next == 0)) && next=$(($(stat -c %s QFHUPDAT.DAT) / 2048))
+  echo $((next - room))
+}
+
+# mixed_keys FILE: every editor of the menu in turn, Right through every
+# record of its type, the look-up by name (the name picker, PgDn, Esc) every
+# 25 records, then back to the menu; sets keycount. Run in the world, after
+# gvsort and with the type index made.
+mixed_keys() {
+  local file=$1 first=1 list n done step
+  keycount=0
+  # Menu order: actions, classes, items, messages, mobiles, races, rooms,
+  # shops, spells, texts, users (name lists 10 2 5 8 7 1 3 4 6 9 11).
+  : >"$file"
+  for list in 10 2 5 8 7 1 3 4 6 9 11; do
+    if ((first)); then first=0; else printf '\e[B' >>"$file"; keycount=$((keycount + 1)); fi
+    n=$([[ $list == 3 ]] && rooms_run || list_records "$list")
+    printf '\e[C' >>"$file"  # open the editor
+    keycount=$((keycount + 1))
+    for ((done = 0; done < n; done += 25)); do
+      step=$((n - done < 25 ? n - done : 25))
+      { printf '\e[C%.0s' $(seq "$step"); printf '\eOR\e[6~\e'; } >>"$file"  # Rights, then F3, PgDn, Esc
+      keycount=$((keycount + step + 3))
+    done
+    printf 'Q' >>"$file"
+    keycount=$((keycount + 1))
+  done
+  printf '\e' >>"$file"
+  keycount=$((keycount + 1))
+}
+
+# right_keys FILE: the items editor, Right through every item, back, out;
+# sets keycount.
+right_keys() {
+  local file=$1 n
+  n=$(list_records 5)
+  { printf '\e[B\e[B\e[C'; printf '\e[C%.0s' $(seq "$n"); printf 'Q\e'; } >"$file"
+  keycount=$((n + 5))
+}

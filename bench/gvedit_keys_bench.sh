@@ -15,44 +15,8 @@ make_large_world
 "$bin/gvsort" </dev/null >/dev/null
 printf '\e' | "$bin/gvedit" >/dev/null  # makes the type index
 
-records() { echo $(($(stat -c %s "ZKT07-$1.SRT") / 45)); }
-# Rooms have no name list of their own: their run of blocks in the type index.
-rooms_run() {
-  local entries room next=0 e
-  read -r -a entries < <(od -An -v -tu2 ZKT07.IDX | tr -s ' \n' ' ')
-  room=${entries[2]}
-  for e in "${entries[@]}"; do
-    if ((e > room)) && ((next == 0 || e < next)); then next=$e; fi
-  done
-  ((next == 0)) && next=$(($(stat -c %s QFHUPDAT.DAT) / 2048))
-  echo $((next - room))
-}
-
-# Menu order: actions, classes, items, messages, mobiles, races, rooms,
-# shops, spells, texts, users (name lists 10 2 5 8 7 1 3 4 6 9 11).
 keys=$work/keys
-keycount=0
-{
-  first=1
-  for list in 10 2 5 8 7 1 3 4 6 9 11; do
-    if ((first)); then first=0; else printf '\e[B'; keycount=$((keycount + 1)); fi
-    n=$([[ $list == 3 ]] && rooms_run || records "$list")
-    printf '\e[C'  # open the editor
-    keycount=$((keycount + 1))
-    for ((done = 0; done < n; done += 25)); do
-      step=$((n - done < 25 ? n - done : 25))
-      printf '\e[C%.0s' $(seq "$step")
-      printf '\eOR\e[6~\e'  # F3, PgDn, Esc
-      keycount=$((keycount + step + 3))
-    done
-    printf 'Q'
-    keycount=$((keycount + 1))
-  done
-  printf '\e'
-  keycount=$((keycount + 1))
-  echo "$keycount" >"$work/count"
-} >"$keys"
-keycount=$(cat "$work/count")
+mixed_keys "$keys"
 
 # gvedit with its keys from the file $1; its final screen is kept for a look.
 edit_with() {

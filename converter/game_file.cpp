@@ -1,7 +1,11 @@
 #include "converter/game_file.h"
 
 #include <algorithm>
+#include <charconv>
+#include <cstring>
 #include <memory>
+#include <span>
+#include <string_view>
 #include <unordered_map>
 #include <unordered_set>
 #include <vector>
@@ -110,16 +114,91 @@ bool search(Search& s, int32_t m, updfile::Block& block, PassStats& stats) {
   return true;
 }
 
-bool gate_open(const std::vector<uint8_t>& page) {
+bool gate_open(std::span<const uint8_t> page) {
   const uint8_t gate = platform::get_u8(page, kGateOffset);
   return gate >= 3 && gate <= 254;
 }
 
 size_t slot_offset(const Kind& k, int slot) { return kPageHeader + static_cast<size_t>(slot - 1) * k.record_bytes; }
 
+// One line per search: the label's colour, then its text, the number and
+// ten spaces straight into screen memory in one run; the same cells as the
+// whole line through pipe_write.
 void write_progress(const Kind& k, int32_t number) {
   platform::goto_xy(11, 3);
-  terminal::pipe_write(k.label + terminal::number_to_text(number) + terminal::spaces(10));
+  std::string_view text(k.label);
+  if (text.size() >= 2 && text[0] == '|' && static_cast<uint8_t>(text[1]) <= 15) {
+    platform::set_foreground(text[1], false);
+    text.remove_prefix(2);
+  }
+  char line[64];
+  if (text.find('|') != std::string_view::npos || text.size() > sizeof line - 21) {
+    terminal::pipe_write(k.label + terminal::number_to_text(number) + terminal::spaces(10));
+    return;
+  }
+  std::memcpy(line, text.data(), text.size());
+  char* end = std::to_chars(line + text.size(), line + sizeof line - 10, number).ptr;
+  std::memset(end, ' ', 10);
+  platform::write_plain(line, static_cast<size_t>(end - line) + 10);
+}
+
+// The pages of a game file that a pass works on, read a run of them at a
+// time. A page changed in the run is written back when the pass leaves the
+// run, changed neighbours in one write, so that a page is written once
+// however many of its records the pass replaced.
+struct PageRun {
+  platform::DosFile* file = nullptr;
+  uint32_t page_bytes = 0;
+  int64_t first = 0;  // page number of the first page held
+  int64_t count = 0;
+  std::vector<uint8_t> bytes;
+  std::vector<bool> changed;
+  PassStats* stats = nullptr;
+  const PageSink* sink = nullptr;  // set: the changed pages go there, not to the file
+};
+
+bool holds(const PageRun& r, int64_t page) { return page >= r.first && page < r.first + r.count; }
+
+std::span<uint8_t> page_of(PageRun& r, int64_t page) {
+  return std::span<uint8_t>(r.bytes).subspan(static_cast<size_t>(page - r.first) * r.page_bytes, r.page_bytes);
+}
+
+void write_changed(PageRun& r) {
+  for (int64_t i = 0; i < r.count;) {
+    if (!r.changed[static_cast<size_t>(i)]) {
+      ++i;
+      continue;
+    }
+    int64_t end = i;
+    while (end < r.count && r.changed[static_cast<size_t>(end)]) ++end;
+    if (r.sink && *r.sink) {
+      for (int64_t p = i; p < end; ++p) (*r.sink)(r.first + p, page_of(r, r.first + p));
+    } else {
+      platform::write_bytes(*r.file, (r.first + i) * r.page_bytes, r.bytes.data() + i * r.page_bytes,
+                            static_cast<size_t>((end - i) * r.page_bytes));
+    }
+    r.stats->page_writes += static_cast<int32_t>(end - i);
+    ++r.stats->page_write_calls;
+    std::fill(r.changed.begin() + i, r.changed.begin() + end, false);
+    i = end;
+  }
+}
+
+// Writes what the run changed, then reads the pages from `page` on, as many
+// as a run holds and the file has.
+void read_run(PageRun& r, int64_t page, int64_t pages) {
+  write_changed(r);
+  const int64_t per_run = std::max<int64_t>(1, kPageRunBytes / r.page_bytes);
+  r.count = 0;
+  r.first = page;
+  // One page at least: a file without page `page` fails the read, as the
+  // page alone would.
+  const int64_t count = std::max<int64_t>(1, std::min(per_run, pages - page));
+  r.bytes.resize(static_cast<size_t>(count) * r.page_bytes);
+  r.changed.assign(static_cast<size_t>(count), false);
+  platform::read_records(*r.file, page, count, r.bytes.data());
+  ++r.stats->page_read_calls;
+  r.count = count;
 }
 
 // On a row of the pass's own below the count, leaving the cursor and the
@@ -138,13 +217,6 @@ void write_skipped(const Kind& k) {
   write_pass_note(k, std::string("|\x03- no records of this kind in ") + updfile::kUpdateFile + ", pass skipped");
 }
 
-// A file name or an error text shown as it is, never read as pipe codes.
-std::string with_literal_bars(const std::string& text) {
-  std::string out;
-  for (char c : text) out += c == '|' ? std::string("|c") : std::string(1, c);
-  return out;
-}
-
 }  // namespace
 
 int32_t& saved_count() { return g_saved; }
@@ -161,7 +233,7 @@ void check_game_files() {
   }
 }
 
-PassStats apply_kind(const Kind& k) {
+PassStats apply_kind(const Kind& k, const PageSink& sink) {
   PassStats stats;
   const int32_t first = updfile::type_index().entry.at(k.record_type);
   if (first == 0) {
@@ -175,12 +247,17 @@ PassStats apply_kind(const Kind& k) {
   // A pass rewrites pages and then sets the file's date and time back: an
   // interrupt waits for the pass to end.
   const platform::EndSignalsHeld held;
-  platform::DosFile file = platform::open_file(k.file, k.page_bytes);
-  const platform::InPlaceWrite in_place = platform::begin_in_place(file);
+  platform::DosFile file =
+      sink ? platform::open_file_read_only(k.file, k.page_bytes) : platform::open_file(k.file, k.page_bytes);
+  // A pass into a sink writes nothing: no intent file, no date to set back.
+  const platform::InPlaceWrite in_place = sink ? platform::InPlaceWrite{} : platform::begin_in_place(file);
   const int64_t pages = platform::record_count(file);
-  std::vector<uint8_t> page(k.page_bytes);
+  PageRun run;
+  run.file = &file;
+  run.page_bytes = k.page_bytes;
+  run.stats = &stats;
+  run.sink = &sink;
   int64_t page_no = 1;
-  platform::read_record(file, page_no, page.data());
 
   Search s;
   s.type = k.record_type;
@@ -188,43 +265,60 @@ PassStats apply_kind(const Kind& k) {
   s.first = first;
   s.count = updfile::block_count(updfile::kUpdateFile);
   s.position = first;
-  int slot = 0;
-  bool end = false;
-  while (!end) {
-    int32_t number = 0;
-    do {
-      if (++slot > k.slots) {
-        slot = 0;
-        if (page_no + 1 >= pages) {
-          end = true;
-        } else {
-          ++page_no;
-          platform::read_record(file, page_no, page.data());
+  try {
+    read_run(run, page_no, pages);
+    std::span<uint8_t> page = page_of(run, page_no);
+    int slot = 0;
+    bool end = false;
+    while (!end) {
+      int32_t number = 0;
+      do {
+        if (++slot > k.slots) {
+          slot = 0;
+          if (page_no + 1 >= pages) {
+            end = true;
+          } else {
+            ++page_no;
+            if (!holds(run, page_no)) read_run(run, page_no, pages);
+            page = page_of(run, page_no);
+          }
         }
-      }
-      if (slot < 1) slot = 1;
-      number = platform::get_i16(page, slot_offset(k, slot));
-    } while (!((gate_open(page) && number >= 1) || end));
-    if (end) break;
+        if (slot < 1) slot = 1;
+        number = platform::get_i16(page, slot_offset(k, slot));
+      } while (!((gate_open(page) && number >= 1) || end));
+      if (end) break;
 
-    write_progress(k, number);
-    ++stats.searches;
-    if (search(s, number, *block, stats)) {
-      ++g_saved;
-      ++stats.found;
-      const size_t at = slot_offset(k, slot);
-      platform::check_fits(page.size(), static_cast<int64_t>(at), k.bytes_copied);
-      platform::check_fits(block->size(), updfile::kRecordOffset, k.bytes_copied);
-      std::copy_n(block->begin() + updfile::kRecordOffset, k.bytes_copied, page.begin() + static_cast<ptrdiff_t>(at));
-      platform::write_record(file, page_no, page.data());
-      ++stats.page_writes;
+      write_progress(k, number);
+      ++stats.searches;
+      if (search(s, number, *block, stats)) {
+        ++g_saved;
+        ++stats.found;
+        const size_t at = slot_offset(k, slot);
+        platform::check_fits(page.size(), static_cast<int64_t>(at), k.bytes_copied);
+        platform::check_fits(block->size(), updfile::kRecordOffset, k.bytes_copied);
+        std::copy_n(block->begin() + updfile::kRecordOffset, k.bytes_copied, page.begin() + static_cast<ptrdiff_t>(at));
+        run.changed[static_cast<size_t>(page_no - run.first)] = true;
+      }
     }
+    write_changed(run);
+  } catch (...) {
+    // What the pass changed before it failed still reaches the file, as if
+    // each page had been written when its record was replaced; the failure
+    // is the one reported.
+    try {
+      write_changed(run);
+    } catch (...) {
+    }
+    throw;
   }
 
-  // The pages are written: a flush or a date that fails now is told on the
-  // pass's own row and on stderr, and the other files are still converted.
-  const std::string told = platform::end_in_place(file, in_place);
-  if (!told.empty()) write_pass_note(k, "|\x0E" "Warning: |\x03" + with_literal_bars(terminal::pad_to_width(told, 54)));
+  if (!sink) {
+    // The pages are written: a flush or a date that fails now is told on the
+    // pass's own row and on stderr, and the other files are still converted.
+    const std::string told = platform::end_in_place(file, in_place);
+    if (!told.empty())
+      write_pass_note(k, "|\x0E" "Warning: |\x03" + terminal::with_literal_bars(terminal::pad_to_width(told, 54)));
+  }
   platform::close_file(file);
   return stats;
 }

@@ -4,6 +4,8 @@
 #include <array>
 #include <cstddef>
 #include <cstdint>
+#include <functional>
+#include <span>
 
 namespace converter {
 
@@ -26,6 +28,10 @@ struct Kind {
 
 constexpr int kKindCount = 6;
 
+// A pass reads its file this many bytes of whole pages at a time (one page
+// at least), and writes the pages it changed there when it leaves them.
+constexpr int64_t kPageRunBytes = 256 * 1024;
+
 // items, monsters, spells, races, classes, shops: the order of the passes.
 constexpr std::array<Kind, kKindCount> kKinds = {{
     {1, "QFHITEMS.dat", 5, 2048, 2, 1021, 1021, 4, "|\x0BItem "},
@@ -41,7 +47,9 @@ struct PassStats {
   bool skipped = false;      // the update file holds no record of the kind
   int32_t searches = 0;      // live slots, each with its progress line
   int32_t found = 0;         // records replaced
-  int32_t page_writes = 0;
+  int32_t page_writes = 0;       // pages written
+  int32_t page_read_calls = 0;   // reads of the game file (a run of pages each)
+  int32_t page_write_calls = 0;  // writes of it (changed neighbours together)
   int32_t run_lookups = 0;   // searches the forward walk did not end on their number
 };
 
@@ -52,8 +60,13 @@ int32_t& saved_count();
 // run-time error of the first that does not, before any pass writes.
 void check_game_files();
 
+// Where a pass's pages go. Unset: back into the game data file. Set: each
+// page the pass would write goes to the sink instead (its number and bytes),
+// the game data file is opened for reading only and nothing is written.
+using PageSink = std::function<void(int64_t page, std::span<const uint8_t> bytes)>;
+
 // One pass over the kind's game data file.
-PassStats apply_kind(const Kind& kind);
+PassStats apply_kind(const Kind& kind, const PageSink& sink = {});
 
 // The converter's work after its start-up: the check above, a clear screen,
 // the six passes, and "Saved: " with the count.

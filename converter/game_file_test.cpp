@@ -13,6 +13,7 @@
 #include "platform/dosfile.h"
 #include "platform/program.h"
 #include "platform/video.h"
+#include "terminal/pipe.h"
 #include "testing/harness.h"
 #include "testing/update_fixtures.h"
 #include "updfile/block_store.h"
@@ -170,7 +171,11 @@ TEST_F(GameFileTest, ThreePagesOfItems) {
 
   EXPECT_EQ(stats.searches, 3);
   EXPECT_EQ(stats.found, 3);
-  EXPECT_EQ(stats.page_writes, 3);
+  // Page 1 is written once for its two records, with page 2 in the same
+  // write; both were read in one.
+  EXPECT_EQ(stats.page_writes, 2);
+  EXPECT_EQ(stats.page_write_calls, 1);
+  EXPECT_EQ(stats.page_read_calls, 1);
   EXPECT_EQ(stats.run_lookups, 0);
   EXPECT_EQ(converter::saved_count(), 3);
   EXPECT_EQ(slot_bytes(kItems, after_, 1, 1), copied(kItems, blocks[0]));
@@ -184,6 +189,38 @@ TEST_F(GameFileTest, ThreePagesOfItems) {
   EXPECT_EQ(after_, expected);
   EXPECT_EQ(gvtest::screen_row(3).substr(10, 17), "Item 3" + std::string(11, ' '));
   EXPECT_EQ(gvtest::cell_fg(11, 3), 11);
+}
+
+TEST_F(GameFileTest, APassIntoASinkGivesThePagesItWouldWriteAndWritesNothing) {
+  const auto blocks = add_run(5, {1, 2, 3});
+  write_update();
+  before_ = game_file(kItems, {{9, {1, 2}}, {9, {3, 0}}});
+  gvtest::write_file(kItems.file, before_);
+  ASSERT_EQ(::chmod(kItems.file, 0444), 0);  // for a run that is not root's
+  struct stat old_stat{};
+  ASSERT_EQ(::stat(kItems.file, &old_stat), 0);
+
+  std::vector<std::pair<int64_t, std::string>> pages;
+  const auto stats = converter::apply_kind(kItems, [&](int64_t page, std::span<const uint8_t> bytes) {
+    pages.emplace_back(page, std::string(bytes.begin(), bytes.end()));
+  });
+  EXPECT_EQ(stats.page_writes, 2);  // page 1 changed twice, written once
+  EXPECT_EQ(gvtest::read_file(kItems.file), before_);
+  struct stat new_stat{};
+  ASSERT_EQ(::stat(kItems.file, &new_stat), 0);
+  EXPECT_EQ(new_stat.st_mtim.tv_nsec, old_stat.st_mtim.tv_nsec);
+  EXPECT_EQ(new_stat.st_mtim.tv_sec, old_stat.st_mtim.tv_sec);
+
+  // Each changed page once, in order, as the file would then hold it.
+  ASSERT_EQ(pages.size(), 2u);
+  EXPECT_EQ(pages[0].first, 1);
+  EXPECT_EQ(pages[1].first, 2);
+  chmod(kItems.file, 0644);
+  converter::apply_kind(kItems);
+  after_ = gvtest::read_file(kItems.file);
+  EXPECT_EQ(pages[0].second, after_.substr(2048, 2048));
+  EXPECT_EQ(pages[1].second, after_.substr(2 * 2048, 2048));
+  EXPECT_EQ(slot_bytes(kItems, after_, 1, 1), copied(kItems, blocks[0]));
 }
 
 TEST_F(GameFileTest, MonstersKeepTheirLastTwoBytes) {
@@ -300,7 +337,7 @@ TEST_F(GameFileTest, ARecordFoundTwiceIsCopiedTwice) {
   const auto blocks = add_run(5, {1, 2});
   const auto stats = run(kItems, {{9, {2, 2}}});
   EXPECT_EQ(stats.found, 2);
-  EXPECT_EQ(stats.page_writes, 2);
+  EXPECT_EQ(stats.page_writes, 1);  // the page, once, with the second copy
   EXPECT_EQ(slot_bytes(kItems, after_, 1, 2), copied(kItems, blocks[1]));
 }
 
@@ -313,6 +350,111 @@ TEST_F(GameFileTest, AKindWithoutRecordsIsSkippedAndSaysSo) {
   EXPECT_EQ(gvtest::screen_row_trimmed(9), "          Item - no records of this kind in QFHUPDAT.DAT, pass skipped");
   EXPECT_EQ(platform::where_y(), 1);  // the cursor stays for the count
 }
+
+// Pages are read a run at a time and each changed page written once, when
+// the pass leaves its run: changed neighbours in one write, the others
+// alone, and what lies between them untouched.
+TEST_F(GameFileTest, PagesAreReadInRunsAndWrittenOnceEach) {
+  const Kind& spells = kKinds[2];
+  const int64_t per_run = converter::kPageRunBytes / spells.page_bytes;
+  ASSERT_EQ(per_run, 512);
+  const std::vector<int64_t> live = {1, 2, 511, 512, 513, 1024, 1099};  // of pages 1 to 1099
+  std::vector<int16_t> numbers;
+  for (size_t i = 0; i < live.size(); ++i) numbers.push_back(static_cast<int16_t>(i + 1));
+  const auto blocks = add_run(6, numbers);
+  std::vector<Page> pages(1099, Page{0, {99}});  // closed: never searched
+  for (size_t i = 0; i < live.size(); ++i) pages[static_cast<size_t>(live[i] - 1)] = Page{9, {numbers[i], 0}};
+  const auto stats = run(spells, pages);
+
+  EXPECT_EQ(stats.found, 7);
+  EXPECT_EQ(stats.page_read_calls, 3);   // pages 1-512, 513-1024, 1025-1099
+  EXPECT_EQ(stats.page_writes, 7);
+  EXPECT_EQ(stats.page_write_calls, 5);  // 1-2 and 511-512, 513, 1024, 1099
+  std::string expected = before_;
+  for (size_t i = 0; i < live.size(); ++i)
+    expected.replace(static_cast<size_t>(live[i] * spells.page_bytes + 6), spells.bytes_copied, copied(spells, blocks[i]));
+  EXPECT_TRUE(after_ == expected);
+}
+
+// A pass over a file of page 0 alone (or a part of page 1) fails on its
+// first read and writes nothing.
+TEST_F(GameFileTest, AFileWithoutPageOneIsADiskReadError) {
+  add_run(5, {1});
+  write_update();
+  for (size_t size : {size_t{0}, size_t{2048}, size_t{2048 + 2047}}) {
+    const std::string bytes(size, '\x33');
+    gvtest::write_file(kItems.file, bytes);
+    try {
+      converter::apply_kind(kItems);
+      ADD_FAILURE() << size << " bytes: no error";
+    } catch (const platform::RunError& e) {
+      EXPECT_EQ(e.code, platform::dos::kDiskRead) << size;
+      EXPECT_NE(e.what.find(kItems.file), std::string::npos) << e.what;
+    }
+    EXPECT_EQ(gvtest::read_file(kItems.file), bytes) << size;
+  }
+}
+
+// A pass that fails half way leaves in the file what it changed before, as
+// when each page was written as soon as its record was replaced.
+TEST_F(GameFileTest, WhatAFailedPassChangedIsInTheFile) {
+  const auto first = add_run(5, {1});
+  u_.add_blanks(30);
+  add_run(5, {2});
+  write_update();  // the store now counts 42 blocks
+  std::filesystem::resize_file(updfile::kUpdateFile, 25 * 2048);
+  before_ = game_file(kItems, {{9, {1, 0}}, {9, {2, 0}}});
+  gvtest::write_file(kItems.file, before_);
+  try {
+    converter::apply_kind(kItems);
+    FAIL() << "the search for 2 read past the file's end";
+  } catch (const platform::RunError& e) {
+    EXPECT_EQ(e.code, platform::dos::kDiskRead);
+    EXPECT_NE(e.what.find(updfile::kUpdateFile), std::string::npos) << e.what;
+  }
+  after_ = gvtest::read_file(kItems.file);
+  EXPECT_EQ(slot_bytes(kItems, after_, 1, 1), copied(kItems, first[0]));
+  EXPECT_EQ(slot_bytes(kItems, after_, 2, 1), slot_bytes(kItems, before_, 2, 1));
+  EXPECT_EQ(after_.size(), before_.size());
+}
+
+// Each kind's progress line leaves row 3 as its text through pipe_write
+// does: the label in its colour, the number, ten spaces over what was there.
+class ProgressLineTest : public GameFileTest, public ::testing::WithParamInterface<int> {};
+
+TEST_P(ProgressLineTest, IsItsTextThroughPipeWrite) {
+  const Kind& k = kKinds[static_cast<size_t>(GetParam())];
+  add_run(k.record_type, {12345});
+  const auto fill_screen = [] {
+    platform::video_reset();
+    for (int r = 1; r <= 25; ++r) {
+      platform::goto_xy(1, r);
+      terminal::pipe_write("|\x05" + std::string(79, 'x'));
+    }
+    platform::goto_xy(1, 1);
+  };
+  fill_screen();
+  run(k, {{9, {12345}}});
+  const platform::Video shown = platform::video();
+  fill_screen();
+  platform::goto_xy(11, 3);
+  terminal::pipe_write(k.label + std::string("12345") + std::string(10, ' '));
+  const platform::Video& expected = platform::video();
+  EXPECT_EQ(shown.col, expected.col);
+  EXPECT_EQ(shown.row, expected.row);
+  EXPECT_EQ(shown.attr, expected.attr);
+  for (int c = 0; c < platform::kScreenCols; ++c) {
+    EXPECT_EQ(shown.cells[2][c].ch, expected.cells[2][c].ch) << "col " << c + 1;
+    EXPECT_EQ(shown.cells[2][c].attr, expected.cells[2][c].attr) << "col " << c + 1;
+    EXPECT_EQ(shown.cells[2][c].highlight, expected.cells[2][c].highlight) << "col " << c + 1;
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Kinds, ProgressLineTest, ::testing::Range(0, converter::kKindCount),
+                         [](const auto& info) {
+                           std::string name = kKinds[static_cast<size_t>(info.param)].file;
+                           return name.substr(0, name.find('.'));
+                         });
 
 // A small world: every kind with a few live records, most of them in the
 // update file with other bytes than the game's.

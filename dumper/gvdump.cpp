@@ -108,6 +108,8 @@ int run(int argc, char** argv) {
     if (buffer.size() >= (1u << 16)) flush();
   });
   flush();
+  // The text is the whole output: one that did not reach its file is a failed run.
+  if (std::fflush(stdout) != 0) platform::run_error(platform::dos::kDiskWrite, "standard output: cannot write");
   return 0;
 }
 
@@ -131,6 +133,7 @@ int main(int argc, char** argv) {
           "  QFHUPDAT.DAT, QFHUSERS.DAT    the records and the players (read only)\n"
           "  ZKT07-1.INF, ZKT07-1A.INF     the layouts (read only)\n",
       .exit_status = "  0         the dump is written\n",
+      .screen = false,
   };
-  return platform::run_text_program(info, argc, argv, run);
+  return platform::run_program(info, argc, argv, run);
 }

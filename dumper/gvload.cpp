@@ -114,6 +114,8 @@ int run(int argc, char** argv) {
   if (!dry_run)
     for (const std::string& told : dumper::apply_load(plan)) platform::note(told);
   report(plan, dry_run);
+  if (std::fflush(stdout) != 0)
+    platform::run_error(platform::dos::kDiskWrite, "standard output: cannot write (the world is written)");
   return 0;
 }
 
@@ -138,6 +140,7 @@ int main(int argc, char** argv) {
       .exit_status = "  0         the text is applied (or, with --dry-run, would be)\n"
                      "  1         the text has errors: nothing was written\n"
                      "  73        another program writes the world (it is named on stderr)\n",
+      .screen = false,
   };
-  return platform::run_text_program(info, argc, argv, run);
+  return platform::run_program(info, argc, argv, run);
 }

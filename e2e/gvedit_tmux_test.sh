@@ -94,6 +94,21 @@ tm send-keys -t gv Escape
 check_line "the menu is drawn anew" "$menu_top"
 highlight_is "after the editor" 6
 
+# --- A value entry wider than the screen: READ TEXT of an item, 200 wide -------------
+tm send-keys -t gv Up Up Up Right
+check_text "Edit Items opens an editor" "Rusted Sword"
+for _ in $(seq 47); do tm send-keys -t gv Down; done
+tm send-keys -t gv F2
+check_text "the value entry's prompt" "Enter new value, hit Enter to keep old value"
+tm send-keys -t gv -l "$(printf 'a%.0s' $(seq 100))$(printf 'b%.0s' $(seq 50))"
+# Characters 75 to 150 in the window, the cursor after them, the marks at its ends.
+check_line "the answer scrolls in a window on row 24" "╙◄$(printf 'a%.0s' $(seq 26))$(printf 'b%.0s' $(seq 50)) ►"
+if [[ $(pane_line 1) == ╔*"Grimvale Record Editor"* ]]; then pass "the screen did not scroll"; else fail "the screen did not scroll"; fi
+tm send-keys -t gv Escape
+check_text "Esc leaves the entry" "Rusted Sword"
+tm send-keys -t gv Escape
+check_line "back in the menu" "$menu_top"
+
 # --- Esc leaves ---------------------------------------------------------------------
 tm send-keys -t gv Escape
 check_line "closing screen" "Thanks for using Grimvale Editor 98!"

@@ -181,7 +181,7 @@ TEST_F(RoadOfOneChange, HeadlessWithKeysOnStdin) {
 // after the program ends, so that its exit status can be read.
 class Tmux {
  public:
-  explicit Tmux(const fs::path& dir) : sock_((dir / "tmux.sock").string()) {
+  explicit Tmux(const fs::path& dir) : sock_((dir / "tmux.sock").string()), status_(dir / "status") {
     // Box characters in the captured pane need a UTF-8 locale for tmux.
     for (const std::string& l : gvtest::lines(gvtest::run({.program = "locale", .args = {"-a"}}).out))
       if (l == "C.UTF-8" || l == "C.utf8") env_ = {"LC_ALL=" + l};
@@ -193,10 +193,12 @@ class Tmux {
     args.insert(args.begin(), {"-S", sock_});
     return gvtest::run({.program = "tmux", .args = args, .env = env_});
   }
-  // The program in an 80x25 pane, started in dir with TERM=screen.
+  // The program in an 80x25 pane, started in dir with TERM=screen. A shell
+  // keeps its exit status in a file: a loaded tmux may mark the pane dead
+  // long before it reaps the program, with no status to show.
   gvtest::Ran start(const std::string& dir, const std::string& program) {
     return run({"-f", "/dev/null", "new-session", "-d", "-x", "80", "-y", "25", "-s", "gv", "-c", dir, "env",
-                "TERM=screen", program, ";", "set-option", "-t", "gv", "remain-on-exit", "on"});
+                "TERM=screen", "sh", "-c", "\"$0\"; echo $? > \"$1\"", program, status_.string()});
   }
   std::string pane() { return run({"capture-pane", "-p", "-t", "gv"}).out; }
   // Waits up to 20 s for the pane to hold the text.
@@ -214,8 +216,8 @@ class Tmux {
   // Waits up to 20 s for the program to end; its exit status, or -1.
   int exit_status() {
     for (int i = 0; i < 200; ++i) {
-      const std::string dead = run({"display", "-p", "-t", "gv", "#{pane_dead} #{pane_dead_status}"}).out;
-      if (dead.rfind("1 ", 0) == 0) return std::stoi(dead.substr(2));
+      const std::string kept = gvtest::read_file(status_);
+      if (!kept.empty() && kept.back() == '\n') return std::stoi(kept);
       std::this_thread::sleep_for(std::chrono::milliseconds(100));
     }
     return -1;
@@ -223,6 +225,7 @@ class Tmux {
 
  private:
   std::string sock_;
+  fs::path status_;
   std::vector<std::string> env_;
 };
 

@@ -115,7 +115,7 @@ void show_message(const Screen& e, int col, const std::string& text) {
 void show_failure(const Screen& e, const std::string& head, const platform::RunError& err) {
   show_message(e, 4, "|\x0C" + head + " |\x0F" + platform::dos_error_text(err.code));
   platform::goto_xy(4, 14);
-  terminal::pipe_write("|\x0B" + terminal::pad_to_width(with_literal_bars(err.what), 74));
+  terminal::pipe_write("|\x0B" + terminal::pad_to_width(terminal::with_literal_bars(err.what), 74));
   platform::goto_xy(4, 16);
   terminal::pipe_write("|\x0B" "The record is kept as it is on the screen. Press any key.");
 }
@@ -165,7 +165,7 @@ std::string value_column(const Screen& e, const Descriptor& d) {
   if (!list || value.size() + 2 >= kWidth) return terminal::pad_to_width(value, kWidth);
   const std::string note = "-> " + dumper::reference_note(g_names, list, terminal::text_to_number(value));
   const auto room = static_cast<uint8_t>(kWidth - value.size() - 2);
-  return value + "  |\x0A" + with_literal_bars(terminal::pad_to_width(note, room));
+  return value + "  |\x0A" + terminal::with_literal_bars(terminal::pad_to_width(note, room));
 }
 
 void draw_list(Screen& e) {
@@ -219,7 +219,7 @@ void save(Screen& e) {
     // The block is in the file; what failed after its write is only told.
     if (!told.empty()) {
       platform::goto_xy(4, 14);
-      terminal::pipe_write("|\x0E" "Warning: |\x0B" + with_literal_bars(terminal::pad_to_width(told, 65)));
+      terminal::pipe_write("|\x0E" "Warning: |\x0B" + terminal::with_literal_bars(terminal::pad_to_width(told, 65)));
     }
   } catch (const platform::RunError& err) {
     show_failure(e, "Not saved:", err);

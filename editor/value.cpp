@@ -1,5 +1,7 @@
 #include "editor/value.h"
 
+#include <algorithm>
+
 #include "editor/lookup.h"
 #include "platform/video.h"
 #include "terminal/input.h"
@@ -11,6 +13,28 @@ namespace editor {
 namespace {
 
 EditorState g_state;
+
+// A value entry's box shows at most this many characters (columns 3-79 of
+// row 24, between the box's ends at columns 2 and 80); a wider answer is shown
+// through a window that follows the cursor, with the line editor's marks.
+constexpr int kEntryView = 77;
+int g_entry_width = 0;  // the answer's most characters, while a window is shown
+
+void show_entry_window(const std::string& line) {
+  const int length = static_cast<int>(line.size());
+  const int first = std::max(1, length + 2 - kEntryView);  // the cursor, after the last character, in view
+  platform::set_highlight(false);
+  platform::goto_xy(2, 24);
+  terminal::pipe_write(first > 1 ? "|9\x11" : "|9\xB4");
+  platform::goto_xy(80, 24);
+  terminal::pipe_write(first + kEntryView - 1 < g_entry_width ? "\x10" : "\xC3");
+  platform::set_highlight(true);
+  std::string view;
+  for (int pos = first; pos < first + kEntryView; ++pos) view += pos <= length ? line[pos - 1] : ' ';
+  platform::goto_xy(3, 24);
+  terminal::pipe_write("|\x0B" + terminal::with_literal_bars(view));
+  platform::goto_xy(3 + length + 1 - first, 24);
+}
 
 }  // namespace
 
@@ -25,12 +49,6 @@ Key read_editor_key() {
 uint8_t upper_letter(uint8_t c) { return c >= 'a' && c <= 'z' ? static_cast<uint8_t>(c - 32) : c; }
 
 void wait_any_key() { read_editor_key(); }
-
-std::string with_literal_bars(std::string_view text) {
-  std::string out;
-  for (char c : text) out += c == '|' ? std::string("|c") : std::string(1, c);
-  return out;
-}
 
 std::string display_form(BlockView block, const Descriptor& d) {
   return display_form(block, d, g_state.character_base);
@@ -54,14 +72,24 @@ std::string value_entry(int width, int prompt_kind) {
   }
   platform::goto_xy(2, 24);
   // The field between the brackets is highlighted while it is entered.
-  terminal::pipe_write("|9\xB4");
-  platform::set_highlight(true);
-  terminal::pipe_write(terminal::spaces(n));
-  platform::set_highlight(false);
-  terminal::pipe_write("\xC3|\x0B");
-  platform::goto_xy(3, 24);
-  platform::set_highlight(true);
-  const std::string line = terminal::line_input("", n);
+  std::string line;
+  if (n <= kEntryView) {
+    terminal::pipe_write("|9\xB4");
+    platform::set_highlight(true);
+    terminal::pipe_write(terminal::spaces(n));
+    platform::set_highlight(false);
+    terminal::pipe_write("\xC3|\x0B");
+    platform::goto_xy(3, 24);
+    platform::set_highlight(true);
+    line = terminal::line_input("", n);
+  } else {
+    // The box of n spaces would run past row 24 and scroll the screen.
+    terminal::pipe_write("|9\xB4");
+    platform::set_highlight(true);
+    terminal::pipe_write(terminal::spaces(kEntryView));
+    g_entry_width = n;
+    line = terminal::line_input("", n, show_entry_window);
+  }
   platform::set_highlight(false);
   if (line.empty()) {
     g_state.cancelled = true;

@@ -31,8 +31,6 @@ struct Key {
 };
 Key read_editor_key();
 uint8_t upper_letter(uint8_t c);
-// A text to be shown as it is: every bar doubled into the literal-bar code.
-std::string with_literal_bars(std::string_view text);
 // "Wait for any key": an extended key is taken whole, so that its scan code
 // is not read afterwards as a key of its own.
 void wait_any_key();

@@ -7,6 +7,7 @@
 
 #include "platform/keyboard.h"
 #include "platform/program.h"
+#include "platform/video.h"
 #include "sorter/name_list.h"
 #include "testing/harness.h"
 #include "testing/term_model.h"
@@ -169,6 +170,52 @@ TEST_F(Values, WithoutColourTheValueEnteredIsReverseVideo) {
   EXPECT_EQ(term.row_text(23), " \u2524" "12   \u251C");
 }
 
+TEST_F(Values, AWideValueEntryStaysOnRow24) {
+  // Columns 2 to 80 hold the box; a wider answer scrolls through a window
+  // with the line editor's marks at its ends.
+  const std::string typed = std::string(100, 'a') + "|" + std::string(49, 'b');
+  gvtest::type_keys(typed + "\r");
+  platform::goto_xy(1, 22);
+  platform::write_bytes("row 22");
+  EXPECT_EQ(editor::value_entry(199, editor::kPromptNewValue), typed);
+  EXPECT_EQ(gvtest::screen_row_trimmed(22), "row 22");  // nothing scrolled
+  EXPECT_EQ(gvtest::screen_row_trimmed(23),
+            " Enter new value, hit Enter to keep old value, or a space to nullify");
+  EXPECT_EQ(gvtest::screen_row_trimmed(25), "");
+  // 150 typed: the window shows characters 75 to 150 and the cursor after them.
+  EXPECT_EQ(gvtest::screen_row(24), " \u25c4" + std::string(26, 'a') + "|" + std::string(49, 'b') + " \u25ba");
+  EXPECT_EQ(gvtest::cell_fg(2, 24), 9);
+  EXPECT_EQ(gvtest::cell_fg(3, 24), 11);
+  EXPECT_EQ(gvtest::cell_fg(80, 24), 9);
+  EXPECT_EQ(platform::where_x(), 79);
+  EXPECT_EQ(platform::where_y(), 24);
+}
+
+TEST_F(Values, AWideValueEntryShowsBothEndsOfTheBox) {
+  struct Case {
+    int width;
+    std::string typed;
+    std::string row24;  // columns 1 to 80
+  };
+  const Case cases[] = {
+      // The widest box that fits is drawn whole, as for any other width.
+      {77, "xy\r", " \u2524xy" + std::string(75, ' ') + "\u251c"},
+      // One more: the window, with room to the right.
+      {78, "xy\r", " \u2524xy" + std::string(75, ' ') + "\u25ba"},
+      {78, std::string(78, 'q') + "\r", " \u25c4" + std::string(76, 'q') + " \u251c"},
+      // Backspace takes the window back.
+      {90, std::string(80, 'q') + "\b\b\b\b\r", " \u2524" + std::string(76, 'q') + " \u25ba"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.width);
+    gvtest::reset_platform();
+    gvtest::type_keys(c.typed);
+    editor::value_entry(c.width, editor::kPromptNewValue);
+    EXPECT_EQ(gvtest::screen_row(24), c.row24);
+    EXPECT_EQ(gvtest::screen_row_trimmed(25), "");
+  }
+}
+
 // ---- field edit without look-ups ----
 
 struct EditCase {
@@ -209,7 +256,11 @@ INSTANTIATE_TEST_SUITE_P(
         EditCase{"text abc", 6, "zzzzzz", "abc\r", "abc\x00 \x00"s, false},
         EditCase{"text box holds w - 1", 6, "zzzzzz", "abcdefg\r", "abcde\x00"s, false},
         EditCase{"a space empties a text", 6, "zzzzzz", " \r", "\x00    \x00"s, false},
-        EditCase{"enter keeps the text", 6, "zzzzzz", "\r", "zzzzzz", true}),
+        EditCase{"enter keeps the text", 6, "zzzzzz", "\r", "zzzzzz", true},
+        EditCase{"Esc keeps the value", 1, "\x06", "12\x1b", "\x06", true},
+        EditCase{"Esc keeps the text", 6, "zzzzzz", "ab\x1b", "zzzzzz", true},
+        EditCase{"an extended key is no part of a number", 2, "\x09\x09", "1\0H2\r"s, "\x0C\x00"s, false},
+        EditCase{"an extended key is no part of a text", 7, "zzzzzzz", "ab\0Hcd\r"s, "abcd\x00 \x00"s, false}),
     [](const auto& info) { return gvtest::case_name(info.param.what); });
 
 TEST_F(Values, TextStoreIgnoresTheCharacterBase) {

@@ -2,7 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <ctime>
+#include <string>
 
 #include "testing/harness.h"
 
@@ -54,6 +56,61 @@ TEST_F(ClockTest, ReadingsAreWholeHundredthsYetSmallStepsAddUp) {
     EXPECT_EQ(last % 10, 0);
   }
   EXPECT_EQ(last, hms(8, 0, 0, 2));  // 20 ms after five steps of 4
+}
+
+TEST_F(ClockTest, FakeTimePassingMovesBothClocks) {
+  platform::use_fake_clock(hms(23, 59, 0), 0);
+  const int64_t start = platform::elapsed_ms();
+  platform::advance_fake_clock(30'000);
+  EXPECT_EQ(platform::clock_reading(), hms(23, 59, 30));
+  EXPECT_EQ(platform::elapsed_ms() - start, 30'000);
+  // Set to a reading: time runs on to it, across midnight if need be.
+  platform::set_fake_clock(hms(0, 0, 15));
+  EXPECT_EQ(platform::elapsed_ms() - start, 75'000);
+  platform::set_fake_clock(hms(0, 0, 15));
+  EXPECT_EQ(platform::elapsed_ms() - start, 75'000);
+  platform::sleep_until(start + 80'000);
+  EXPECT_EQ(platform::clock_reading(), hms(0, 0, 20));
+  platform::sleep_until(start);  // a moment gone by: no sleep
+  EXPECT_EQ(platform::elapsed_ms() - start, 80'000);
+}
+
+TEST_F(ClockTest, SettingTheFakeWallClockPassesNoTime) {
+  platform::use_fake_clock(hms(3, 0, 0), 0);
+  const int64_t start = platform::elapsed_ms();
+  platform::set_fake_wall_clock(hms(2, 0, 0));
+  EXPECT_EQ(platform::clock_reading(), hms(2, 0, 0));
+  platform::set_fake_wall_clock(hms(23, 0, 0));
+  EXPECT_EQ(platform::clock_reading(), hms(23, 0, 0));
+  EXPECT_EQ(platform::elapsed_ms(), start);
+}
+
+TEST_F(ClockTest, OneStepForBothClocksPerReading) {
+  platform::use_fake_clock(hms(10, 0, 0), 10);
+  const platform::ClockNow a = platform::clock_now();
+  const platform::ClockNow b = platform::clock_now();
+  EXPECT_EQ(b.reading - a.reading, 10);
+  EXPECT_EQ(b.elapsed_ms - a.elapsed_ms, 10);
+}
+
+TEST_F(ClockTest, ReadingsFollowTheLocalTimeThroughSummerTime) {
+  // The rules of central Europe, written out so that no zone data is needed.
+  const char* old_tz = std::getenv("TZ");
+  const std::string saved = old_tz ? old_tz : "";
+  setenv("TZ", "CET-1CEST,M3.5.0,M10.5.0/3", 1);
+  tzset();
+  // 27 October 2024, 00:59:30 UTC is 02:59:30 summer time; an hour later the
+  // clocks show 02:59:30 again, in winter time; a minute after the first,
+  // 02:00:30.
+  EXPECT_EQ(platform::reading_at(1'729'990'770, 0), hms(2, 59, 30));
+  EXPECT_EQ(platform::reading_at(1'729'990'770 + 60, 250'000'000), hms(2, 0, 30, 25));
+  EXPECT_EQ(platform::reading_at(1'729'990'770 + 3'600, 0), hms(2, 59, 30));
+  // 30 March 2025, 00:59:30 UTC is 01:59:30; a minute later 03:00:30.
+  EXPECT_EQ(platform::reading_at(1'743'296'370, 0), hms(1, 59, 30));
+  EXPECT_EQ(platform::reading_at(1'743'296'370 + 60, 0), hms(3, 0, 30));
+  if (old_tz) setenv("TZ", saved.c_str(), 1);
+  else unsetenv("TZ");
+  tzset();
 }
 
 TEST_F(ClockTest, RealClockIsTheLocalTimeOfDay) {

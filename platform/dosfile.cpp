@@ -6,6 +6,7 @@
 #include <cstring>
 #include <fcntl.h>
 #include <sys/stat.h>
+#include <sys/uio.h>
 #include <unistd.h>
 #include <utility>
 
@@ -290,6 +291,36 @@ void read_records(DosFile& file, int64_t pos, int64_t count, void* buf) {
 }
 
 void read_record(DosFile& file, int64_t pos, void* buf) { read_records(file, pos, 1, buf); }
+
+void read_records_into_two(DosFile& file, int64_t pos, int64_t count1, void* buf1, int64_t count2, void* buf2) {
+  check_open(file);
+  const int64_t size = file.record_size();
+  if (pos < 0 || count1 < 0 || count2 < 0) fail(dos::kDiskRead, file.name(), "read before the start of the file", 0);
+  const size_t n1 = static_cast<size_t>(count1 * size), n = n1 + static_cast<size_t>(count2 * size);
+  size_t done = 0;
+  int err = 0;
+  while (done < n) {
+    // The two parts as they are still to be read.
+    iovec parts[2];
+    int used = 0;
+    if (done < n1) parts[used++] = {static_cast<char*>(buf1) + done, n1 - done};
+    const size_t second_done = done > n1 ? done - n1 : 0;
+    if (n > n1) parts[used++] = {static_cast<char*>(buf2) + second_done, n - n1 - second_done};
+    const ssize_t r = ::preadv(file.fd(), parts, used, static_cast<off_t>(pos * size) + static_cast<off_t>(done));
+    if (r < 0) {
+      if (errno == EINTR) continue;
+      err = errno;
+      break;
+    }
+    if (r == 0) break;
+    done += static_cast<size_t>(r);
+  }
+  if (done != n) {
+    std::string what = "read of " + std::to_string(n) + " bytes at byte " + std::to_string(pos * size) +
+                       (err ? " failed" : " past the end of the file");
+    fail(dos::kDiskRead, file.name(), what.c_str(), err);
+  }
+}
 
 void write_bytes(DosFile& file, int64_t offset, const void* buf, size_t n) {
   check_open(file);

@@ -84,6 +84,9 @@ bool is_linked(const std::string& name);
 void read_record(DosFile& file, int64_t pos, void* buf);
 // count whole records from pos in one read.
 void read_records(DosFile& file, int64_t pos, int64_t count, void* buf);
+// count1 + count2 whole records from pos in one read: the first count1 into
+// buf1, the rest into buf2 (a range that wraps round a ring of buffers).
+void read_records_into_two(DosFile& file, int64_t pos, int64_t count1, void* buf1, int64_t count2, void* buf2);
 void write_record(DosFile& file, int64_t pos, const void* buf);
 // Bytes, for text files and the like.
 void write_bytes(DosFile& file, int64_t offset, const void* buf, size_t n);

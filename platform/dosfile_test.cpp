@@ -140,6 +140,27 @@ TEST_F(DosFileTest, RecordsAtPositionsAndSizes) {
   EXPECT_EQ(read_file("REC.DAT"), "DDDD");
 }
 
+TEST_F(DosFileTest, ARangeReadIntoTwoBuffersSplitsWhereTold) {
+  write_file("RING.DAT", "AAAABBBBCCCCDDDDEE");
+  platform::DosFile f = platform::open_file("RING.DAT", 4);
+  const struct {
+    int64_t pos, first, second;
+    const char* head;  // what the first buffer gets
+    const char* tail;  // and the second
+  } cases[] = {{0, 1, 3, "AAAA", "BBBBCCCCDDDD"}, {1, 2, 1, "BBBBCCCC", "DDDD"}, {2, 0, 2, "", "CCCCDDDD"},
+               {3, 1, 0, "DDDD", ""}};
+  for (const auto& c : cases) {
+    std::string head(16, '.'), tail(16, '.');
+    platform::read_records_into_two(f, c.pos, c.first, head.data(), c.second, tail.data());
+    EXPECT_EQ(head, c.head + std::string(16 - std::strlen(c.head), '.')) << c.pos;
+    EXPECT_EQ(tail, c.tail + std::string(16 - std::strlen(c.tail), '.')) << c.pos;
+  }
+  // The part record at the end is never read: past the end, whichever buffer it would reach.
+  char a[8], b[8];
+  EXPECT_EQ(error_of([&] { platform::read_records_into_two(f, 3, 1, a, 1, b); }), 100);
+  EXPECT_EQ(error_of([&] { platform::read_records_into_two(f, 4, 1, a, 0, b); }), 100);
+}
+
 TEST_F(DosFileTest, ReadAndWriteFailuresCarryTheDosCodeAndTheName) {
   write_file("SHORT.DAT", std::string(10, 'x'));
   platform::DosFile f = platform::open_file("SHORT.DAT", 4);

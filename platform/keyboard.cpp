@@ -30,12 +30,12 @@ bool key_pressed() {
   return !g_keys.empty();
 }
 
-void key_idle() {
-  if (g_source) g_source(10);
+void key_idle(int wait_ms) {
+  if (g_source && wait_ms > 0) g_source(wait_ms);
 }
 
 uint8_t read_key() {
-  while (!key_pressed()) key_idle();
+  while (!key_pressed()) key_idle(kWaitLongest);
   uint8_t k = g_keys.front();
   g_keys.pop_front();
   return k;

@@ -20,16 +20,18 @@ size_t keys_waiting();                // bytes in the buffer
 void keyboard_reset();                // empty buffer, no input source
 
 // Where keys come from: called with 0 to take what is there without waiting,
-// or with a wait of up to that many milliseconds when the program idles. It
-// pushes keys into the buffer. It may end the program (input ended).
+// or with a wait of up to that many milliseconds when the program idles (it
+// may return sooner: a key, a signal). It pushes keys into the buffer. It may
+// end the program (input ended).
 using InputSource = void (*)(int wait_ms);
+constexpr int kWaitLongest = 2'147'483'647;  // a wait with nothing to end it but input
 void set_input_source(InputSource source);
 
 // Whether a key is waiting (BIOS function 01h); lets the source deliver first.
 bool key_pressed();
 // The next byte of the buffer; idles until there is one.
 uint8_t read_key();
-// One idle step of a key wait: the source may wait up to 10 ms for input.
-void key_idle();
+// One idle step of a key wait: the source may wait up to wait_ms for input.
+void key_idle(int wait_ms);
 
 }  // namespace platform

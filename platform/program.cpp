@@ -114,10 +114,9 @@ void note(const std::string& text) {
 
 std::vector<std::string> take_notes() { return std::exchange(g_notes, {}); }
 
-namespace {
-
-// --help and --version answered, or a refused argument: the exit code; -1 to go on.
-int answered_arguments(const ProgramInfo& info, int argc, char** argv) {
+int run_program(const ProgramInfo& info, int argc, char** argv, int (*body)(int, char**)) {
+  keep_standard_streams();
+  g_program_name = info.name;
   for (int i = 1; i < argc; ++i) {
     if (std::strcmp(argv[i], "--help") == 0) {
       std::fputs(help_text(info).c_str(), stdout);
@@ -134,88 +133,47 @@ int answered_arguments(const ProgramInfo& info, int argc, char** argv) {
                  is_option(arg) ? "unknown option" : "unexpected argument", arg, info.usage);
     return kExitUsage;
   }
-  return -1;
-}
 
-struct BodyEnd {
   int code = 0;
   std::string message;
   bool internal = false;
-};
-
-// Runs body (after the terminal is taken, when with_tty) and turns every way
-// it can end into an exit code and a message.
-BodyEnd run_body(int argc, char** argv, int (*body)(int, char**), bool with_tty) {
-  BodyEnd end;
-  try {
-    if (with_tty) tty_begin();  // may refuse the terminal
-    end.code = body(argc, argv);
-  } catch (const RunError& e) {
-    end.code = e.code;
-    end.message = std::string("runtime error ") + std::to_string(e.code) + " (" + dos_error_text(e.code) + "): " + e.what;
-  } catch (const ProgramEnd& e) {
-    end.code = e.code;
-    end.message = e.message;
-  } catch (const std::bad_alloc&) {
-    end.code = dos::kHeapOverflow;
-    end.message = std::string("runtime error 203 (") + dos_error_text(dos::kHeapOverflow) + "): out of memory";
-  } catch (const std::exception& e) {
-    end.code = kExitInternal;
-    end.message = std::string("internal error: ") + e.what();
-    end.internal = true;
-  } catch (...) {
-    end.code = kExitInternal;
-    end.message = "internal error";
-    end.internal = true;
-  }
-  return end;
-}
-
-int report_end(const ProgramInfo& info, const BodyEnd& end) {
-  if (!end.message.empty()) std::fprintf(stderr, "%s: %s\n", info.name, end.message.c_str());
-  // Exit code 1 means "files missing"; an internal error is a fault of ours.
-  if (end.internal)
-    std::fprintf(stderr, "%s: this is a bug in %s; please report it with the line above\n", info.name, info.name);
-  return end.code;
-}
-
-}  // namespace
-
-int run_program(const ProgramInfo& info, int argc, char** argv, int (*body)(int, char**)) {
-  keep_standard_streams();
-  g_program_name = info.name;
-  if (const int answered = answered_arguments(info, argc, argv); answered >= 0) return answered;
-
   g_running = &info;
-  BodyEnd end = run_body(argc, argv, body, true);
-  tty_end();
+  try {
+    if (info.screen) tty_begin();  // may refuse the terminal
+    code = body(argc, argv);
+  } catch (const RunError& e) {
+    code = e.code;
+    message = std::string("runtime error ") + std::to_string(e.code) + " (" + dos_error_text(e.code) + "): " + e.what;
+  } catch (const ProgramEnd& e) {
+    code = e.code;
+    message = e.message;
+  } catch (const std::bad_alloc&) {
+    code = dos::kHeapOverflow;
+    message = std::string("runtime error 203 (") + dos_error_text(dos::kHeapOverflow) + "): out of memory";
+  } catch (const std::exception& e) {
+    code = kExitInternal;
+    message = std::string("internal error: ") + e.what();
+    internal = true;
+  } catch (...) {
+    code = kExitInternal;
+    message = "internal error";
+    internal = true;
+  }
+  if (info.screen) tty_end();
   g_running = nullptr;
   print_held_notes();
   // The final screen is what gvsort > log keeps: a log that could not be
   // written is a failed run, not a quiet one.
-  if (const int err = output_error(); err != 0 && end.code == 0) {
-    end.code = dos::kDiskWrite;
-    end.message = std::string("runtime error 101 (") + dos_error_text(dos::kDiskWrite) +
-                  "): standard output: the final screen could not be written (" + std::strerror(err) + ")";
+  if (const int err = output_error(); err != 0 && code == 0) {
+    code = dos::kDiskWrite;
+    message = std::string("runtime error 101 (") + dos_error_text(dos::kDiskWrite) +
+              "): standard output: the final screen could not be written (" + std::strerror(err) + ")";
   }
-  return report_end(info, end);
-}
-
-int run_text_program(const ProgramInfo& info, int argc, char** argv, int (*body)(int, char**)) {
-  keep_standard_streams();
-  g_program_name = info.name;
-  if (const int answered = answered_arguments(info, argc, argv); answered >= 0) return answered;
-
-  g_running = &info;
-  BodyEnd end = run_body(argc, argv, body, false);
-  g_running = nullptr;
-  // The text is the program's whole output: one that could not be written is a failed run.
-  if (std::fflush(stdout) != 0 && end.code == 0) {
-    end.code = dos::kDiskWrite;
-    end.message = std::string("runtime error 101 (") + dos_error_text(dos::kDiskWrite) +
-                  "): standard output: the text could not be written (" + std::strerror(errno) + ")";
-  }
-  return report_end(info, end);
+  if (!message.empty()) std::fprintf(stderr, "%s: %s\n", info.name, message.c_str());
+  // Exit code 1 means "files missing"; an internal error is a fault of ours.
+  if (internal)
+    std::fprintf(stderr, "%s: this is a bug in %s; please report it with the line above\n", info.name, info.name);
+  return code;
 }
 
 }  // namespace platform

@@ -57,6 +57,9 @@ struct ProgramInfo {
   const char* about = nullptr;        // one paragraph: what the program does
   const char* files = nullptr;        // the files it needs and writes
   const char* exit_status = nullptr;  // its own exit codes; the shared ones follow
+  // false: a plain command-line program that writes its own output; the
+  // screen is never started, drawn or printed.
+  bool screen = true;
 };
 
 // The --help text: usage, summary, the paragraph, the files, the exit codes
@@ -71,10 +74,5 @@ std::string help_text(const ProgramInfo& info);
 // catches RunError, ProgramEnd and every other exception, restores the
 // terminal, prints the final screen and returns the exit code.
 int run_program(const ProgramInfo& info, int argc, char** argv, int (*body)(int argc, char** argv));
-
-// The same for programs whose output is a text on stdout rather than a screen
-// (gvdump, gvload): no terminal or headless mode, no final screen; the same
-// --help, --version, error lines and exit codes.
-int run_text_program(const ProgramInfo& info, int argc, char** argv, int (*body)(int argc, char** argv));
 
 }  // namespace platform

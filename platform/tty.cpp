@@ -17,6 +17,7 @@
 #include "platform/cp437.h"
 #include "platform/keyboard.h"
 #include "platform/keydecode.h"
+#include "platform/keyread.h"
 #include "platform/program.h"
 #include "platform/render.h"
 #include "platform/video.h"
@@ -57,11 +58,10 @@ bool g_started = false;
 bool g_exit_hooks = false;
 std::terminate_handler g_old_terminate = nullptr;
 
-// Input.
-KeyDecoder g_decoder;
-int g_escape_delay = kDefaultEscapeDelayMs;
-int64_t g_last_byte_ms = 0;
-bool g_input_ended = false;
+// Input. The wake pipe ends a key wait when a signal that changes what the
+// terminal must show comes (resize, suspend and go on).
+KeyReader g_reader;
+int g_wake[2] = {-1, -1};
 
 // Output.
 RenderState g_render;
@@ -89,6 +89,27 @@ void write_all(int fd, const char* data, size_t n) {
       return;
     }
     done += static_cast<size_t>(w);
+  }
+}
+
+// Async-signal-safe.
+void wake_key_wait() {
+  if (g_wake[1] < 0) return;
+  const int saved_errno = errno;
+  const char byte = 1;
+  [[maybe_unused]] const ssize_t w = ::write(g_wake[1], &byte, 1);  // a full pipe wakes the wait all the same
+  errno = saved_errno;
+}
+
+void open_wake_pipe() {
+  if (g_wake[0] >= 0) return;
+  if (pipe2(g_wake, O_NONBLOCK | O_CLOEXEC) != 0) g_wake[0] = g_wake[1] = -1;
+}
+
+void close_wake_pipe() {
+  for (int& fd : g_wake) {
+    if (fd >= 0) ::close(fd);
+    fd = -1;
   }
 }
 
@@ -130,6 +151,7 @@ void retake_terminal() {
   }
   take_terminal();
   g_redraw = 1;
+  wake_key_wait();
 }
 
 // The screen text into buf, which holds at least kScreenBytes. No allocation,
@@ -231,7 +253,10 @@ void on_continue(int) {
   errno = saved_errno;
 }
 
-void on_resize(int) { g_resized = 1; }
+void on_resize(int) {
+  g_resized = 1;
+  wake_key_wait();
+}
 
 sigset_t handled_signals() {
   sigset_t set;
@@ -308,63 +333,26 @@ void push_keys(const std::string& keys) {
   for (unsigned char k : keys) key_push(k);
 }
 
-void escape_delay_passed() {
-  std::string keys;
-  key_decode_timeout(g_decoder, keys);
-  push_keys(keys);
-}
-
-// Reads what stdin has, waiting up to wait_ms for it; a lone Esc becomes the
-// Esc key once the escape delay has passed without a byte.
+// Reads what stdin has, waiting up to wait_ms for it (see KeyReader).
 void read_input(int wait_ms) {
-  if (g_input_ended) return;
-  int timeout = wait_ms;
-  if (key_decode_pending(g_decoder)) {
-    const int64_t left = g_escape_delay - (monotonic_ms() - g_last_byte_ms);
-    if (left <= 0) {
-      escape_delay_passed();
-      timeout = 0;
-    } else {
-      timeout = static_cast<int>(std::min<int64_t>(timeout, left));
-    }
-  }
-  pollfd p{0, POLLIN, 0};
-  const int r = ::poll(&p, 1, timeout);
-  if (r > 0) {
-    unsigned char buf[256];
-    const ssize_t n = ::read(0, buf, sizeof buf);
-    if (n > 0) {
-      std::string keys;
-      for (ssize_t i = 0; i < n; ++i) key_decode_byte(g_decoder, buf[i], keys);
-      push_keys(keys);
-      g_last_byte_ms = monotonic_ms();
-      return;
-    }
-    if (n == 0 || (errno != EINTR && errno != EAGAIN)) {
-      // The end of the input, or a terminal that hung up: what was begun is
-      // finished as if the escape delay had passed.
-      g_input_ended = true;
-      escape_delay_passed();
-      return;
-    }
-  }
-  if (key_decode_pending(g_decoder) && monotonic_ms() - g_last_byte_ms >= g_escape_delay) escape_delay_passed();
+  std::string keys;
+  read_keys(g_reader, wait_ms, keys);
+  push_keys(keys);
 }
 
 bool screen_changed() { return video().changes != g_last_changes || g_resized || g_redraw; }
 
 // The input source of both modes. A wait draws the screen first if it
-// changed; a poll draws it only when the last frame is old enough.
+// changed (every change of video memory is counted, so an idle wait has
+// nothing to look at again); a poll draws it only when the last frame is old
+// enough.
 void tty_source(int wait_ms) {
   if (g_mode == TtyMode::Terminal) {
     const bool changed = screen_changed();
-    const int64_t since = monotonic_ms() - g_last_frame_ms;
-    // An idle wait compares the whole screen now and then too, in case
-    // something changed video memory without counting it.
-    if (wait_ms > 0 ? changed || since >= kRecheckMs : changed && since >= kFrameIntervalMs) present();
+    if (changed && (wait_ms > 0 || monotonic_ms() - g_last_frame_ms >= kFrameIntervalMs)) present();
   }
   read_input(wait_ms);
-  if (g_input_ended && wait_ms > 0 && keys_waiting() == 0) end_program(kExitInputEnded, "input ended");
+  if (g_reader.ended && wait_ms > 0 && keys_waiting() == 0) end_program(kExitInputEnded, "input ended");
 }
 
 // Before a delay's sleep: the screen as it is now.
@@ -428,10 +416,8 @@ void tty_begin() {
   }
   const int out = at_terminal ? drawing_fd() : -1;
   g_started = true;
-  g_decoder = KeyDecoder{};
-  g_input_ended = false;
-  g_last_byte_ms = 0;
-  g_escape_delay = escape_delay_ms(std::getenv("ESCDELAY"));
+  g_reader = KeyReader{};
+  g_reader.escape_delay_ms = escape_delay_ms(std::getenv("ESCDELAY"));
   g_mode = TtyMode::Headless;
 
   // No handler may run while the terminal is half taken.
@@ -449,6 +435,8 @@ void tty_begin() {
     g_render = RenderState{};
     g_resized = 0;
     g_redraw = 0;
+    open_wake_pipe();
+    g_reader.wake_fd = g_wake[0];
     take_terminal();
     g_terminal = 1;
     for (int s : kJobSignals) install(s, s == SIGWINCH ? on_resize : (s == SIGCONT ? on_continue : on_stop_signal));
@@ -456,6 +444,8 @@ void tty_begin() {
     set_sleep_hook(present_on_sleep);
     g_last_frame_ms = monotonic_ms() - kFrameIntervalMs;
     g_last_changes = video().changes - 1;  // the first poll draws
+  } else {
+    set_pauses_shown(false);  // nothing is drawn: a pause would show nothing to anyone
   }
   g_active = 1;
   for (int s : kEndSignals) install(s, on_end_signal);
@@ -483,7 +473,10 @@ void tty_end() {
   }
   print_final_screen();
   set_input_source(nullptr);
+  set_pauses_shown(true);
   uninstall_all();
+  g_reader.wake_fd = -1;
+  close_wake_pipe();
   sigprocmask(SIG_SETMASK, &old_mask, nullptr);
 }
 

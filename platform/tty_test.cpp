@@ -139,6 +139,32 @@ TEST(TtyHeadless, ASequenceSplitWithinTheDelayIsOneKey) {
   EXPECT_EQ(r.out, "0 80\n");
 }
 
+TEST(TtyHeadless, ASequenceCutBetweenTwoReadsIsOneKeyWhateverTheDelay) {
+  // Reads take 256 bytes at a time, so that 300 Up keys of 3 bytes are read
+  // cut inside a sequence; with no escape delay at all, any time the program
+  // takes between two reads is longer than the delay.
+  std::string ups;
+  for (int i = 0; i < 300; ++i) ups += "\x1b[A";
+  const Result r = run_headless(show_keys, {ups}, "0");
+  std::string keys, expected;
+  for (char c : r.out)
+    if (c != ' ' && c != '\n') keys += c;  // the screen's rows break the list anywhere
+  for (int i = 0; i < 300; ++i) expected += "072";
+  EXPECT_EQ(keys, expected);
+  EXPECT_EQ(exit_code(r.status), platform::kExitInputEnded);
+}
+
+int show_pauses_shown(int, char**) {
+  platform::write_bytes(platform::pauses_shown() ? "pauses shown" : "pauses skipped");
+  return 0;
+}
+
+TEST(TtyHeadless, PausesAreSkippedSinceNothingShowsThem) {
+  const Result r = run_headless(show_pauses_shown, {});
+  EXPECT_EQ(r.out, "pauses skipped\n");
+  EXPECT_EQ(exit_code(r.status), 0);
+}
+
 int draw_screen(int, char**) {
   platform::write_bytes("abc   ");
   platform::goto_xy(1, 3);
@@ -250,6 +276,7 @@ int pty_body(int, char**) {
       case 'x': throw std::runtime_error("boom");
       case 'X': std::exit(3);
       case 't': std::terminate();
+      case 'p': platform::write_bytes(platform::pauses_shown() ? "pauses-shown " : "pauses-skipped "); break;
       case 'w':
         platform::write_bytes("waiting ");
         for (int i = 0; i < 20; ++i) platform::clock_sleep(10);  // a delay shows the screen too
@@ -399,6 +426,14 @@ TEST_F(TtyTerminal, KeysAreDecoded) {
   type("q");
   finish();
   expect_given_back();
+}
+
+TEST_F(TtyTerminal, PausesAreShown) {
+  start();
+  type("p");
+  ASSERT_TRUE(see("pauses-shown"));
+  type("q");
+  finish();
 }
 
 TEST_F(TtyTerminal, ADelayDrawsTheScreen) {

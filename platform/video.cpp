@@ -70,6 +70,24 @@ void write_bytes(const std::string& bytes) {
   for (unsigned char b : bytes) write_byte(b);
 }
 
+void write_plain(const char* bytes, size_t n) {
+  size_t i = 0;
+  while (i < n) {
+    // Cells straight into the row while the byte is a plain one and the
+    // cursor is before the last column; the rest through the teletype write.
+    Cell* row = g_video.cells[g_video.row - 1];
+    int col = g_video.col;
+    for (; i < n && col < kScreenCols; ++i, ++col) {
+      const uint8_t b = static_cast<uint8_t>(bytes[i]);
+      if (b <= 13 && (b == 7 || b == 8 || b == 10 || b == 13)) break;
+      row[col - 1] = Cell{b, g_video.attr, g_video.highlight};
+    }
+    g_video.changes += static_cast<uint64_t>(col - g_video.col);
+    g_video.col = col;
+    if (i < n) write_byte(static_cast<uint8_t>(bytes[i++]));
+  }
+}
+
 void goto_xy(int col, int row) {
   g_video.col = std::clamp(col, 1, kScreenCols);
   g_video.row = std::clamp(row, 1, kScreenRows);

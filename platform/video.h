@@ -1,6 +1,7 @@
 // The PC's 80x25 colour text screen as plain memory: cells, the current
 // attribute, the cursor and its shape. Writes follow the BIOS teletype rules.
 #pragma once
+#include <cstddef>
 #include <cstdint>
 #include <string>
 
@@ -43,6 +44,9 @@ void set_background(int colour);              // colour 0-7
 void set_highlight(bool on);                  // the highlight mark of the cells written from now
 void write_byte(uint8_t b);                   // teletype write at the cursor
 void write_bytes(const std::string& bytes);
+// The same as writing the bytes one by one, in bulk up to a control byte
+// (7, 8, 10, 13) or the last column.
+void write_plain(const char* bytes, size_t n);
 void goto_xy(int col, int row);               // 1-based; out of range is clamped
 int where_x();
 int where_y();

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <vector>
+
 #include "testing/harness.h"
 
 namespace {
@@ -43,6 +45,43 @@ TEST_F(VideoTest, TeletypeRules) {
     EXPECT_EQ(platform::where_y(), c.end_row);
     EXPECT_EQ(screen_row_trimmed(1), c.row1);
     EXPECT_EQ(screen_row_trimmed(2), c.row2);
+  }
+}
+
+// A bulk write leaves the screen as the same bytes written one by one: the
+// teletype cases, and runs that end just before, on and past the last
+// column, on the last row too.
+TEST_F(VideoTest, APlainRunWritesAsItsBytesDo) {
+  std::vector<TeletypeCase> cases(std::begin(kTeletype), std::end(kTeletype));
+  cases.push_back({"ends on column 79", 70, 3, "0123456789", 0, 0, "", ""});
+  cases.push_back({"ends on column 80", 71, 3, "0123456789", 0, 0, "", ""});
+  cases.push_back({"last row, past the end", 75, 25, "0123456789", 0, 0, "", ""});
+  cases.push_back({"empty", 10, 4, "", 0, 0, "", ""});
+  cases.push_back({"byte 0 and 255", 1, 1, std::string("a\0\xFF", 3), 0, 0, "", ""});
+  for (const TeletypeCase& c : cases) {
+    SCOPED_TRACE(c.name);
+    platform::video_reset();
+    platform::set_foreground(14, true);
+    platform::set_highlight(true);
+    platform::goto_xy(c.col, c.row);
+    platform::write_bytes(c.bytes);
+    const platform::Video one_by_one = platform::video();
+    platform::video_reset();
+    platform::set_foreground(14, true);
+    platform::set_highlight(true);
+    platform::goto_xy(c.col, c.row);
+    platform::write_plain(c.bytes.data(), c.bytes.size());
+    const platform::Video& bulk = platform::video();
+    EXPECT_EQ(bulk.col, one_by_one.col);
+    EXPECT_EQ(bulk.row, one_by_one.row);
+    EXPECT_EQ(bulk.bells, one_by_one.bells);
+    EXPECT_EQ(bulk.changes, one_by_one.changes);
+    for (int r = 0; r < platform::kScreenRows; ++r)
+      for (int col = 0; col < platform::kScreenCols; ++col) {
+        EXPECT_EQ(bulk.cells[r][col].ch, one_by_one.cells[r][col].ch) << r + 1 << "," << col + 1;
+        EXPECT_EQ(bulk.cells[r][col].attr, one_by_one.cells[r][col].attr) << r + 1 << "," << col + 1;
+        EXPECT_EQ(bulk.cells[r][col].highlight, one_by_one.cells[r][col].highlight) << r + 1 << "," << col + 1;
+      }
   }
 }
 

@@ -1,5 +1,6 @@
 #include "sorter/name_list.h"
 
+#include <algorithm>
 #include <span>
 
 #include "platform/le.h"
@@ -61,6 +62,13 @@ std::string encode_entry(std::string_view name, uint16_t block, int16_t number) 
   std::span<uint8_t> b(reinterpret_cast<uint8_t*>(rec.data()), rec.size());
   platform::put_u16(b, kBlockField, block);
   platform::put_i16(b, kNumberField, number);
+  return rec;
+}
+
+std::string encode_index(const LetterSlots& slots) {
+  std::string rec(kIndexSize, '\0');
+  std::span<uint8_t> b(reinterpret_cast<uint8_t*>(rec.data()), rec.size());
+  for (int i = 0; i < kLetters; ++i) platform::put_u16(b, 2 * static_cast<size_t>(i), slots[i]);
   return rec;
 }
 
@@ -127,9 +135,24 @@ ListEntry read_entry(ListReader& r, int32_t pos) {
   if (pos < 0 || pos >= r.count)
     platform::run_error(platform::dos::kDiskRead, r.list.name() + ": record " + terminal::number_to_text(pos) +
                                                       " is outside the list");
-  std::string rec(kListRecordSize, '\0');
-  platform::read_record(r.list, pos, rec.data());
-  return decode_entry(rec);
+  if (pos < r.ahead_first || pos >= r.ahead_first + r.ahead_count) {
+    const int32_t n = std::min(kEntriesReadAhead, r.count - pos);
+    r.ahead.resize(static_cast<size_t>(n) * kListRecordSize);
+    r.ahead_count = 0;
+    try {
+      platform::read_records(r.list, pos, n, r.ahead.data());
+    } catch (const platform::RunError&) {
+      // The file lost entries after it was opened: the one asked for alone,
+      // which fails only when it is gone itself.
+      std::string rec(kListRecordSize, '\0');
+      platform::read_record(r.list, pos, rec.data());
+      return decode_entry(rec);
+    }
+    r.ahead_first = pos;
+    r.ahead_count = n;
+  }
+  const size_t at = static_cast<size_t>(pos - r.ahead_first) * kListRecordSize;
+  return decode_entry(std::string_view(r.ahead.data() + at, kListRecordSize));
 }
 
 LetterSlots read_index(int n, int32_t count) {

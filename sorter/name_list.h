@@ -52,12 +52,20 @@ LetterSlots letter_slots_for(const std::vector<std::string>& names_in_order);
 struct ListReader {
   platform::DosFile list;
   int32_t count = 0;
+  // Entries read ahead of the one asked for, so that a scan of the list or a
+  // window of it takes one read for many entries: positions ahead_first on.
+  std::vector<char> ahead;
+  int32_t ahead_first = 0;
+  int32_t ahead_count = 0;
 };
+constexpr int32_t kEntriesReadAhead = 256;
 bool list_files_exist(int n);
 ListReader open_list(int n);                       // RunError when missing
 ListEntry read_entry(ListReader& r, int32_t pos);  // 0 <= pos < count
 LetterSlots read_index(int n);                     // RunError when missing or short
 LetterSlots read_index(int n, int32_t count);      // the same, for a list of count records
+// The 52 bytes of an index that holds these slots.
+std::string encode_index(const LetterSlots& slots);
 // A stored record of 45 bytes, and back.
 std::string encode_entry(std::string_view name, uint16_t block, int16_t number);
 ListEntry decode_entry(std::string_view record);   // record holds 45 bytes

@@ -2,6 +2,8 @@
 
 #include <sys/stat.h>
 
+#include <filesystem>
+
 #include "platform/program.h"
 #include "testing/harness.h"
 
@@ -161,6 +163,45 @@ TEST_F(NameListTest, ReaderOnDamagedFiles) {
   } catch (const platform::RunError& e) {
     EXPECT_EQ(e.code, platform::dos::kDiskRead);
     EXPECT_NE(e.what.find("ZKT07-6.SRT"), std::string::npos);
+  }
+}
+
+// Entries are read ahead in runs: in whatever order they are asked for,
+// across the runs' ends too, each is the one its position holds.
+TEST_F(NameListTest, EntriesReadInAnyOrderAreTheFilesOwn) {
+  std::vector<std::string> names;
+  for (int i = 0; i < 700; ++i) names.push_back("N" + std::to_string(1000 + i));
+  write_and_read(8, names);
+  const std::string file = read_file("ZKT07-8.SRT");
+  sorter::ListReader r = sorter::open_list(8);
+  ASSERT_EQ(r.count, 700);
+  std::vector<int32_t> order = {0, 255, 256, 699, 511, 512, 1, 698, 300, 299};
+  for (int32_t p = 699; p >= 0; p -= 7) order.push_back(p);
+  for (int32_t p : order) {
+    const sorter::ListEntry e = sorter::read_entry(r, p);
+    const sorter::ListEntry want = sorter::decode_entry(std::string_view(file).substr(static_cast<size_t>(p) * 45, 45));
+    EXPECT_EQ(e.name, want.name) << p;
+    EXPECT_EQ(e.block, want.block) << p;
+    EXPECT_EQ(e.number, want.number) << p;
+  }
+}
+
+// A list cut short after it was opened: the entries it still holds are read
+// (a read ahead past the cut does not fail them), the others are disk errors.
+TEST_F(NameListTest, AListCutShortAfterOpeningKeepsWhatItHolds) {
+  std::vector<std::string> names;
+  for (int i = 0; i < 40; ++i) names.push_back("N" + std::to_string(i));
+  write_and_read(8, names);
+  sorter::ListReader r = sorter::open_list(8);
+  ASSERT_EQ(r.count, 40);
+  std::filesystem::resize_file("ZKT07-8.SRT", 10 * 45);
+  for (int32_t p = 0; p < 10; ++p) EXPECT_EQ(sorter::read_entry(r, p).name.substr(0, 3), "N" + std::to_string(p) + (p < 10 ? " " : "")) << p;
+  try {
+    sorter::read_entry(r, 10);
+    FAIL() << "entry 10 of a list cut to 10";
+  } catch (const platform::RunError& e) {
+    EXPECT_EQ(e.code, platform::dos::kDiskRead);
+    EXPECT_NE(e.what.find("ZKT07-8.SRT"), std::string::npos) << e.what;
   }
 }
 

@@ -1,6 +1,9 @@
 #include "sorter/sort_run.h"
 
 #include <algorithm>
+#include <charconv>
+#include <cstring>
+#include <filesystem>
 #include <numeric>
 
 #include "platform/le.h"
@@ -79,10 +82,32 @@ KeyOrder key_order(std::span<const SortEntry> entries) {
 
 // ---- the work table ----
 
+// Where sort_lists sends the lists; none: to their files.
+const ListSink* g_sink = nullptr;
+
+void send_table(int n, const WorkTable& table, size_t first) {
+  ListBytes out;
+  out.n = n;
+  std::vector<std::string> names;
+  for (size_t i = first; i < table.size(); ++i) {
+    const SortEntry& e = table[i];
+    out.list += encode_entry(std::string_view(e.name.data(), e.name.size()), e.block, e.number);
+    names.push_back(out.list.substr(out.list.size() - kListRecordSize + 1, kListNameWidth));
+    show_progress(static_cast<int64_t>(i));
+  }
+  out.index = encode_index(letter_slots_for(names));
+  (*g_sink)(std::move(out));
+}
+
 // Sorts, writes and records one list from the table; positions first to the end.
 void write_table(int n, WorkTable& table, size_t first, bool label_list, RunResult& result) {
   sort_table(table);
   show_writing(n, label_list);
+  if (g_sink) {
+    send_table(n, table, first);
+    result.lists.push_back(n);
+    return;
+  }
   ListWriter w = begin_list(n);
   for (size_t i = first; i < table.size(); ++i) {
     const SortEntry& e = table[i];
@@ -144,7 +169,9 @@ void scan_update_file(RunResult& result) {
 // the player file, sorted like a run.
 void scan_player_file(RunResult& result) {
   const std::string file = updfile::kPlayerFile;
-  if (!terminal::file_exists(file)) return;
+  // Looked for without opening it: a run that only reads opens nothing for writing.
+  std::error_code absent;
+  if (!std::filesystem::exists(file, absent)) return;
   const int32_t blocks = updfile::block_count(file);
   WorkTable table(1);
   updfile::Block b{};
@@ -169,7 +196,54 @@ void make_label_lists(RunResult& result) {
 
 }  // namespace
 
+namespace {
+
+// Progress lines come once per record, pass and entry written: the text, the
+// number and the wipe go straight into screen memory, with no string built
+// for them, and the cells the last line left as this one needs them are not
+// written again. The screen ends as writing the line through pipe_write
+// leaves it.
+struct LastProgress {
+  bool valid = false;
+  int col = 0, row = 0;
+  uint8_t attr = 0;
+  size_t length = 0;     // text and number, before the wipe
+  uint64_t changes = 0;  // the screen's change count right after it
+};
+LastProgress g_last;
+
+constexpr char kSpaces[kWipe + 1] = "                                   ";
+
+void put_progress(std::string_view text, int64_t n) {
+  char line[64];
+  std::memcpy(line, text.data(), text.size());
+  const size_t length = static_cast<size_t>(std::to_chars(line + text.size(), line + sizeof line, n).ptr - line);
+  platform::Video& v = platform::video();
+  const int col = v.col, row = v.row;
+  const bool fits = col + static_cast<int>(std::max(length, g_last.length) + kWipe) <= platform::kScreenCols;
+  // Only the caller's goto_xy back to the line's start since the last line:
+  // its wipe is still on the screen.
+  const bool same_place = g_last.valid && v.changes == g_last.changes + 1 && col == g_last.col &&
+                          row == g_last.row && v.attr == g_last.attr;
+  if (same_place && fits) {
+    platform::write_plain(line, length);
+    if (g_last.length > length) platform::write_plain(kSpaces, g_last.length - length);
+    if (length > g_last.length) {
+      platform::goto_xy(col + static_cast<int>(g_last.length + kWipe), row);
+      platform::write_plain(kSpaces, length - g_last.length);
+    }
+    platform::goto_xy(col + static_cast<int>(length + kWipe), row);
+  } else {
+    platform::write_plain(line, length);
+    platform::write_plain(kSpaces, kWipe);
+  }
+  g_last = {true, col, row, v.attr, length, v.changes};
+}
+
+}  // namespace
+
 void show_start() {
+  g_last = {};
   platform::goto_xy(1, 1);
   pipe_write("|\x0FGrimvale Editor 98 Sort Utility|e|e");
   platform::goto_xy(1, 2);
@@ -179,9 +253,11 @@ void show_start() {
   pipe_write("  |\x0FStatus: ");
 }
 
+
 void show_record_count(size_t count) {
   platform::goto_xy(11, 3);
-  pipe_write("|\x0BRecord " + number_to_text(static_cast<int32_t>(count)) + spaces(kWipe));
+  platform::set_foreground(11, false);  // |\x0B
+  put_progress("Record ", static_cast<int32_t>(count));
 }
 
 void show_sort_start() {
@@ -193,7 +269,7 @@ void show_sort_start() {
 
 void show_progress(int64_t n) {
   platform::goto_xy(16, 3);
-  pipe_write(std::to_string(n) + spaces(kWipe));
+  put_progress("", n);
 }
 
 void show_writing(int n, bool label_list) {
@@ -258,6 +334,18 @@ RunResult sort_run() {
   make_label_lists(result);
   updfile::close_store();
   show_end(result.left_out);
+  return result;
+}
+
+RunResult sort_lists(const ListSink& sink) {
+  struct SinkInUse {
+    explicit SinkInUse(const ListSink& s) { g_sink = &s; }
+    ~SinkInUse() { g_sink = nullptr; }
+  } in_use(sink);
+  RunResult result;
+  scan_update_file(result);
+  scan_player_file(result);
+  make_label_lists(result);
   return result;
 }
 

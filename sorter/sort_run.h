@@ -3,6 +3,7 @@
 #pragma once
 #include <array>
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <span>
 #include <string>
@@ -63,5 +64,20 @@ struct RunResult {
 
 // The whole run, screens included. Raises RunError on a failed file operation.
 RunResult sort_run();
+
+// A list and its index as the run writes them, byte for byte.
+struct ListBytes {
+  int n = 0;
+  std::string list;   // the 45-byte records
+  std::string index;  // the 52 bytes of the letter slots
+};
+using ListSink = std::function<void(ListBytes&&)>;
+
+// The run's scans, sorts and lists with the lists going to the sink instead
+// of their files, in the order the run writes them (a list made twice comes
+// twice, the later one is what the run leaves). Nothing is written; the
+// caller has started the block store (read-only will do) and the progress
+// lines are drawn into video memory as in the run. No start or end screen.
+RunResult sort_lists(const ListSink& sink);
 
 }  // namespace sorter

@@ -5,9 +5,13 @@
 #include <sys/stat.h>
 
 #include <cerrno>
+#include <cstdio>
 #include <filesystem>
+#include <functional>
+#include <limits>
 #include <map>
 #include <random>
+#include <vector>
 
 #include "platform/dosfile.h"
 #include "platform/program.h"
@@ -16,6 +20,7 @@
 #include "terminal/text.h"
 #include "testing/harness.h"
 #include "testing/update_fixtures.h"
+#include "updfile/block_store.h"
 
 namespace {
 
@@ -125,6 +130,76 @@ TEST_F(SortRunTest, ProgressLinesWipeLongerTexts) {
   sorter::show_progress(1);
   EXPECT_EQ(screen_row_trimmed(3), "  Status: Item 1");
   EXPECT_EQ(platform::where_x(), 16 + 1 + 35);
+}
+
+// Progress lines leave the screen, cursor and colour as the same texts
+// written through pipe_write do: numbers that grow and shrink by digits, a
+// change of colour, and other writes between them.
+TEST_F(SortRunTest, ProgressLinesLeaveWhatTheirTextsWould) {
+  struct Step {
+    const char* what;
+    std::function<void()> shown;     // through the sort utility's own lines
+    std::function<void()> expected;  // through pipe_write
+  };
+  const std::string wipe(35, ' ');
+  auto count = [&](int32_t n) {
+    return Step{"record count", [n] { sorter::show_record_count(static_cast<size_t>(n)); },
+                [n, wipe] {
+                  platform::goto_xy(11, 3);
+                  terminal::pipe_write("|\x0BRecord " + std::to_string(n) + wipe);
+                }};
+  };
+  auto progress = [&](int64_t n) {
+    return Step{"progress", [n] { sorter::show_progress(n); },
+                [n, wipe] {
+                  platform::goto_xy(16, 3);
+                  terminal::pipe_write(std::to_string(n) + wipe);
+                }};
+  };
+  auto both = [](const char* what, std::function<void()> f) { return Step{what, f, f}; };
+  const std::vector<Step> steps = {
+      both("start", [] { sorter::show_start(); }),
+      count(9),
+      count(10),
+      count(9),
+      count(123456),
+      count(5),
+      both("colour", [] { platform::set_foreground(4, true); }),
+      progress(77),
+      progress(1234567890123),
+      progress(3),
+      both("a write over the line", [] {
+        platform::goto_xy(20, 3);
+        platform::write_byte('X');
+      }),
+      progress(4),
+      both("a move", [] { platform::goto_xy(1, 1); }),
+      both("a move back", [] { platform::goto_xy(16, 3); }),
+      progress(-5),
+      progress(std::numeric_limits<int64_t>::max()),
+      progress(6),
+  };
+  std::vector<platform::Video> shown, expected;
+  for (auto* out : {&shown, &expected}) {
+    platform::video_reset();
+    for (const Step& st : steps) {
+      (out == &shown ? st.shown : st.expected)();
+      out->push_back(platform::video());
+    }
+  }
+  for (size_t i = 0; i < steps.size(); ++i) {
+    SCOPED_TRACE(std::to_string(i) + ": " + steps[i].what);
+    const platform::Video &a = shown[i], &b = expected[i];
+    EXPECT_EQ(a.col, b.col);
+    EXPECT_EQ(a.row, b.row);
+    EXPECT_EQ(a.attr, b.attr);
+    for (int r = 0; r < platform::kScreenRows; ++r)
+      for (int c = 0; c < platform::kScreenCols; ++c) {
+        EXPECT_EQ(a.cells[r][c].ch, b.cells[r][c].ch) << "row " << r + 1 << " col " << c + 1;
+        EXPECT_EQ(a.cells[r][c].attr, b.cells[r][c].attr) << "row " << r + 1 << " col " << c + 1;
+        EXPECT_EQ(a.cells[r][c].highlight, b.cells[r][c].highlight) << "row " << r + 1 << " col " << c + 1;
+      }
+  }
 }
 
 TEST_F(SortRunTest, LabelListWritingLineEndsInThreeSpaces) {
@@ -531,6 +606,49 @@ TEST_F(SortRunTest, StrangeUpdateFilesAreListedSafely) {
         EXPECT_TRUE(updfile::is_record_start(b));
         EXPECT_EQ(updfile::record_type(b), n);
       }
+    }
+  }
+}
+
+// ---- into memory ----
+
+// The lists sort_lists hands over are the bytes sort_run writes, the later of
+// two lists of one number winning as on the disk; it writes no file itself.
+TEST_F(SortRunTest, ListsIntoMemoryAreTheBytesTheRunWrites) {
+  std::mt19937 rng(11);
+  for (int round = 0; round < 12; ++round) {
+    UpdateFileBuilder u = update_file();
+    for (int i = 0; i < 30; ++i) {
+      const uint8_t t = static_cast<uint8_t>(1 + rng() % 10);
+      std::string name;
+      for (size_t k = rng() % 45; k > 0; --k) name += static_cast<char>(1 + rng() % 255);
+      if (t == type::Rooms) u.add_start(t);
+      else add_named(u, t, static_cast<int16_t>(rng()), name);
+    }
+    UpdateFileBuilder players;
+    players.pad_to(4);
+    const int32_t p = players.add_record(0, 5);
+    players.set_name(p, 13, "zed");
+    players.write(updfile::kPlayerFile);
+    u.write(updfile::kUpdateFile);
+
+    updfile::init_store(updfile::StoreAccess::ReadOnly);
+    std::map<int, sorter::ListBytes> made;
+    std::vector<int> order;
+    const sorter::RunResult r = sorter::sort_lists([&](sorter::ListBytes&& l) {
+      order.push_back(l.n);
+      made[l.n] = std::move(l);
+    });
+    updfile::close_store();
+    EXPECT_EQ(r.lists, order);
+    for (const auto& [n, l] : made) EXPECT_FALSE(terminal::file_exists(sorter::list_file_name(n))) << n;
+
+    EXPECT_EQ(sorter::sort_run().lists, order);
+    for (const auto& [n, l] : made) {
+      EXPECT_EQ(l.list, read_file(sorter::list_file_name(n))) << "list " << n;
+      EXPECT_EQ(l.index, read_file(sorter::index_file_name(n))) << "index " << n;
+      std::remove(sorter::list_file_name(n).c_str());
+      std::remove(sorter::index_file_name(n).c_str());
     }
   }
 }

@@ -1,5 +1,7 @@
 #include "terminal/input.h"
 
+#include <algorithm>
+
 #include "platform/keyboard.h"
 #include "terminal/pipe.h"
 #include "terminal/session.h"
@@ -11,10 +13,19 @@ namespace {
 
 constexpr uint8_t kBackspace = 8;
 constexpr uint8_t kEnter = 13;
+constexpr uint8_t kEsc = 27;
 
+uint8_t upper(uint8_t c) { return c >= 'a' && c <= 'z' ? static_cast<uint8_t>(c - 32) : c; }
+
+// Every key read looks for its control words: found in place, with no upper
+// case copies of the text and the word.
 size_t find_word(const std::string& text, std::string_view word, bool any_case) {
   if (!any_case) return text.find(word);
-  return upper_case(text).find(upper_case(word));
+  const auto same = [](char a, char b) {
+    return upper(static_cast<uint8_t>(a)) == upper(static_cast<uint8_t>(b));
+  };
+  const auto at = std::search(text.begin(), text.end(), word.begin(), word.end(), same);
+  return at == text.end() && !word.empty() ? std::string::npos : static_cast<size_t>(at - text.begin());
 }
 
 // Removes the first occurrence of word; true when there was one.
@@ -25,13 +36,14 @@ bool take_word(std::string& text, std::string_view word, bool any_case) {
   return true;
 }
 
-void write_char(uint8_t c) { pipe_write(std::string(1, static_cast<char>(c))); }
-
-uint8_t upper(uint8_t c) { return c >= 'a' && c <= 'z' ? static_cast<uint8_t>(c - 32) : c; }
+void write_char(uint8_t c) {
+  const char b = static_cast<char>(c);
+  pipe_write(std::string_view(&b, 1));
+}
 
 }  // namespace
 
-std::string line_input(std::string_view control, uint8_t max) {
+std::string line_input(std::string_view control, uint8_t max, LineView view) {
   std::string line(control.substr(0, kMaxText));
   // The first four words as written; all are looked for before any goes.
   const bool rkey = line.find("@RKEY") != std::string::npos;
@@ -45,9 +57,13 @@ std::string line_input(std::string_view control, uint8_t max) {
   if (!rkey) cs = false;
   const bool noecho = take_word(line, "@NOECHO", true);
 
-  for (unsigned char c : line) {
-    if (atrsk) write_char('*');
-    else write_char(upperc ? upper(c) : c);
+  if (view) {
+    view(line);
+  } else {
+    for (unsigned char c : line) {
+      if (atrsk) write_char('*');
+      else write_char(upperc ? upper(c) : c);
+    }
   }
 
   // @RKEY's end: the line holds the maximum. Under @CS no key can shorten a
@@ -59,11 +75,20 @@ std::string line_input(std::string_view control, uint8_t max) {
     time_check();
     if (!platform::key_pressed()) {
       if (full()) break;
-      platform::key_idle();  // a short sleep instead of a busy poll
+      platform::key_idle(time_check_wait_ms());  // asleep until a key or the check's next change
       continue;
     }
     uint8_t key = platform::read_key();
     reset_inactivity();
+    if (!rkey) {
+      // A line the operator types: Esc backs out of it, and the cursor and
+      // function keys have no place in it.
+      if (key == kEsc) return {};
+      if (key == 0) {
+        platform::read_key();  // the scan code
+        continue;
+      }
+    }
     if (line.size() < max || key == kBackspace || key == kEnter) {
       if (!cs && key == 7) key = 250;
       const bool editing_key = !cs && (key == kBackspace || key == kEnter);
@@ -73,6 +98,8 @@ std::string line_input(std::string_view control, uint8_t max) {
           // Only under @CS can a key pass the maximum (Backspace or Enter on
           // a full line): it is not taken.
           line.pop_back();
+        } else if (view) {
+          view(line);
         } else if (!noecho) {
           if (atrsk) pipe_write("*");
           else if (key == '|') pipe_write("|c");
@@ -81,7 +108,8 @@ std::string line_input(std::string_view control, uint8_t max) {
       } else if (key == kBackspace && !line.empty()) {
         const bool was_longer = line.size() > max;
         line.pop_back();
-        if (!was_longer) pipe_write("\x08 \x08");
+        if (view) view(line);
+        else if (!was_longer) pipe_write("\x08 \x08");
       }
       if (!cs && key == kEnter) break;
     }

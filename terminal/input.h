@@ -6,9 +6,16 @@
 
 namespace terminal {
 
+// Draws a typed line in place of the echo, for a line that needs more room
+// than the screen row has: called with the line at the start and after every
+// key that changed it.
+using LineView = void (*)(const std::string& line);
+
 // Reads an edited line of at most max characters; the control text's modifier
-// words switch features on, the rest is the initial content.
-std::string line_input(std::string_view control, uint8_t max);
+// words switch features on, the rest is the initial content. In a typed line
+// (without @RKEY) Esc cancels: the answer is the empty line, as Enter alone
+// gives; an extended key (0 and its scan code) is never part of the line.
+std::string line_input(std::string_view control, uint8_t max, LineView view = nullptr);
 
 // Reads one key (0 for an extended key: the next call gives its scan code),
 // optionally shown as a Yes/No field.

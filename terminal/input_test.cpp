@@ -48,7 +48,14 @@ const LineCase kLineCases[] = {
     {"backspace after a dropped key", "", 3, "abcd\b\r", "ab", "ab", 3},
     {"a bar is stored and shown", "", 5, "a|b\r", "a|b", "a|b", 4},
     {"key 7 becomes 250", "", 5, "\a\r", "\xFA", "\u00B7", 2},
-    {"an extended key is 0 then its scan code", "", 5, "\0H\r"s, "\0H"s, " H", 3},
+    // A typed line: the cursor and function keys have no place in it, and Esc
+    // backs out of it (the answer is the empty line, as Enter alone gives).
+    {"an extended key is never part of a typed line", "", 5, "a\0Hb\r"s, "ab", "ab", 3},
+    {"an extended key on a full line goes whole", "", 3, "ab\0Kc\r"s, "abc", "abc", 4},
+    {"Esc cancels a typed line", "", 5, "ab\x1b", "", "ab", 3},
+    {"Esc cancels a full line", "", 2, "abc\x1b", "", "ab", 3},
+    {"Esc cancels initial content too", "xy", 5, "\x1b", "", "xy", 3},
+    {"Esc under @RKEY is a key", "@RKEY", 1, "\x1b", "\x1b", "\u2190", 2},
     {"maximum 0 takes nothing", "", 0, "ab\r", "", "", 1},
     {"initial content is shown and kept", "abc", 10, "d\r", "abcd", "abcd", 5},
     {"a bar in the initial content shows", "a|", 10, "\r", "a|", "a|", 3},

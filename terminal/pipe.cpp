@@ -1,5 +1,6 @@
 #include "terminal/pipe.h"
 
+#include <algorithm>
 #include <string>
 
 #include "platform/video.h"
@@ -47,10 +48,11 @@ void pipe_write(std::string_view text) {
   }
   size_t i = 0;
   while (i < text.size()) {
-    const uint8_t b = static_cast<uint8_t>(text[i]);
-    if (b != '|') {
-      platform::write_byte(b);
-      ++i;
+    if (text[i] != '|') {
+      // The plain run up to the next bar, in bulk.
+      const size_t bar = std::min(text.find('|', i), text.size());
+      platform::write_plain(text.data() + i, bar - i);
+      i = bar;
       continue;
     }
     if (i + 1 >= text.size()) break;  // a bar with no code byte has no effect
@@ -64,6 +66,16 @@ void pipe_write(std::string_view text) {
     i += 2;
   }
   if (bar_at_end) platform::write_byte('|');
+}
+
+std::string with_literal_bars(std::string_view text) {
+  std::string out;
+  out.reserve(text.size());
+  for (char c : text) {
+    if (c == '|') out += "|c";
+    else out += c;
+  }
+  return out;
 }
 
 }  // namespace terminal

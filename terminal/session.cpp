@@ -11,6 +11,28 @@ namespace terminal {
 
 namespace {
 Session g_session;
+
+// The reading passed ms after a reading of start, on the clock of a day.
+int32_t reading_after(int32_t start, int64_t passed) {
+  int64_t ms = (int64_t{start} + passed) % platform::kDayMs;
+  if (ms < 0) ms += platform::kDayMs;
+  return static_cast<int32_t>(ms - ms % 10);
+}
+
+// The reading the time check goes by: the wall clock's at the first check,
+// moved on by the time passed since on the monotonic clock.
+int32_t check_reading() {
+  Session& s = g_session;
+  const platform::ClockNow now = platform::clock_now();
+  if (!s.clock_started) {
+    s.clock_started = true;
+    s.start_reading = now.reading;
+    s.start_elapsed_ms = now.elapsed_ms;
+  }
+  return reading_after(s.start_reading, now.elapsed_ms - s.start_elapsed_ms);
+}
+
+int64_t round_up_to_hundredth(int64_t ms) { return (ms + 9) / 10 * 10; }
 }  // namespace
 
 Session& session() { return g_session; }
@@ -22,7 +44,7 @@ void reset_inactivity() { g_session.inactivity_count = 0; }
 void time_check() {
   Session& s = g_session;
   if (s.time_limit > 1440) s.time_limit = 1440;
-  const int32_t now = platform::clock_reading();
+  const int32_t now = check_reading();
   if (s.time_limit != s.limit_in_force) {
     s.limit_in_force = s.time_limit;
     s.deadline = now + s.time_limit * 60'000;
@@ -51,30 +73,29 @@ void time_expire() {
   platform::end_program(0);
 }
 
+int32_t time_check_wait_ms() {
+  const Session& s = g_session;
+  const int32_t now = s.previous_reading;
+  if (now < 0 || now > platform::kLastReading || s.time_limit != s.limit_in_force) return 10;  // check soon
+  int32_t wait = (now / 60'000 + 1) * 60'000 - now;
+  // A deadline past midnight counts only once midnight has passed (until
+  // then the wrap mark trails the clock); midnight is a whole minute.
+  if (s.time_limit != 0 && s.wrap_mark == platform::kDayMs && s.deadline > now) wait = std::min(wait, s.deadline - now);
+  return wait;
+}
+
 void wait_ms(int32_t ms) {
-  const int32_t start = platform::clock_reading();
-  // Wide enough that no wait can overflow the sum.
-  int64_t target = int64_t{start} + ms;
-  bool past_midnight = false;
-  if (target > platform::kLastReading) {
-    target -= platform::kLastReading;
-    past_midnight = true;
-  }
-  for (;;) {
-    const int32_t now = platform::clock_reading();
-    if (past_midnight) {
-      if (now >= target && now < start) return;
-    } else if (now >= target || now < start) {
-      // A reading below the start on a same-day wait means the clock passed
-      // midnight (a missed reading) or was set back: the wait is over rather
-      // than a day long.
-      return;
-    }
-    // Sleep between readings instead of spinning, at most one hundredth and
-    // never past the target.
-    const int64_t left = now >= start && past_midnight ? platform::kDayMs - now + target : target - now;
-    platform::clock_sleep(static_cast<int32_t>(std::clamp<int64_t>(left, 1, 10)));
-  }
+  if (!platform::pauses_shown()) return;
+  const platform::ClockNow start = platform::clock_now();
+  // The reading that ends the wait, counted on from the start's day. One
+  // past the day's last reading lies after midnight: 86,399,990 less, on the
+  // next day.
+  int64_t end = int64_t{start.reading} + ms;
+  if (end > platform::kLastReading) end = platform::kDayMs + (end - platform::kLastReading);
+  // Readings are whole hundredths: the first reading at or after the end.
+  end = round_up_to_hundredth(end);
+  if (end <= start.reading) return;
+  platform::sleep_until(start.elapsed_ms + (end - start.reading));
 }
 
 void hide_cursor() {

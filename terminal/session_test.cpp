@@ -3,6 +3,10 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <cstdlib>
+#include <ctime>
+#include <functional>
+#include <string>
 #include <vector>
 
 #include "platform/clock.h"
@@ -153,6 +157,167 @@ TEST_F(SessionTest, ANewLimitCountsFromTheCheckThatSeesIt) {
   EXPECT_FALSE(expires_at(hms(11, 0)));
   EXPECT_FALSE(expires_at(hms(11, 4, 59, 99)));
   EXPECT_TRUE(expires_at(hms(11, 5)));
+}
+
+// Time checks a minute apart, as an idle key wait makes them, while the wall
+// clock shows wall(m) at minute m: the minute of the check that ended the
+// program, or -1 when none did within 26 hours.
+int minute_of_expiry(const std::function<int32_t(int)>& wall) {
+  terminal::terminal_start();
+  terminal::session().inactivity_timeout = false;
+  for (int m = 0; m <= 26 * 60; ++m) {
+    platform::set_fake_wall_clock(wall(m));
+    try {
+      terminal::time_check();
+    } catch (const platform::ProgramEnd&) {
+      return m;
+    }
+    platform::advance_fake_clock(60'000);
+  }
+  return -1;
+}
+
+struct WallCase {
+  const char* name;
+  std::function<int32_t(int)> wall;
+};
+
+int32_t minutes(int m) { return m * 60'000; }
+
+const WallCase kWallCases[] = {
+    {"a wall clock that keeps time", [](int m) { return hms(10, 0) + minutes(m); }},
+    {"set back 90 s", [](int m) { return hms(10, 0) + minutes(m) - (m >= 2 ? 90'000 : 0); }},
+    {"set back an hour", [](int m) { return hms(10, 0) + minutes(m) - (m >= 30 ? minutes(60) : 0); }},
+    {"set on an hour", [](int m) { return hms(10, 0) + minutes(m) + (m >= 30 ? minutes(60) : 0); }},
+    {"set to just before midnight",
+     [](int m) { return m < 5 ? hms(10, 0) + minutes(m) : hms(23, 59, 59) + minutes(m - 5); }},
+    {"set back past midnight", [](int m) { return m < 5 ? hms(0, 2) + minutes(m) : hms(23, 58) + minutes(m - 5); }},
+};
+
+TEST_F(SessionTest, TheLimitRunsOutADayAndTenMsAfterTheFirstCheckWhateverTheWallClockDoes) {
+  for (const WallCase& c : kWallCases) {
+    SCOPED_TRACE(c.name);
+    platform::use_fake_clock(c.wall(0), 0);
+    // The first check at or after 24 hours and 10 ms.
+    EXPECT_EQ(minute_of_expiry(c.wall), 24 * 60 + 1);
+  }
+}
+
+TEST_F(SessionTest, AWallClockSetBack50MsBetweenTwoChecksEndsNothing) {
+  terminal::session().inactivity_timeout = false;
+  EXPECT_FALSE(expires_at(hms(10, 0)));
+  EXPECT_FALSE(expires_at(hms(10, 0, 1)));
+  platform::set_fake_wall_clock(hms(10, 0, 0, 95));
+  platform::advance_fake_clock(10);
+  try {
+    terminal::time_check();
+  } catch (const platform::ProgramEnd&) {
+    FAIL() << "the step back was taken for a day gone by";
+  }
+}
+
+// The local time of central Europe, its rules written out so that no zone
+// data is needed.
+class CentralEuropeanTime {
+ public:
+  CentralEuropeanTime() {
+    const char* tz = std::getenv("TZ");
+    had_ = tz != nullptr;
+    if (had_) saved_ = tz;
+    setenv("TZ", "CET-1CEST,M3.5.0,M10.5.0/3", 1);
+    tzset();
+  }
+  ~CentralEuropeanTime() {
+    if (had_) setenv("TZ", saved_.c_str(), 1);
+    else unsetenv("TZ");
+    tzset();
+  }
+
+ private:
+  bool had_ = false;
+  std::string saved_;
+};
+
+TEST_F(SessionTest, TheLimitRunsItsDayAcrossBothChangesOfSummerTime) {
+  CentralEuropeanTime zone;
+  // 02:59 summer time on 27 October 2024 (an hour later the clocks show 02:59
+  // again), and 01:59 on 30 March 2025 (a minute later they show 03:00).
+  for (const time_t start : {time_t{1'729'990'740}, time_t{1'743'296'340}}) {
+    SCOPED_TRACE(start);
+    const auto wall = [start](int m) { return platform::reading_at(start + time_t{m} * 60, 0); };
+    platform::use_fake_clock(wall(0), 0);
+    EXPECT_EQ(minute_of_expiry(wall), 24 * 60 + 1);
+  }
+}
+
+TEST_F(SessionTest, InactivityCountsMinutesPassedNotMinutesTheWallClockJumps) {
+  // A check every 30 s, the wall clock set an hour on and back in turn.
+  platform::use_fake_clock(hms(10, 0), 0);
+  for (int check = 0; check < 40; ++check) {
+    platform::set_fake_wall_clock(hms(10, 0) + check * 30'000 + (check % 2 ? minutes(60) : 0));
+    try {
+      terminal::time_check();
+    } catch (const platform::ProgramEnd&) {
+      // The check after the tenth minute change: 9 minutes 30 seconds on.
+      EXPECT_EQ(check, 19);
+      return;
+    }
+    platform::advance_fake_clock(30'000);
+  }
+  FAIL() << "inactivity never ended the program";
+}
+
+struct QuietCase {
+  const char* name;
+  int32_t limit;
+  std::vector<int32_t> checks;  // readings of the checks, in order
+  int32_t wait;                 // time_check_wait_ms after the last
+};
+
+const QuietCase kQuietCases[] = {
+    {"to the next whole minute", 1440, {hms(10, 0, 20)}, 40'000},
+    {"a whole minute on a minute", 1440, {hms(10, 0)}, 60'000},
+    {"to a deadline before the next minute", 30, {hms(10, 0, 12, 34), hms(10, 30)}, 12'340},
+    {"a deadline past midnight before midnight", 900, {hms(10, 0, 12, 34), hms(23, 59, 30)}, 30'000},
+    {"a deadline past midnight after midnight", 900, {hms(10, 0, 12, 34), hms(23, 0), hms(1, 0)}, 12'350},
+    {"no limit: the minute still counts for inactivity", 0, {hms(10, 5, 30)}, 30'000},
+    {"to the minute at midnight", 1440, {hms(10, 0), hms(23, 59, 59, 99)}, 10},
+};
+
+TEST_F(SessionTest, AKeyWaitSleepsUntilTheCheckCanAnswerOtherwise) {
+  for (const QuietCase& c : kQuietCases) {
+    SCOPED_TRACE(c.name);
+    terminal::terminal_start();
+    terminal::session().time_limit = c.limit;
+    terminal::session().inactivity_timeout = false;
+    platform::use_fake_clock(c.checks.front(), 0);
+    for (int32_t reading : c.checks) EXPECT_FALSE(expires_at(reading));
+    EXPECT_EQ(terminal::time_check_wait_ms(), c.wait);
+  }
+  // Before the first check: soon.
+  terminal::terminal_start();
+  EXPECT_EQ(terminal::time_check_wait_ms(), 10);
+}
+
+TEST_F(SessionTest, PausesAreSkippedWhereTheyShowNothing) {
+  const int64_t before = platform::elapsed_ms();
+  platform::set_pauses_shown(false);
+  terminal::wait_ms(3000);
+  platform::set_pauses_shown(true);
+  EXPECT_EQ(platform::elapsed_ms(), before);
+  terminal::wait_ms(3000);
+  EXPECT_EQ(platform::elapsed_ms(), before + 3000);
+}
+
+TEST_F(SessionTest, APauseSleepsToItsEndInOneGo) {
+  platform::use_fake_clock(hms(10, 0), 0);
+  const int64_t before = platform::elapsed_ms();
+  terminal::wait_ms(25);  // the first reading at or after 25 ms: 30 ms on
+  EXPECT_EQ(platform::elapsed_ms() - before, 30);
+  // The wall clock set back meanwhile changes nothing: only the start is read.
+  platform::set_fake_wall_clock(hms(9, 0));
+  terminal::wait_ms(500);
+  EXPECT_EQ(platform::elapsed_ms() - before, 530);
 }
 
 TEST_F(SessionTest, ExpiryShowsTheMessageWaitsThreeSecondsAndEndsWithZero) {

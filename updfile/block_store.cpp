@@ -18,25 +18,32 @@ constexpr int32_t kWindowReach = 10;                   // slots -10 .. +10
 constexpr int32_t kWindowSlots = 2 * kWindowReach + 1;  // 21
 constexpr int32_t kFirstWindowBlock = 2;                // block 1 is always read from the disk
 
-// One store per program. The window's slots are contiguous, so a fill can read
-// its whole range of blocks straight into them in one call.
+// One store per program. The window is a ring: block b lives in slot
+// b mod 21, so the 21 blocks around any centre take 21 different slots and
+// a fill around a new centre keeps, where they are, the blocks it shares
+// with the last one. A fill reads only the others, in one call.
 struct Store {
   platform::DosFile file;
   std::string open_name;
   bool open = false;
+  StoreAccess access = StoreAccess::ReadWrite;
   int32_t count = 0;
-  std::array<Block, kWindowSlots> window{};
-  std::array<bool, kWindowSlots> loaded{};
+  std::array<Block, kWindowSlots> slots{};
   int32_t centre = 0;
   bool window_valid = false;
+  // Blocks lo .. hi were loaded at the last fill (none while lo > hi).
+  int32_t lo = 1, hi = 0;
   StoreCounters counters;
 };
 
 Store store;
 
+size_t slot_of(int32_t block) { return static_cast<size_t>(block % kWindowSlots); }
+
 void invalidate_window() {
   store.window_valid = false;
-  store.loaded.fill(false);
+  store.lo = 1;
+  store.hi = 0;
 }
 
 void close_open_file() {
@@ -46,12 +53,14 @@ void close_open_file() {
 }
 
 // Makes `name` the open file: the one already open if the names are equal,
-// otherwise the old one is closed and this one opened for reading and writing.
+// otherwise the old one is closed and this one opened (for reading and writing
+// unless the store is read-only).
 void use_file(const std::string& name) {
   if (store.open && name == store.open_name) return;
   close_open_file();
   store.open_name.clear();
-  store.file = platform::open_file(name, kBlockSize);
+  store.file = store.access == StoreAccess::ReadOnly ? platform::open_file_read_only(name, kBlockSize)
+                                                     : platform::open_file(name, kBlockSize);
   ++store.counters.opens;
   const int64_t blocks = platform::record_count(store.file);
   // Block numbers are signed 32-bit: blocks past that are not addressable.
@@ -65,30 +74,48 @@ void use_file(const std::string& name) {
                                 std::to_string(store.count) + " blocks");
 }
 
-void read_from_disk(int32_t first, int32_t blocks, void* buf) {
-  platform::read_records(store.file, static_cast<int64_t>(first) - 1, blocks, buf);
+void count_read(int32_t blocks) {
   store.counters.block_reads += blocks;
   ++store.counters.read_calls;
 }
 
-// Fills the window around n with blocks n-10 .. n+10 that lie from block 2 to
-// the last one; the others stay unloaded.
+// Blocks first .. last into their ring slots in one read: up to the ring's
+// end, then on from slot 0.
+void read_into_slots(int32_t first, int32_t last) {
+  const int32_t blocks = last - first + 1;
+  const int32_t to_end = std::min<int32_t>(blocks, kWindowSlots - static_cast<int32_t>(slot_of(first)));
+  platform::read_records_into_two(store.file, static_cast<int64_t>(first) - 1, to_end, store.slots[slot_of(first)].data(),
+                                  blocks - to_end, store.slots[0].data());
+  count_read(blocks);
+}
+
+// Loads the window around n with blocks n-10 .. n+10 that lie from block 2
+// to the last one; the others are not loaded. Blocks the last fill loaded
+// are still in their slots (a write empties the window): only the rest is
+// read. Two windows more than ten apart overlap at one end only, so the rest
+// is one range of blocks.
 void fill_window(int32_t n) {
-  const int64_t lo = std::max<int64_t>(int64_t{n} - kWindowReach, kFirstWindowBlock);
-  const int64_t hi = std::min<int64_t>(int64_t{n} + kWindowReach, store.count);
-  if (lo <= hi) {
-    const size_t first_slot = static_cast<size_t>(lo - (int64_t{n} - kWindowReach));
-    read_from_disk(static_cast<int32_t>(lo), static_cast<int32_t>(hi - lo + 1), store.window[first_slot].data());
-    for (int64_t b = lo; b <= hi; ++b) store.loaded[static_cast<size_t>(b - (int64_t{n} - kWindowReach))] = true;
+  const int32_t lo = static_cast<int32_t>(std::max<int64_t>(int64_t{n} - kWindowReach, kFirstWindowBlock));
+  const int32_t hi = static_cast<int32_t>(std::min<int64_t>(int64_t{n} + kWindowReach, store.count));
+  int32_t first = lo, last = hi;  // what is to be read
+  if (store.window_valid && store.lo <= store.hi) {
+    if (store.lo <= lo && store.hi >= lo) first = store.hi + 1;       // held at the low end
+    else if (store.lo > lo && store.lo <= hi && store.hi >= hi) last = store.lo - 1;  // held at the high end
   }
+  // Invalid until the read has completed, so a failed read leaves nothing stale.
+  invalidate_window();
+  if (first <= last) read_into_slots(first, last);
+  store.lo = lo;
+  store.hi = hi;
   store.centre = n;
   store.window_valid = true;
 }
 
 }  // namespace
 
-void init_store() {
+void init_store(StoreAccess access) {
   close_open_file();
+  store.access = access;
   store.open_name.clear();
   store.count = 0;
   store.centre = 0;
@@ -105,24 +132,29 @@ void read_block(const std::string& name, int32_t n, Block& buf) {
   if (n < 1 || n > store.count) bad_block(platform::dos::kDiskRead, name, n);
 
   const int64_t distance = int64_t{n} - store.centre;
-  if (store.window_valid && distance >= -kWindowReach && distance <= kWindowReach) {
-    const size_t slot = static_cast<size_t>(distance + kWindowReach);
-    if (store.loaded[slot]) {
-      buf = store.window[slot];
-      return;
-    }
+  const bool near = store.window_valid && distance >= -kWindowReach && distance <= kWindowReach;
+  if (near && n >= store.lo && n <= store.hi) {
+    buf = store.slots[slot_of(n)];
+    return;
   }
 
-  // A miss: the caller's block, then a new window around it. The window is
-  // invalid until the fill has completed, so a failed read leaves nothing stale.
-  invalidate_window();
-  read_from_disk(n, 1, buf.data());
+  // A miss: a new window around n, which holds n unless n is block 1; block
+  // 1 is read on its own, straight to the caller, and leaves the slots as
+  // they are.
+  if (n < kFirstWindowBlock) {
+    platform::read_record(store.file, static_cast<int64_t>(n) - 1, buf.data());
+    count_read(1);
+  }
   fill_window(n);
+  if (n >= kFirstWindowBlock) buf = store.slots[slot_of(n)];
 }
 
 std::string write_block(const std::string& name, int32_t n, const Block& buf) {
   use_file(name);
   if (n < 1 || n > store.count) bad_block(platform::dos::kDiskWrite, name, n);
+  if (store.access == StoreAccess::ReadOnly)
+    platform::run_error(platform::dos::kAccessDenied, name + ": opened for reading only, block " + std::to_string(n) +
+                                                          " not written");
 
   invalidate_window();
   const platform::EndSignalsHeld held;

@@ -17,7 +17,12 @@ struct StoreCounters {
   int64_t opens = 0;
 };
 
-void init_store();  // nothing open, the window invalid, the counters zero
+// How the store opens its files: for reading and writing (the programs that
+// change the world), or for reading only (programs that only look at it; a
+// write is then refused with access denied).
+enum class StoreAccess { ReadWrite, ReadOnly };
+
+void init_store(StoreAccess access = StoreAccess::ReadWrite);  // nothing open, the window invalid, the counters zero
 int32_t block_count(const std::string& name);
 void read_block(const std::string& name, int32_t n, Block& buf);
 // Writes block n, keeps the file's date and time (across a kill too: see

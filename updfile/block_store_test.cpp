@@ -76,7 +76,7 @@ TEST_F(BlockStoreTest, ThePartBlockAtTheEndIsNeverRead) {
   u.write(kUpdateFile, std::string(100, 'x'));
   ASSERT_EQ(updfile::block_count(kUpdateFile), 10);
   EXPECT_NO_THROW(read(kUpdateFile, 10));
-  EXPECT_EQ(updfile::store_counters().block_reads, 1 + 9);  // block 10, then the fill 2..10
+  EXPECT_EQ(updfile::store_counters().block_reads, 9);  // the fill 2..10, which holds block 10
   try {
     read(kUpdateFile, 11);
     FAIL() << "block 11 of a 10-block file was read";
@@ -87,8 +87,8 @@ TEST_F(BlockStoreTest, ThePartBlockAtTheEndIsNeverRead) {
 
 TEST_F(BlockStoreTest, ReadsWithinTenBlocksOfTheLastDiskReadComeFromTheWindow) {
   write_numbered_file(kUpdateFile, 40, 1);
-  EXPECT_EQ(disk_reads_of(kUpdateFile, 5, 1), 1 + 14);  // block 5, then the fill 2..15
-  EXPECT_EQ(updfile::store_counters().read_calls, 2);
+  EXPECT_EQ(disk_reads_of(kUpdateFile, 5, 1), 14);  // the fill 2..15, block 5 among them
+  EXPECT_EQ(updfile::store_counters().read_calls, 1);
   const int64_t calls = updfile::store_counters().read_calls;
   for (int32_t n : {7, 5, 2, 15, 3}) EXPECT_EQ(disk_reads_of(kUpdateFile, n, 1), 0) << "block " << n;
   EXPECT_EQ(updfile::store_counters().read_calls, calls);
@@ -98,43 +98,66 @@ TEST_F(BlockStoreTest, ReadsWithinTenBlocksOfTheLastDiskReadComeFromTheWindow) {
 TEST_F(BlockStoreTest, AReadElevenBlocksAwayIsAMissAndRefillsAroundIt) {
   write_numbered_file(kUpdateFile, 40, 1);
   disk_reads_of(kUpdateFile, 5, 1);
-  EXPECT_EQ(disk_reads_of(kUpdateFile, 16, 1), 22);  // block 16, then the fill 6..26
+  // The fill 6..26 keeps 6..15 from the fill 2..15 and reads 16..26.
+  EXPECT_EQ(disk_reads_of(kUpdateFile, 16, 1), 11);
   EXPECT_EQ(disk_reads_of(kUpdateFile, 26, 1), 0);
   EXPECT_EQ(disk_reads_of(kUpdateFile, 6, 1), 0);
-  EXPECT_EQ(disk_reads_of(kUpdateFile, 5, 1), 1 + 14);  // 11 below the centre 16
+  // 11 below the centre 16: the fill 2..15 keeps 6..15 and reads 2..5.
+  EXPECT_EQ(disk_reads_of(kUpdateFile, 5, 1), 4);
+  EXPECT_EQ(updfile::store_counters().read_calls, 3);
 }
 
 TEST_F(BlockStoreTest, BlockOneIsAlwaysReadFromTheDisk) {
   write_numbered_file(kUpdateFile, 40, 1);
-  disk_reads_of(kUpdateFile, 3, 1);                    // fill 2..13
-  EXPECT_EQ(disk_reads_of(kUpdateFile, 1, 1), 1 + 10);  // block 1, then the fill 2..11
-  EXPECT_EQ(disk_reads_of(kUpdateFile, 1, 1), 1 + 10);  // the window around 1 still lacks it
+  disk_reads_of(kUpdateFile, 3, 1);                // fill 2..13
+  EXPECT_EQ(disk_reads_of(kUpdateFile, 1, 1), 1);  // block 1; the fill 2..11 has all it needs
+  EXPECT_EQ(disk_reads_of(kUpdateFile, 1, 1), 1);  // the window around 1 still lacks it
   EXPECT_EQ(disk_reads_of(kUpdateFile, 2, 1), 0);
   EXPECT_EQ(disk_reads_of(kUpdateFile, 11, 1), 0);
 }
 
 TEST_F(BlockStoreTest, TheWindowStopsAtTheLastBlock) {
   write_numbered_file(kUpdateFile, 12, 1);
-  EXPECT_EQ(disk_reads_of(kUpdateFile, 12, 1), 1 + 11);  // block 12, then the fill 2..12
+  EXPECT_EQ(disk_reads_of(kUpdateFile, 12, 1), 11);  // the fill 2..12
   EXPECT_EQ(disk_reads_of(kUpdateFile, 12, 1), 0);
   EXPECT_EQ(disk_reads_of(kUpdateFile, 2, 1), 0);
   EXPECT_THROW(read(kUpdateFile, 13), platform::RunError);
 }
 
-// From start to end: a miss at 1, 12, 23, 34 and every other block from the
-// window, 22 disk reads for every 11 blocks.
-TEST_F(BlockStoreTest, ReadingInOrderCostsTwentyTwoReadsPerElevenBlocks) {
+// A whole-file scan, either way, reads each block once: a miss at every
+// eleventh block reads the eleven blocks that the window gains, in one call
+// (block 1 takes a call of its own), and the blocks between come from the
+// window.
+TEST_F(BlockStoreTest, ReadingInOrderReadsEachBlockOnce) {
   write_numbered_file(kUpdateFile, 44, 1);
-  std::vector<int32_t> misses;
-  int64_t total = 0;
-  for (int32_t n = 1; n <= 44; ++n) {
-    const int64_t reads = disk_reads_of(kUpdateFile, n, 1);
-    if (reads) misses.push_back(n);
-    total += reads;
+  struct Case {
+    const char* what;
+    bool up;
+    std::vector<int32_t> misses;
+    std::vector<int64_t> reads;  // at each miss
+    int64_t calls;
+  };
+  const Case cases[] = {
+      {"from start to end", true, {1, 12, 23, 34}, {1 + 10, 11, 11, 11}, 5},
+      {"from end to start", false, {44, 33, 22, 11, 1}, {11, 11, 11, 10, 1}, 5},
+  };
+  for (const Case& c : cases) {
+    updfile::init_store();
+    std::vector<int32_t> misses;
+    std::vector<int64_t> reads;
+    for (int32_t i = 0; i < 44; ++i) {
+      const int32_t n = c.up ? 1 + i : 44 - i;
+      const int64_t r = disk_reads_of(kUpdateFile, n, 1);
+      if (r) {
+        misses.push_back(n);
+        reads.push_back(r);
+      }
+    }
+    EXPECT_EQ(misses, c.misses) << c.what;
+    EXPECT_EQ(reads, c.reads) << c.what;
+    EXPECT_EQ(updfile::store_counters().block_reads, 44) << c.what;
+    EXPECT_EQ(updfile::store_counters().read_calls, c.calls) << c.what;
   }
-  EXPECT_EQ(misses, (std::vector<int32_t>{1, 12, 23, 34}));
-  EXPECT_EQ(total, 11 + 22 + 22 + 22);
-  EXPECT_EQ(updfile::store_counters().read_calls, 8);
 }
 
 // Whatever the order, every block reaches the caller with its own bytes: the
@@ -166,7 +189,7 @@ TEST_F(BlockStoreTest, AWrittenBlockIsReadBackFromTheDisk) {
   EXPECT_EQ(updfile::store_counters().block_reads, 0);
 
   EXPECT_TRUE(read(kUpdateFile, 5) == b);
-  EXPECT_EQ(updfile::store_counters().block_reads, 1 + 14);  // the write emptied the window
+  EXPECT_EQ(updfile::store_counters().block_reads, 14);  // the write emptied the window: the fill 2..15
   EXPECT_TRUE(gvtest::read_file_block(kUpdateFile, 5) == b);
   for (int32_t n : {4, 6, 30}) EXPECT_TRUE(gvtest::read_file_block(kUpdateFile, n) == numbered_block(n, 1)) << n;
   EXPECT_EQ(std::filesystem::file_size(kUpdateFile), 30u * 2048u);
@@ -203,11 +226,11 @@ TEST_F(BlockStoreTest, AWriteKeepsTheFilesDateAndTimeToTheNanosecond) {
 TEST_F(BlockStoreTest, SwitchingFilesClosesOneOpensTheOtherAndEmptiesTheWindow) {
   write_numbered_file(kUpdateFile, 30, 1);
   write_numbered_file(kPlayerFile, 20, 2);
-  EXPECT_EQ(disk_reads_of(kUpdateFile, 5, 1), 15);
-  EXPECT_EQ(disk_reads_of(kPlayerFile, 6, 2), 1 + 15);  // 6 is near 5, but of another file
+  EXPECT_EQ(disk_reads_of(kUpdateFile, 5, 1), 14);
+  EXPECT_EQ(disk_reads_of(kPlayerFile, 6, 2), 15);  // 6 is near 5, but of another file: the fill 2..16
   EXPECT_EQ(updfile::block_count(kPlayerFile), 20);
   EXPECT_EQ(disk_reads_of(kPlayerFile, 7, 2), 0);
-  EXPECT_EQ(disk_reads_of(kUpdateFile, 7, 1), 1 + 16);  // back again: opened and read anew
+  EXPECT_EQ(disk_reads_of(kUpdateFile, 7, 1), 16);  // back again: opened and read anew, 2..17
   EXPECT_EQ(updfile::block_count(kUpdateFile), 30);
   EXPECT_EQ(updfile::store_counters().opens, 3);
 }
@@ -219,7 +242,7 @@ TEST_F(BlockStoreTest, NamesAreComparedExactly) {
   EXPECT_EQ(updfile::store_counters().opens, 1);
   // The same file under another name is another open, with a window of its own.
   const std::string other = std::string("./") + kUpdateFile;
-  EXPECT_EQ(disk_reads_of(other, 6, 1), 1 + 15);
+  EXPECT_EQ(disk_reads_of(other, 6, 1), 15);
   EXPECT_EQ(updfile::store_counters().opens, 2);
 }
 
@@ -227,10 +250,10 @@ TEST_F(BlockStoreTest, ClosingAndStartingAgainReopensTheFile) {
   write_numbered_file(kUpdateFile, 30, 1);
   disk_reads_of(kUpdateFile, 5, 1);
   updfile::close_store();
-  EXPECT_EQ(disk_reads_of(kUpdateFile, 5, 1), 15);
+  EXPECT_EQ(disk_reads_of(kUpdateFile, 5, 1), 14);
   EXPECT_EQ(updfile::store_counters().opens, 2);
   updfile::init_store();
-  EXPECT_EQ(disk_reads_of(kUpdateFile, 5, 1), 15);
+  EXPECT_EQ(disk_reads_of(kUpdateFile, 5, 1), 14);
   EXPECT_EQ(updfile::store_counters().opens, 1);
 }
 
@@ -305,7 +328,7 @@ TEST_F(BlockStoreTest, AFailedOpenLeavesTheStoreUsable) {
   write_numbered_file(kUpdateFile, 30, 1);
   disk_reads_of(kUpdateFile, 5, 1);
   EXPECT_THROW(updfile::block_count(kPlayerFile), platform::RunError);
-  EXPECT_EQ(disk_reads_of(kUpdateFile, 5, 1), 15);  // opened again, not served from an old window
+  EXPECT_EQ(disk_reads_of(kUpdateFile, 5, 1), 14);  // opened again, not served from an old window
 }
 
 TEST_F(BlockStoreTest, AFileThatCannotBeOpenedForWritingIsAccessDenied) {
@@ -331,6 +354,40 @@ TEST_F(BlockStoreTest, AReadOnlyFileIsAccessDenied) {
     EXPECT_EQ(e.code, platform::dos::kAccessDenied);
     EXPECT_NE(e.what.find(kPlayerFile), std::string::npos) << e.what;
   }
+}
+
+// The access mode of the descriptor open on the named file, from /proc.
+int open_access_mode(const std::string& name) {
+  const std::filesystem::path target = std::filesystem::absolute(name);
+  for (const auto& fd : std::filesystem::directory_iterator("/proc/self/fd")) {
+    std::error_code ec;
+    if (std::filesystem::read_symlink(fd.path(), ec) != target) continue;
+    const std::string info = gvtest::read_file("/proc/self/fdinfo/" + fd.path().filename().string());
+    const size_t at = info.find("flags:");
+    if (at == std::string::npos) return -1;
+    return static_cast<int>(std::stoul(info.substr(at + 6), nullptr, 8)) & O_ACCMODE;
+  }
+  return -1;
+}
+
+TEST_F(BlockStoreTest, AReadOnlyStoreOpensForReadingOnlyAndRefusesWrites) {
+  write_numbered_file(kUpdateFile, 12, 1);
+  const std::string before = gvtest::read_file(kUpdateFile);
+  updfile::init_store(updfile::StoreAccess::ReadOnly);
+  EXPECT_TRUE(read(kUpdateFile, 7) == numbered_block(7, 1));
+  EXPECT_EQ(open_access_mode(kUpdateFile), O_RDONLY);
+  try {
+    updfile::write_block(kUpdateFile, 7, numbered_block(1, 9));
+    FAIL() << "a read-only store wrote a block";
+  } catch (const platform::RunError& e) {
+    EXPECT_EQ(e.code, platform::dos::kAccessDenied);
+    EXPECT_NE(e.what.find(kUpdateFile), std::string::npos) << e.what;
+  }
+  EXPECT_EQ(gvtest::read_file(kUpdateFile), before);
+  // The next start of the store is for reading and writing again.
+  updfile::init_store();
+  EXPECT_TRUE(read(kUpdateFile, 7) == numbered_block(7, 1));
+  EXPECT_EQ(open_access_mode(kUpdateFile), O_RDWR);
 }
 
 TEST_F(BlockStoreTest, AFileCutShortWhileOpenIsADiskReadError) {

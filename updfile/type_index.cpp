@@ -40,12 +40,12 @@ void load_type_index() {
   for (int t = 1; t <= kTypeCount; ++t) the_index.entry[t] = platform::get_u16(bytes, entry_offset(t));
 }
 
-void build_type_index() {
+std::array<uint16_t, 11> scan_type_index(int32_t block_count) {
   std::array<uint16_t, 11> entry{};
   int previous = 0;
   // Block 11 is read even when the count says the file is shorter: a file too
   // short to index ends the program with that read's error.
-  const int32_t last = std::max(the_index.update_block_count, kFirstScannedBlock);
+  const int32_t last = std::max(block_count, kFirstScannedBlock);
   Block block{};
   for (int64_t n = kFirstScannedBlock; n <= last; ++n) {
     read_block(kUpdateFile, static_cast<int32_t>(n), block);
@@ -57,6 +57,11 @@ void build_type_index() {
       entry[previous] = static_cast<uint16_t>(n);
   }
   entry[type::Messages] = kMessagesBlock;
+  return entry;
+}
+
+void build_type_index() {
+  const std::array<uint16_t, 11> entry = scan_type_index(the_index.update_block_count);
   the_index.entry = entry;
 
   IndexBytes bytes{};

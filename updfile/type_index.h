@@ -19,4 +19,9 @@ TypeIndex& type_index();
 void load_type_index();   // the first 20 bytes of ZKT07.IDX
 void build_type_index();  // scans QFHUPDAT.DAT from block 11, writes ZKT07.IDX
 
+// The entries build_type_index would make now from an update file of
+// block_count blocks, written nowhere (block 11 is read even when the count
+// is smaller, as the build reads it).
+std::array<uint16_t, 11> scan_type_index(int32_t block_count);
+
 }  // namespace updfile

@@ -75,6 +75,17 @@ TEST_F(TypeIndexTest, SixteenBlocksOfMessagesRacesClassesAndItems) {
   EXPECT_EQ(gvtest::read_file(kTypeIndexFile), index_file_bytes(expected));
 }
 
+TEST_F(TypeIndexTest, TheScanAloneGivesTheBuildsEntriesAndWritesNothing) {
+  gvtest::UpdateFileBuilder u = with_ten_unscanned_blocks();
+  for (uint8_t t : {8, 8, 1, 1, 2, 5}) u.add_record(t, 1);
+  u.write(kUpdateFile);
+  type_index().entry[4] = 77;  // the index in memory is left alone too
+  const std::array<uint16_t, 11> e = updfile::scan_type_index(updfile::block_count(kUpdateFile));
+  EXPECT_EQ(e, (std::array<uint16_t, 11>{0, 13, 15, 0, 0, 16, 0, 0, 3, 0, 0}));
+  EXPECT_EQ(type_index().entry[4], 77);
+  EXPECT_FALSE(std::filesystem::exists(kTypeIndexFile));
+}
+
 TEST_F(TypeIndexTest, ATypeThatComesBackKeepsItsFirstRun) {
   gvtest::UpdateFileBuilder u;
   u.add_blanks(10);
@@ -152,8 +163,9 @@ TEST_F(TypeIndexTest, TheScanReadsEveryBlockFromElevenOnceInOrder) {
   u.add_blanks(10);
   u.add_run(type::Items, 33);  // 11-43
   build(u);
-  // Misses at 11, 22, 33; the fills run 2-21, 12-32 and 23-43.
-  EXPECT_EQ(updfile::store_counters().block_reads, (1 + 20) + (1 + 21) + (1 + 21));
+  // Misses at 11, 22, 33; the fills run 2-21, 12-32 and 23-43, and each
+  // reads only the blocks the window did not hold: 2-21, 22-32, 33-43.
+  EXPECT_EQ(updfile::store_counters().block_reads, 20 + 11 + 11);
   EXPECT_EQ(updfile::store_counters().block_writes, 0);  // the update file is only read
 }
 

@@ -1,0 +1,233 @@
+// The layout files and the references of every record's fields.
+#include <array>
+#include <cstdint>
+#include <optional>
+#include <map>
+
+#include "checker/checks.h"
+#include "editor/field_forms.h"
+#include "editor/layout.h"
+#include "editor/lookup_rules.h"
+#include "sorter/labels.h"
+#include "sorter/list_numbers.h"
+#include "sorter/sort_run.h"
+#include "updfile/block_store.h"
+
+namespace checker {
+
+namespace {
+
+namespace list = sorter::list;
+
+constexpr int kPieceWidth = editor::kTextPiece;
+constexpr int kFirstPiece = 3, kLastFullPiece = 42, kLastPiece = 43;
+
+// Missing or short: a finding; otherwise the file is loaded.
+bool check_layout_file(const char* file, size_t size, const char* needed_by, void (*load)(), Report& r) {
+  if (!file_present(file)) {
+    r.findings.push_back(file_finding(Check::Layouts, file, std::string("missing: ") + needed_by + " it"));
+    return false;
+  }
+  const int64_t bytes = file_bytes(file);
+  if (bytes < static_cast<int64_t>(size)) {
+    r.findings.push_back(file_finding(Check::Layouts, file,
+                                      std::to_string(bytes) + " bytes, shorter than the " + std::to_string(size) +
+                                          " of its layout: " + needed_by + " end with runtime error 100"));
+    return false;
+  }
+  load();
+  return true;
+}
+
+Finding layout_finding(const char* file, int table, const editor::Descriptor& d, std::string message) {
+  Finding f = file_finding(Check::Layouts, file, std::move(message));
+  f.kind = kind_name(table == editor::kPlayerTable ? kPlayerType : table);
+  f.field = d.name;
+  return f;
+}
+
+std::string where(int s, const editor::Descriptor& d) {
+  return "field " + std::to_string(s) + " at position " + std::to_string(d.position) + ", width " +
+         std::to_string(d.width);
+}
+
+void check_descriptor(const char* file, int t, int s, Report& r) {
+  const editor::Descriptor d = editor::descriptor(t, s);
+  const bool piece = t == editor::kTextsType && s >= kFirstPiece;
+  if (piece && s <= kLastFullPiece && d.width != kPieceWidth) {
+    r.findings.push_back(layout_finding(file, t, d, where(s, d) + ": the text layout rule sets its width to 50"));
+    return;
+  }
+  if (piece) {
+    editor::Descriptor laid = d;
+    laid.width = s == kLastPiece ? 1 : static_cast<uint8_t>(kPieceWidth);
+    if (!editor::field_in_block(laid))
+      r.findings.push_back(layout_finding(file, t, d, where(s, d) + ": this piece of the text lies outside the block"));
+    return;
+  }
+  if (d.width != 1 && d.width != 2 && d.width != 4 && d.width < 5)
+    r.findings.push_back(
+        layout_finding(file, t, d, where(s, d) + ": the editor lists a field of this width empty and cannot change it"));
+  else if (!editor::field_in_block(d))
+    r.findings.push_back(layout_finding(file, t, d, where(s, d) + ": reaches outside the block's 2048 bytes"));
+}
+
+bool empty_descriptor(const editor::Descriptor& d) { return d.name.empty() && d.position == 0 && d.width == 0; }
+
+void check_table(const char* file, int t, uint8_t stored_count, int limit, Report& r) {
+  if (stored_count > limit) {
+    Finding f = file_finding(Check::Layouts, file,
+                             "field count " + std::to_string(stored_count) + " is above the " +
+                                 std::to_string(limit) + " a table holds: the editors read " + std::to_string(limit));
+    f.kind = kind_name(t == editor::kPlayerTable ? kPlayerType : t);
+    r.findings.push_back(std::move(f));
+  }
+  // The texts table's count and last piece are set by the text layout rule
+  // for each text; all its pieces may come into use.
+  const int count = t == editor::kTextsType ? kLastPiece : editor::field_count(t);
+  for (int s = 1; s <= count; ++s) {
+    // A stretch of empty descriptors (a count above what the table holds)
+    // is one finding.
+    int last = s;
+    while (last <= count && empty_descriptor(editor::descriptor(t, last))) ++last;
+    if (last > s) {
+      Finding f = file_finding(Check::Layouts, file,
+                               last - s == 1 ? "field " + std::to_string(s) + " is empty: no name, position or width"
+                                             : "fields " + std::to_string(s) + " to " + std::to_string(last - 1) +
+                                                   " are empty: no name, position or width");
+      f.kind = kind_name(t == editor::kPlayerTable ? kPlayerType : t);
+      r.findings.push_back(std::move(f));
+      s = last - 1;
+      continue;
+    }
+    check_descriptor(file, t, s, r);
+  }
+}
+
+// What the editor would store from a field's pickers: the last one's list.
+int stored_list(const editor::Descriptor& d, uint8_t block_type, int record_type) {
+  if (!editor::field_usable(d) || d.width >= 5) return 0;  // text fields hold no number to look up
+  const std::vector<int> kinds = editor::lookup_kinds(d.name, block_type, record_type);
+  return kinds.empty() ? 0 : kinds.back();
+}
+
+std::string label_list_name(int n) {
+  switch (n) {
+    case list::Abilities: return "abilities";
+    case list::Areas: return "areas";
+    case list::ItemTypes: return "item types";
+    case list::Coins: return "coins";
+    case list::WornSlots: return "worn slots";
+  }
+  return "list " + std::to_string(n);
+}
+
+// What exists to be referred to: record numbers by type, codes by label list.
+struct Referable {
+  // By type, a mark for each 16-bit record number that exists.
+  std::array<std::vector<bool>, updfile::kTypeCount + 1> numbers;
+  std::map<int, std::pair<int32_t, int32_t>> codes;  // label list -> first and last code
+
+  Referable() {
+    for (int n : sorter::kLabelListOrder) {
+      const sorter::LabelTable labels = sorter::label_table(n);
+      codes[n] = {labels.first_written, static_cast<int32_t>(labels.texts.size()) - 1};
+    }
+  }
+  // The problem with value v in a field that refers to list n; empty when none.
+  std::string problem(int n, int32_t v) const {
+    if (v == 0) return {};
+    if (n >= list::kFirst && n <= list::Actions) {
+      const std::vector<bool>& there = numbers[static_cast<size_t>(n)];
+      if (v >= INT16_MIN && v <= INT16_MAX && !there.empty() && there[static_cast<uint16_t>(v)]) return {};
+      return kind_name(n) + " " + std::to_string(v) + " does not exist";
+    }
+    const auto at = codes.find(n);
+    if (at == codes.end() || (v >= at->second.first && v <= at->second.second)) return {};
+    return std::to_string(v) + " is no code of the " + label_list_name(n) + " (" + std::to_string(at->second.first) +
+           " to " + std::to_string(at->second.second) + ")";
+  }
+};
+
+struct ReferenceField {
+  editor::Descriptor d;
+  int list = 0;
+};
+
+// The reference fields of a layout table for blocks of one type byte.
+std::vector<ReferenceField> reference_fields(int table, uint8_t block_type, int record_type) {
+  std::vector<ReferenceField> out;
+  const int count = editor::field_count(table);
+  for (int i = 1; i <= count; ++i) {
+    const editor::Descriptor d = editor::descriptor(table, i);
+    const int n = stored_list(d, block_type, record_type);
+    if (n != 0) out.push_back({d, n});
+  }
+  return out;
+}
+
+// The reference fields by type byte, worked out once for each byte met.
+struct FieldsByType {
+  int table = 0;
+  int record_type = 0;
+  std::array<std::optional<std::vector<ReferenceField>>, 256> of{};
+  const std::vector<ReferenceField>& fields(uint8_t block_type) {
+    if (!of[block_type]) of[block_type] = reference_fields(table, block_type, record_type);
+    return *of[block_type];
+  }
+};
+
+void check_record(const BlockFile& f, const updfile::Block& b, int32_t block, int kind, FieldsByType& fields,
+                  const Referable& can, Check check, Report& r) {
+  const int base = editor::is_texts_record(b, fields.record_type) ? 32 : 0;
+  for (const ReferenceField& rf : fields.fields(updfile::record_type(b))) {
+    const std::string problem = can.problem(rf.list, editor::field_number(b, rf.d, base));
+    if (!problem.empty()) r.findings.push_back(record_finding(check, f.file, b, block, kind, rf.d.name, problem));
+  }
+}
+
+}  // namespace
+
+LayoutsLoaded check_layouts(Report& r) {
+  LayoutsLoaded loaded;
+  loaded.fields = check_layout_file(editor::kLayoutFile, editor::kLayoutFileSize, "gvedit and gvconv need",
+                                    editor::load_field_layouts, r);
+  if (loaded.fields)
+    for (int t = 1; t <= updfile::kTypeCount; ++t)
+      check_table(editor::kLayoutFile, t, editor::layouts().fields[editor::kCountOffset + static_cast<size_t>(t)],
+                  editor::kMaxFields, r);
+  loaded.player = check_layout_file(editor::kPlayerLayoutFile, editor::kPlayerLayoutFileSize, "gvedit needs",
+                                    editor::load_player_layout, r);
+  if (loaded.player)
+    check_table(editor::kPlayerLayoutFile, editor::kPlayerTable, editor::layouts().player.back(),
+                editor::kMaxPlayerFields, r);
+  return loaded;
+}
+
+void check_references(const BlockFile& update, const BlockFile& players, const LayoutsLoaded& loaded, Report& r) {
+  Referable can;
+  for (const RecordStart& s : update.starts)
+    if (s.number && updfile::is_known_type(s.type)) {
+      std::vector<bool>& there = can.numbers[s.type];
+      if (there.empty()) there.resize(1 << 16);
+      there[static_cast<uint16_t>(*s.number)] = true;
+    }
+  if (loaded.fields) {
+    std::array<FieldsByType, updfile::kTypeCount + 1> tables;
+    for (int t = 1; t <= updfile::kTypeCount; ++t) tables[t] = FieldsByType{t, t, {}};
+    if (update.present)
+      for_each_block(update.file, updfile::kFirstRecordBlock, [&](int32_t n, const updfile::Block& b) {
+        const int t = updfile::record_type(b);
+        if (updfile::is_record_start(b) && updfile::is_known_type(t))
+          check_record(update, b, n, t, tables[t], can, Check::References, r);
+      });
+  }
+  if (loaded.player && players.present) {
+    FieldsByType player{editor::kPlayerTable, editor::kPlayerTable, {}};
+    for_each_block(players.file, sorter::kFirstPlayerBlock, [&](int32_t n, const updfile::Block& b) {
+      if (updfile::is_record_start(b)) check_record(players, b, n, kPlayerType, player, can, Check::Players, r);
+    });
+  }
+}
+
+}  // namespace checker

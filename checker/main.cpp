@@ -1,0 +1,80 @@
+// gvcheck: checks a world and says what is wrong with it, one problem a line.
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdio>
+#include <string>
+
+#include "checker/world_check.h"
+#include "platform/dosfile.h"
+#include "platform/program.h"
+#include "platform/world_lock.h"
+
+namespace {
+
+constexpr const char* kUsage = "gvcheck [--format=text|json] [DIR]";
+
+void put_line(const std::string& line, FILE* to) {
+  std::fwrite(line.data(), 1, line.size(), to);
+  std::fputc('\n', to);
+}
+
+int run(int argc, char** argv) {
+  bool json = false;
+  std::string dir;
+  for (int i = 1; i < argc; ++i) {
+    const std::string arg = argv[i];
+    if (arg == "--format=json")
+      json = true;
+    else if (arg == "--format=text")
+      json = false;
+    else if (arg.size() > 1 && arg[0] == '-')
+      platform::usage_error("unknown option '" + arg + "'");
+    else if (!dir.empty())
+      platform::usage_error("one directory only");
+    else
+      dir = arg;
+  }
+  if (!dir.empty() && ::chdir(dir.c_str()) != 0)
+    platform::run_error(platform::dos_code_for_errno(errno, platform::dos::kPathNotFound), dir + ": cannot enter the folder");
+
+  // Reading never waits for a writer; what it writes meanwhile may show here.
+  if (const auto writer = platform::world_writer(""))
+    platform::note("warning: " + *writer + " writes this world now; what it changes meanwhile may show as problems");
+
+  const checker::Report report = checker::check_world();
+  for (const checker::Finding& f : report.findings) put_line(json ? json_line(f) : text_line(f), stdout);
+  // JSON Lines hold findings only; the counts go to stderr there.
+  put_line(summary_line(report), json ? stderr : stdout);
+  if (std::fflush(stdout) != 0) platform::run_error(platform::dos::kDiskWrite, "standard output");
+  return checker::problem_count(report) > 0 ? 1 : 0;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  const platform::ProgramInfo info{
+      .name = "gvcheck",
+      .summary = "finds what is wrong with a Grimvale world; reads only",
+      .usage = kUsage,
+      .takes_arguments = true,
+      .about =
+          "Reads every world file in DIR (default: the current directory), for reading\n"
+          "only, and prints each problem on a line,\n"
+          "  FILE: block N: KIND NUMBER \"NAME\": FIELD: what is wrong\n"
+          "or FILE: what is wrong where there is no record, then the counts. It checks\n"
+          "the update file's framing, ZKT07.IDX against the runs as they stand, the\n"
+          "name lists against what gvsort would write now, every reference field\n"
+          "(players too), the layout files, and the game data files against what\n"
+          "gvconv would write now. --format=json prints the findings as JSON Lines\n"
+          "and the counts on stderr. A missing ZKT07.IDX is a note, not a problem.\n",
+      .files =
+          "  DIR/QFHUPDAT.DAT, QFHUSERS.DAT, ZKT07.IDX, ZKT07-1.INF, ZKT07-1A.INF,\n"
+          "  ZKT07-n.SRT, ZKT07Sn.IDX and the six game data files   read, never written\n",
+      .exit_status =
+          "  0         nothing is wrong (notes aside)\n"
+          "  1         problems were found\n",
+      .screen = false,
+  };
+  return platform::run_program(info, argc, argv, run);
+}

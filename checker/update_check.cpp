@@ -1,0 +1,248 @@
+// The framing of the update file and the player file, and the type index.
+#include <climits>
+#include <map>
+#include <set>
+
+#include "checker/checks.h"
+#include "editor/field_forms.h"
+#include "editor/layout.h"
+#include "platform/le.h"
+#include "sorter/sort_run.h"
+#include "updfile/block_store.h"
+#include "updfile/type_index.h"
+
+namespace checker {
+
+namespace {
+
+constexpr int32_t kFirstScannedBlock = 11;  // where the type index's scan begins
+constexpr int32_t kRoomTitleField = 3;
+constexpr int32_t kLastReachable = updfile::kMaxIndexedBlock;
+
+// The record's number where its kind keeps one: offsets 11-12, actions at
+// the block's head (as the name lists take them); none for unknown types.
+std::optional<int16_t> number_of(const updfile::Block& b, int kind) {
+  if (kind == kPlayerType) return platform::get_i16(b, sorter::kPlayerPosition.number_offset);
+  if (kind == updfile::type::Rooms) return updfile::record_number(b);
+  const std::optional<sorter::Position> p = sorter::position_of(kind);
+  if (!p || !updfile::is_known_type(kind)) return std::nullopt;
+  return platform::get_i16(b, p->number_offset);
+}
+
+std::optional<std::string> name_of(const updfile::Block& b, int kind) {
+  if (kind == kPlayerType) return sorter::record_name(b, 0, sorter::kPlayerPosition.name_offset);
+  if (kind == updfile::type::Rooms)
+    return editor::display_form(b, editor::descriptor(updfile::type::Rooms, kRoomTitleField), 0);
+  const std::optional<sorter::Position> p = sorter::position_of(kind);
+  if (!p || !updfile::is_known_type(kind)) return std::nullopt;
+  return sorter::record_name(b, kind, p->name_offset);
+}
+
+BlockFile scan(const std::string& file, int kind_of_all) {
+  BlockFile f;
+  f.file = file;
+  f.present = file_present(file);
+  if (!f.present) return f;
+  f.blocks = updfile::block_count(file);
+  f.bytes = file_bytes(file);
+  for_each_block(file, 1, [&](int32_t n, const updfile::Block& b) {
+    if (!updfile::is_record_start(b)) return;
+    const int kind = kind_of_all ? kind_of_all : updfile::record_type(b);
+    f.starts.push_back({n, updfile::record_type(b), number_of(b, kind)});
+  });
+  return f;
+}
+
+void check_part_block(const BlockFile& f, Check check, Report& r) {
+  const int64_t rest = f.bytes % updfile::kBlockSize;
+  if (rest != 0)
+    r.findings.push_back(file_finding(check, f.file,
+                                      "ends in a part block of " + std::to_string(rest) + " bytes after block " +
+                                          std::to_string(f.blocks) + ", which no program reads"));
+}
+
+// Record starts that the 16-bit block numbers of the type index and the
+// name lists cannot reach: one finding per kind, at its first such record.
+void check_reach(const BlockFile& f, Check check, bool players, Report& r) {
+  std::map<int, std::pair<int32_t, int64_t>> beyond;  // kind -> first block, count
+  for (const RecordStart& s : f.starts) {
+    if (s.block <= kLastReachable) continue;
+    auto [at, fresh] = beyond.try_emplace(players ? kPlayerType : s.type, s.block, 0);
+    ++at->second.second;
+  }
+  for (const auto& [kind, first] : beyond)
+    r.findings.push_back(record_finding(
+        check, f.file, first.first, kind, "",
+        "lies beyond block 65535" +
+            (first.second > 1 ? ", and " + count_of(first.second - 1, kind) + " after it" : std::string()) + ": " +
+            (players ? "list 11 holds" : "the type index and the name lists hold") +
+            " 16-bit block numbers and cannot reach them"));
+}
+
+void check_duplicates(const BlockFile& f, Check check, bool players, Report& r) {
+  std::map<std::pair<int, int>, int32_t> first_of;  // (kind, number) -> block
+  for (const RecordStart& s : f.starts) {
+    const int kind = players ? kPlayerType : s.type;
+    if (!s.number || (!players && (!updfile::is_known_type(kind) || kind == updfile::type::Rooms))) continue;
+    auto [at, fresh] = first_of.try_emplace({kind, *s.number}, s.block);
+    if (!fresh)
+      r.findings.push_back(record_finding(check, f.file, s.block, kind, "",
+                                          "number " + std::to_string(*s.number) + " again: " + kind_name(kind) +
+                                              " " + std::to_string(*s.number) + " is at block " +
+                                              std::to_string(at->second) + " already"));
+  }
+}
+
+bool numbered_in_order(int type) {
+  // The kinds whose record number is the record's first field; the
+  // converter's search relies on their order.
+  return updfile::is_known_type(type) && type != updfile::type::Rooms && type != updfile::type::Actions;
+}
+
+void check_runs(const BlockFile& f, Report& r) {
+  std::map<int, int32_t> first_run;  // type -> its first run's first block
+  int type = -1;
+  constexpr int32_t kNone = INT32_MIN;
+  int32_t previous = kNone;  // the run's last number
+  for (const RecordStart& s : f.starts) {
+    if (s.block < updfile::kFirstRecordBlock) continue;
+    if (s.type != type) {
+      type = s.type;
+      previous = kNone;
+      auto [at, fresh] = first_run.try_emplace(type, s.block);
+      if (!fresh && updfile::is_known_type(type))
+        r.findings.push_back(record_finding(
+            Check::Framing, f.file, s.block, type, "",
+            "a second run of " + kind_plural(type) + " (the first begins at block " + std::to_string(at->second) +
+                "): gvedit and gvconv see only the first run, gvsort's list holds only the last"));
+    }
+    if (numbered_in_order(type) && s.number) {
+      if (previous != kNone && *s.number < previous)
+        r.findings.push_back(record_finding(Check::Framing, f.file, s.block, type, "",
+                                            "number " + std::to_string(*s.number) + " comes after " +
+                                                std::to_string(previous) +
+                                                ": numbers must ascend within a run (gvconv's search may miss it)"));
+      previous = *s.number;
+    }
+  }
+}
+
+}  // namespace
+
+Finding record_finding(Check check, const std::string& file, const updfile::Block& b, int32_t block, int kind,
+                       std::string field, std::string message) {
+  Finding f;
+  f.check = check;
+  f.file = file;
+  f.block = block;
+  f.kind = kind_name(kind);
+  f.number = number_of(b, kind);
+  f.name = name_of(b, kind);
+  f.field = std::move(field);
+  f.message = std::move(message);
+  return f;
+}
+
+Finding record_finding(Check check, const std::string& file, int32_t block, int kind, std::string field,
+                       std::string message) {
+  updfile::Block b{};
+  updfile::read_block(file, block, b);
+  return record_finding(check, file, b, block, kind, std::move(field), std::move(message));
+}
+
+Finding file_finding(Check check, const std::string& file, std::string message, Severity severity) {
+  Finding f;
+  f.check = check;
+  f.severity = severity;
+  f.file = file;
+  f.message = std::move(message);
+  return f;
+}
+
+BlockFile check_update_framing(Report& r) {
+  BlockFile f = scan(updfile::kUpdateFile, 0);
+  if (!f.present) {
+    r.findings.push_back(file_finding(Check::Framing, f.file, "missing: gvedit, gvsort and gvconv need it"));
+    return f;
+  }
+  check_part_block(f, Check::Framing, r);
+  if (f.blocks < updfile::kFirstRecordBlock)
+    r.findings.push_back(file_finding(Check::Framing, f.file,
+                                      "holds " + std::to_string(f.blocks) +
+                                          " blocks: the records begin at block 3 (gvsort ends with runtime error 100)"));
+  for (const RecordStart& s : f.starts) {
+    if (s.block < updfile::kFirstRecordBlock) {
+      r.findings.push_back(record_finding(Check::Framing, f.file, s.block, s.type, "",
+                                          "a record start before block 3, where the records begin: no program reads it"));
+      continue;
+    }
+    if (!updfile::is_known_type(s.type))
+      r.findings.push_back(record_finding(Check::Framing, f.file, s.block, s.type, "",
+                                          "a record start of type " + std::to_string(s.type) +
+                                              ", which no editor opens and no list holds"));
+    else if (s.type != updfile::type::Messages && s.block < kFirstScannedBlock)
+      r.findings.push_back(record_finding(Check::Framing, f.file, s.block, s.type, "",
+                                          "lies before block 11, where the type index begins its scan: ZKT07.IDX "
+                                          "never points here"));
+  }
+  check_runs(f, r);
+  check_duplicates(f, Check::Framing, false, r);
+  check_reach(f, Check::Framing, false, r);
+  return f;
+}
+
+std::optional<std::array<uint16_t, 11>> check_type_index(const BlockFile& update, Report& r) {
+  const std::string file = updfile::kTypeIndexFile;
+  std::optional<std::array<uint16_t, 11>> now;  // what a build would give now
+  if (update.present && update.blocks >= kFirstScannedBlock) now = updfile::scan_type_index(update.blocks);
+
+  if (!file_present(file)) {
+    if (now) {
+      r.findings.push_back(
+          file_finding(Check::TypeIndex, file, "missing: gvedit and gvconv build it from QFHUPDAT.DAT", Severity::Note));
+    } else if (update.present) {
+      r.findings.push_back(file_finding(Check::TypeIndex, file,
+                                        "missing, and QFHUPDAT.DAT holds " + std::to_string(update.blocks) +
+                                            " blocks, too few to build it from (block 11 on): gvedit and gvconv "
+                                            "end with runtime error 100"));
+    }
+    return now;
+  }
+  const int64_t bytes = file_bytes(file);
+  if (bytes < static_cast<int64_t>(updfile::kTypeIndexFileSize)) {
+    r.findings.push_back(file_finding(Check::TypeIndex, file,
+                                      std::to_string(bytes) + " bytes, shorter than the 20 of a type index: gvedit "
+                                                              "and gvconv end with runtime error 100 (delete it, "
+                                                              "gvedit builds it anew)"));
+    return std::nullopt;
+  }
+  updfile::load_type_index();
+  const std::array<uint16_t, 11> held = updfile::type_index().entry;
+  if (!now) return held;
+  for (int t = 1; t <= updfile::kTypeCount; ++t) {
+    if (held[t] == (*now)[t]) continue;
+    const std::string says = held[t] ? "the index says " + std::to_string(held[t]) : "the index says none";
+    const std::string is = (*now)[t] ? kind_plural(t) + " start at block " + std::to_string((*now)[t])
+                                     : "QFHUPDAT.DAT has no " + kind_plural(t) + " from block 11 on";
+    r.findings.push_back(file_finding(Check::TypeIndex, file,
+                                      "stale: " + is + ", " + says + " (delete ZKT07.IDX: gvedit builds it anew)"));
+  }
+  return held;
+}
+
+BlockFile check_player_framing(Report& r) {
+  BlockFile f = scan(updfile::kPlayerFile, kPlayerType);
+  if (!f.present) return f;
+  check_part_block(f, Check::Players, r);
+  for (const RecordStart& s : f.starts)
+    if (s.block < sorter::kFirstPlayerBlock)
+      r.findings.push_back(record_finding(Check::Players, f.file, s.block, kPlayerType, "",
+                                          "a record start before block 5, where the players begin: the player "
+                                          "editor and gvsort never read it"));
+  std::erase_if(f.starts, [](const RecordStart& s) { return s.block < sorter::kFirstPlayerBlock; });
+  check_duplicates(f, Check::Players, true, r);
+  check_reach(f, Check::Players, true, r);
+  return f;
+}
+
+}  // namespace checker
