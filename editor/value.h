@@ -17,6 +17,7 @@ struct EditorState {
   int character_base = 0;  // 32 while the texts editor is open, else 0
   int record_type = 0;     // the open editor's type: 1-10, 11 for players
   bool cancelled = false;  // the last value entry was answered with an empty line
+  bool show_names = false; // F6: names beside reference values, for the rest of the run
 };
 EditorState& editor_state();
 
