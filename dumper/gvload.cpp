@@ -61,8 +61,9 @@ void report(const dumper::LoadPlan& plan, bool dry_run) {
     return;
   }
   for (const char* file : {updfile::kUpdateFile, updfile::kPlayerFile}) {
-    size_t blocks = 0, fields = 0;
-    for (const dumper::BlockWrite& w : plan.writes) blocks += w.file == file;
+    const auto written = plan.writes.find(file);
+    const size_t blocks = written == plan.writes.end() ? 0 : written->second.size();
+    size_t fields = 0;
     for (const dumper::Change& c : plan.changes) fields += c.file == file;
     if (blocks)
       say(std::string(dry_run ? "Would write " : "Wrote ") + plural(fields, "field", "fields") + " in " +

@@ -279,7 +279,7 @@ void plan_record(Context& c, const TextRecord& r) {
   const std::string record = described(before);
   for (const Given& g : given)
     c.plan.changes.push_back({file_name, r.block, record, g.field->name, g.field->value, value_now(*g.field, kind, now)});
-  c.plan.writes.push_back({file_name, r.block, now});
+  c.plan.writes[file_name].push_back({r.block, now});
   const Header after = record_header(now, kind);
   if (after.number != before.number || after.name != before.name) c.plan.names_changed = true;
 }
@@ -302,8 +302,8 @@ LoadPlan plan_load(const ParsedDump& dump) {
 std::vector<std::string> apply_load(const LoadPlan& plan) {
   const platform::EndSignalsHeld held;
   std::vector<std::string> told;
-  for (const BlockWrite& w : plan.writes) {
-    const std::string t = updfile::write_block(w.file, w.block, w.bytes);
+  for (const auto& [file, blocks] : plan.writes) {
+    const std::string t = updfile::write_blocks(file, blocks);
     if (!t.empty()) told.push_back(t);
   }
   updfile::close_store();

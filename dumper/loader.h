@@ -3,11 +3,12 @@
 // The layouts are loaded and the world's files lie in the current folder.
 #pragma once
 #include <cstdint>
+#include <map>
 #include <string>
 #include <vector>
 
 #include "dumper/dump_reader.h"
-#include "updfile/framing.h"
+#include "updfile/block_store.h"
 
 namespace dumper {
 
@@ -19,24 +20,20 @@ struct Change {
   std::string old_value, new_value;
 };
 
-struct BlockWrite {
-  std::string file;
-  int32_t block = 0;
-  updfile::Block bytes{};
-};
-
 struct LoadPlan {
   std::vector<LineError> errors;
   std::vector<Change> changes;
-  std::vector<BlockWrite> writes;  // only blocks that change, in the text's order
+  // Per file, only the blocks that change, in the text's order.
+  std::map<std::string, std::vector<updfile::NumberedBlock>> writes;
   bool names_changed = false;      // a record's name or number: the name lists are stale
 };
 
 LoadPlan plan_load(const ParsedDump& dump);
 
-// Writes the plan's blocks through the block store; ending signals wait until
-// the last one is written. Returns what write_block told of failures after a
-// block reached the file (a date and time that could not be set back).
+// Writes the plan's blocks through the block store, each file's as one
+// rewrite in place; ending signals wait until the last one is written.
+// Returns what the store told of failures after the blocks reached the file
+// (a date and time that could not be set back).
 std::vector<std::string> apply_load(const LoadPlan& plan);
 
 }  // namespace dumper

@@ -111,6 +111,14 @@ void fill_window(int32_t n) {
   store.window_valid = true;
 }
 
+// The open file may take block n: a block of the file, and a store that writes.
+void check_writable(const std::string& name, int32_t n) {
+  if (n < 1 || n > store.count) bad_block(platform::dos::kDiskWrite, name, n);
+  if (store.access == StoreAccess::ReadOnly)
+    platform::run_error(platform::dos::kAccessDenied, name + ": opened for reading only, block " + std::to_string(n) +
+                                                          " not written");
+}
+
 }  // namespace
 
 void init_store(StoreAccess access) {
@@ -151,16 +159,35 @@ void read_block(const std::string& name, int32_t n, Block& buf) {
 
 std::string write_block(const std::string& name, int32_t n, const Block& buf) {
   use_file(name);
-  if (n < 1 || n > store.count) bad_block(platform::dos::kDiskWrite, name, n);
-  if (store.access == StoreAccess::ReadOnly)
-    platform::run_error(platform::dos::kAccessDenied, name + ": opened for reading only, block " + std::to_string(n) +
-                                                          " not written");
+  check_writable(name, n);
 
   invalidate_window();
   const platform::EndSignalsHeld held;
   const platform::InPlaceWrite in_place = platform::begin_in_place(store.file);
   platform::write_record(store.file, static_cast<int64_t>(n) - 1, buf.data());
   ++store.counters.block_writes;
+  return platform::end_in_place(store.file, in_place);
+}
+
+std::string write_blocks(const std::string& name, std::span<const NumberedBlock> blocks) {
+  use_file(name);
+  for (const NumberedBlock& b : blocks) check_writable(name, b.n);
+  if (blocks.empty()) return "";
+
+  invalidate_window();
+  const platform::EndSignalsHeld held;
+  const platform::InPlaceWrite in_place = platform::begin_in_place(store.file);
+  try {
+    for (const NumberedBlock& b : blocks) {
+      platform::write_record(store.file, static_cast<int64_t>(b.n) - 1, b.bytes.data());
+      ++store.counters.block_writes;
+    }
+  } catch (const platform::RunError&) {
+    // The blocks before the failed one are in the file: they get the flush
+    // and the old date as a whole batch would.
+    platform::end_in_place(store.file, in_place);
+    throw;
+  }
   return platform::end_in_place(store.file, in_place);
 }
 

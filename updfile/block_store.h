@@ -3,6 +3,7 @@
 // 21-block read window around the last block read from the disk.
 #pragma once
 #include <cstdint>
+#include <span>
 #include <string>
 
 #include "updfile/framing.h"
@@ -30,6 +31,21 @@ void read_block(const std::string& name, int32_t n, Block& buf);
 // is written is a RunError; once it is written, a flush or a date that fails
 // is told (a note) and returned, "" when everything was done.
 std::string write_block(const std::string& name, int32_t n, const Block& buf);
+
+// A block and the number it is written to.
+struct NumberedBlock {
+  int32_t n = 0;
+  Block bytes{};
+};
+// Writes many blocks of one file as one rewrite in place: the intent file
+// once before the first write, every block in place in the order given, one
+// flush and one setting back of the date at the end; ending signals wait for
+// the whole of it. The same bytes and the same kept date as a write_block per
+// block. Every number is checked before anything is written. A write that
+// fails is a RunError, raised once the blocks written before it are flushed
+// and the date is set back; a flush or a date that fails at the end is told
+// and returned as write_block's.
+std::string write_blocks(const std::string& name, std::span<const NumberedBlock> blocks);
 void close_store();
 
 const StoreCounters& store_counters();

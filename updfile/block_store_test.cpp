@@ -1,5 +1,6 @@
 #include "updfile/block_store.h"
 
+#include <cerrno>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -9,6 +10,7 @@
 #include <limits>
 #include <vector>
 
+#include "platform/dosfile.h"
 #include "platform/le.h"
 #include "platform/program.h"
 #include "testing/harness.h"
@@ -40,6 +42,7 @@ class BlockStoreTest : public gvtest::FileTest {
   void SetUp() override {
     FileTest::SetUp();
     updfile::init_store();
+    platform::take_notes();  // those of the tests before
   }
   void TearDown() override { updfile::close_store(); }
 
@@ -223,6 +226,136 @@ TEST_F(BlockStoreTest, AWriteKeepsTheFilesDateAndTimeToTheNanosecond) {
   EXPECT_TRUE(gvtest::read_file_block(kUpdateFile, 8) == numbered_block(8, 7));
 }
 
+// ---- many blocks as one rewrite in place ----
+
+constexpr timespec kOldTimes[2] = {{1500000000, 987654321}, {1600000000, 123456789}};  // access, modification
+
+void set_old_times(const char* name) { ASSERT_EQ(::utimensat(AT_FDCWD, name, kOldTimes, 0), 0); }
+
+void expect_old_times(const char* name) {
+  struct stat st {};
+  ASSERT_EQ(::stat(name, &st), 0);
+  EXPECT_EQ(st.st_mtim.tv_sec, kOldTimes[1].tv_sec);
+  EXPECT_EQ(st.st_mtim.tv_nsec, kOldTimes[1].tv_nsec);
+  EXPECT_EQ(st.st_atim.tv_sec, kOldTimes[0].tv_sec);
+  EXPECT_EQ(st.st_atim.tv_nsec, kOldTimes[0].tv_nsec);
+  EXPECT_FALSE(std::filesystem::exists(std::string(name) + ".gvdate"));
+}
+
+// Blocks of the given numbers, salted with 7, and the file's bytes once
+// they are written over a file of `blocks` numbered blocks of salt 1.
+std::vector<updfile::NumberedBlock> new_blocks(const std::vector<int32_t>& numbers) {
+  std::vector<updfile::NumberedBlock> out;
+  for (int32_t n : numbers) out.push_back({n, numbered_block(n, 7)});
+  return out;
+}
+std::string file_after(int32_t blocks, const std::vector<updfile::NumberedBlock>& written) {
+  std::string bytes;
+  for (int32_t n = 1; n <= blocks; ++n) {
+    Block b = numbered_block(n, 1);
+    for (const updfile::NumberedBlock& w : written)
+      if (w.n == n) b = w.bytes;
+    bytes.append(b.begin(), b.end());
+  }
+  return bytes;
+}
+
+TEST_F(BlockStoreTest, WriteBlocksGivesTheBytesOfAWriteBlockPerBlockAndKeepsTheDate) {
+  write_numbered_file(kUpdateFile, 30, 1);
+  read(kUpdateFile, 16);  // a window holding blocks about to change
+  set_old_times(kUpdateFile);
+  const std::vector<updfile::NumberedBlock> blocks = new_blocks({17, 3, 30, 1, 16});
+  updfile::reset_store_counters();
+
+  EXPECT_EQ(updfile::write_blocks(kUpdateFile, blocks), "");
+
+  EXPECT_EQ(updfile::store_counters().block_writes, 5);
+  expect_old_times(kUpdateFile);  // before any read, which would change the access time
+  EXPECT_EQ(gvtest::read_file(kUpdateFile), file_after(30, blocks));
+  EXPECT_TRUE(platform::take_notes().empty());
+  // The window was emptied: the new bytes are read back, not the old ones.
+  EXPECT_TRUE(read(kUpdateFile, 16) == numbered_block(16, 7));
+  EXPECT_TRUE(read(kUpdateFile, 15) == numbered_block(15, 1));
+}
+
+TEST_F(BlockStoreTest, WriteBlocksMakesOneIntentFileAndSetsTheDateBackOnce) {
+  write_numbered_file(kUpdateFile, 12, 1);
+  set_old_times(kUpdateFile);
+  const std::vector<updfile::NumberedBlock> blocks = new_blocks({3, 4, 5, 9, 12});
+  // A second intent file or a second setting of the date would fail, and say so.
+  platform::inject_failure(platform::FileOp::Create, 2, EACCES, true);
+  platform::inject_failure(platform::FileOp::Rename, 2, EIO, true);
+  platform::inject_failure(platform::FileOp::SetStamp, 2, EPERM, true);
+  const std::string told = updfile::write_blocks(kUpdateFile, blocks);
+  platform::clear_injected_failures();
+  EXPECT_EQ(told, "");
+  EXPECT_TRUE(platform::take_notes().empty());
+  expect_old_times(kUpdateFile);
+  EXPECT_EQ(gvtest::read_file(kUpdateFile), file_after(12, blocks));
+}
+
+TEST_F(BlockStoreTest, WriteBlocksTellsADateThatCannotBeSetBackAfterEveryBlockIsWritten) {
+  write_numbered_file(kUpdateFile, 12, 1);
+  set_old_times(kUpdateFile);
+  const std::vector<updfile::NumberedBlock> blocks = new_blocks({3, 11});
+  platform::inject_failure(platform::FileOp::SetStamp, 1, EPERM);
+  std::string told;
+  ASSERT_NO_THROW(told = updfile::write_blocks(kUpdateFile, blocks));
+  platform::clear_injected_failures();
+  EXPECT_NE(told.find(std::string(kUpdateFile) + ": cannot set the date and time"), std::string::npos) << told;
+  const std::vector<std::string> notes = platform::take_notes();
+  ASSERT_EQ(notes.size(), 1u);
+  EXPECT_EQ(notes[0], told);
+  EXPECT_EQ(gvtest::read_file(kUpdateFile), file_after(12, blocks));
+  EXPECT_FALSE(std::filesystem::exists(std::string(kUpdateFile) + ".gvdate"));
+}
+
+// A disk that fills up in the middle: the blocks before it stay written, the
+// file gets its old date back, and the error is raised.
+TEST_F(BlockStoreTest, AWriteThatFailsInTheMiddleKeepsTheDateAndRaisesTheError) {
+  write_numbered_file(kUpdateFile, 12, 1);
+  set_old_times(kUpdateFile);
+  const std::vector<updfile::NumberedBlock> blocks = new_blocks({8, 2, 5, 6});
+  // Writes: the intent file's, then the blocks; the third block's fails.
+  platform::inject_failure(platform::FileOp::Write, 4, ENOSPC, true);
+  try {
+    updfile::write_blocks(kUpdateFile, blocks);
+    ADD_FAILURE() << "a full disk was not reported";
+  } catch (const platform::RunError& e) {
+    EXPECT_EQ(e.code, platform::dos::kDiskWrite);
+    EXPECT_NE(e.what.find(kUpdateFile), std::string::npos) << e.what;
+  }
+  platform::clear_injected_failures();
+  EXPECT_EQ(updfile::store_counters().block_writes, 2);
+  expect_old_times(kUpdateFile);
+  EXPECT_EQ(gvtest::read_file(kUpdateFile), file_after(12, {blocks[0], blocks[1]}));
+}
+
+// Every number is checked first: one bad number writes nothing at all.
+TEST_F(BlockStoreTest, WriteBlocksWithANumberOutsideTheFileWritesNothing) {
+  write_numbered_file(kUpdateFile, 12, 1);
+  const std::string before = gvtest::read_file(kUpdateFile);
+  set_old_times(kUpdateFile);
+  for (int32_t bad : {0, 13, -4}) {
+    const std::vector<updfile::NumberedBlock> blocks = new_blocks({3, bad, 5});
+    try {
+      updfile::write_blocks(kUpdateFile, blocks);
+      ADD_FAILURE() << "block " << bad << " was taken";
+    } catch (const platform::RunError& e) {
+      EXPECT_EQ(e.code, platform::dos::kDiskWrite);
+      EXPECT_NE(e.what.find(std::string(kUpdateFile) + ": block " + std::to_string(bad) + " "), std::string::npos)
+          << e.what;
+    }
+    expect_old_times(kUpdateFile);
+    EXPECT_EQ(gvtest::read_file(kUpdateFile), before);
+    set_old_times(kUpdateFile);
+  }
+  EXPECT_EQ(updfile::store_counters().block_writes, 0);
+  // No block at all: nothing is written and the date is not touched.
+  EXPECT_EQ(updfile::write_blocks(kUpdateFile, {}), "");
+  expect_old_times(kUpdateFile);
+}
+
 TEST_F(BlockStoreTest, SwitchingFilesClosesOneOpensTheOtherAndEmptiesTheWindow) {
   write_numbered_file(kUpdateFile, 30, 1);
   write_numbered_file(kPlayerFile, 20, 2);
@@ -383,6 +516,7 @@ TEST_F(BlockStoreTest, AReadOnlyStoreOpensForReadingOnlyAndRefusesWrites) {
     EXPECT_EQ(e.code, platform::dos::kAccessDenied);
     EXPECT_NE(e.what.find(kUpdateFile), std::string::npos) << e.what;
   }
+  EXPECT_THROW(updfile::write_blocks(kUpdateFile, new_blocks({7})), platform::RunError);
   EXPECT_EQ(gvtest::read_file(kUpdateFile), before);
   // The next start of the store is for reading and writing again.
   updfile::init_store();
