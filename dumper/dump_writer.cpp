@@ -2,9 +2,9 @@
 
 #include <algorithm>
 
-#include "dumper/block_file.h"
 #include "dumper/record_text.h"
 #include "sorter/list_numbers.h"
+#include "updfile/block_store.h"
 
 namespace dumper {
 
@@ -24,15 +24,16 @@ std::string record_text(BlockView b, int kind, int32_t n, const NameIndex* names
 
 void write_file(const std::string& path, bool players, const DumpSource& source, const DumpOptions& o,
                 const Sink& sink) {
-  BlockFile file(path);
+  const int32_t count = updfile::block_count(path);
   const int32_t first = players ? kFirstPlayerBlock : 1;
-  int32_t from = first, to = file.count();
+  int32_t from = first, to = count;
   if (o.block) {
     from = std::max(o.block, first);
-    to = std::min(o.block, file.count());
+    to = std::min(o.block, count);
   }
+  updfile::Block b{};
   for (int32_t n = from; n <= to; ++n) {
-    const BlockView b = file.block(n);
+    updfile::read_block(path, n, b);
     if (!updfile::is_record_start(b)) continue;
     const int kind = record_kind(b, players);
     if (kind == 0) {

@@ -10,6 +10,7 @@
 #include "editor/layout.h"
 #include "platform/program.h"
 #include "terminal/text.h"
+#include "updfile/block_store.h"
 #include "updfile/framing.h"
 
 namespace {
@@ -87,6 +88,8 @@ int run(int argc, char** argv) {
   }
   editor::load_field_layouts();
   if (!source.player_path.empty()) editor::load_player_layout();
+  // Every world file read only: gvdump writes and creates nothing.
+  updfile::init_store(updfile::StoreAccess::ReadOnly);
 
   dumper::NameIndex names;
   const std::string names_from = !source.update_path.empty()                    ? source.update_path

@@ -2,10 +2,12 @@
 // edited text, and texts that must be refused with every file left alone.
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <fstream>
 #include <map>
 #include <random>
+#include <regex>
 #include <sstream>
 
 #include "testing/programs.h"
@@ -193,6 +195,87 @@ TEST_F(GvloadTest, AnEditedDumpComesBackAsEditedAndOnlyThoseBytesChange) {
   for (size_t i = 0; i < users_before.size(); ++i) users_changed += users_before[i] != users_after[i];
   EXPECT_GE(users_changed, 1u);
   EXPECT_LE(users_changed, 4u);
+}
+
+// In every record, its first plain number field after NUMBER becomes 1, or 2
+// where it was 1 (a value that fits every width), as bench/gvload_bench.sh
+// changes the large world.
+std::string with_every_record_changed(const std::string& text, int& records) {
+  static const std::regex plain_number(R"(^  [^"]* = [0-9]+$)");
+  std::stringstream in(text);
+  std::string line, out;
+  bool fresh = false;
+  records = 0;
+  while (std::getline(in, line)) {
+    if (!line.empty() && line[0] >= 'a' && line[0] <= 'z') {
+      fresh = true;
+    } else if (fresh && std::regex_match(line, plain_number) && line.rfind("  NUMBER = ", 0) != 0) {
+      const size_t at = line.find(" = ") + 3;
+      line = line.substr(0, at) + (line.substr(at) == "1" ? "2" : "1");
+      fresh = false;
+      ++records;
+    }
+    out += line + "\n";
+  }
+  return out;
+}
+
+// Many blocks of both files written in one run: each file's as one rewrite,
+// which leaves every file's time as it was and no intent file behind.
+TEST_F(GvloadTest, AChangeInEveryRecordIsWrittenAndEveryFileKeepsItsTime) {
+  const auto before = world_state(world_);
+  int records = 0;
+  const std::string edited = with_every_record_changed(dump(world_), records);
+  ASSERT_GT(records, 100);
+  const gvtest::Ran r = load(world_, edited);
+  ASSERT_EQ(r.code, 0) << r.err;
+  EXPECT_EQ(r.err, "");
+  EXPECT_NE(r.out.find(" blocks of QFHUPDAT.DAT.\n"), std::string::npos) << r.out;
+  EXPECT_NE(r.out.find(" blocks of QFHUSERS.DAT.\n"), std::string::npos) << r.out;
+  const auto after = world_state(world_);
+  ASSERT_EQ(after.size(), before.size());  // no intent file or other file left
+  for (const auto& [name, state] : before) {
+    SCOPED_TRACE(name);
+    ASSERT_TRUE(after.count(name));
+    EXPECT_EQ(after.at(name).modified.tv_sec, state.modified.tv_sec);
+    EXPECT_EQ(after.at(name).modified.tv_nsec, state.modified.tv_nsec);
+    EXPECT_EQ(after.at(name).bytes.size(), state.bytes.size());
+    if (name != "QFHUPDAT.DAT" && name != "QFHUSERS.DAT") {
+      EXPECT_TRUE(after.at(name).bytes == state.bytes);
+    }
+  }
+  EXPECT_TRUE(dump(world_) == edited);
+}
+
+// A dry run only reads: it works on a world that may not be written.
+TEST_F(GvloadTest, ADryRunWorksOnAReadOnlyWorldAndTouchesNothing) {
+  int records = 0;
+  const std::string edited = with_every_record_changed(dump(world_), records);
+  const fs::path text = dir_.path / "edit.dump";
+  spill(text, edited);
+  const auto before = world_state(world_);
+  const auto read_only = fs::perms::owner_read | fs::perms::group_read | fs::perms::others_read;
+  const auto folder = read_only | fs::perms::owner_exec | fs::perms::group_exec | fs::perms::others_exec;
+  for (const auto& e : fs::directory_iterator(world_)) fs::permissions(e.path(), read_only);
+  fs::permissions(world_, folder);
+  fs::permissions(dir_.path, fs::perms::others_exec | fs::perms::group_exec, fs::perm_options::add);
+  fs::permissions(text, read_only);
+  // Root may write any file: the run is then as nobody, who cannot.
+  gvtest::Command c{gvtest::built_program("gvload"), {"--dry-run", text.string()}, world_};
+  if (geteuid() == 0) {
+    c.args.insert(c.args.begin(), {"--reuid=65534", "--regid=65534", "--clear-groups", c.program});
+    c.program = "setpriv";
+  }
+  const gvtest::Ran r = gvtest::run(c);
+  fs::permissions(world_, fs::perms::owner_all, fs::perm_options::add);
+  EXPECT_EQ(r.code, 0) << r.err;
+  std::stringstream out(r.out);
+  int changes = 0;
+  for (std::string line; std::getline(out, line);)
+    changes += line.rfind("QFHUPDAT.DAT block ", 0) == 0 || line.rfind("QFHUSERS.DAT block ", 0) == 0;
+  EXPECT_EQ(changes, records);
+  EXPECT_NE(r.out.find("Dry run: nothing written.\n"), std::string::npos) << r.out;
+  EXPECT_TRUE(world_state(world_) == before);
 }
 
 struct BadText {

@@ -3,10 +3,8 @@
 #include <algorithm>
 #include <charconv>
 #include <map>
-#include <memory>
 #include <optional>
 
-#include "dumper/block_file.h"
 #include "dumper/names.h"
 #include "dumper/record_text.h"
 #include "dumper/text_form.h"
@@ -35,23 +33,15 @@ struct Given {
 
 struct Context {
   LoadPlan plan;
-  std::unique_ptr<BlockFile> update, players;
-  bool players_missing = false;
+  std::optional<bool> players_there;  // asked once
   std::map<std::pair<bool, int32_t>, int> seen;  // (players, block) -> line
   std::map<int, std::vector<sorter::ListEntry>> lists;
 
   void error(int line, std::string what) { plan.errors.push_back({line, std::move(what)}); }
 
-  BlockFile* file(bool players_file) {
-    if (!players_file) {
-      if (!update) update = std::make_unique<BlockFile>(updfile::kUpdateFile);
-      return update.get();
-    }
-    if (!players && !players_missing) {
-      if (terminal::file_exists(updfile::kPlayerFile)) players = std::make_unique<BlockFile>(updfile::kPlayerFile);
-      else players_missing = true;
-    }
-    return players.get();
+  bool has_players() {
+    if (!players_there) players_there = terminal::file_exists(updfile::kPlayerFile);
+    return *players_there;
   }
 };
 
@@ -213,11 +203,11 @@ bool same_bytes(const updfile::Block& b, const Given& g) {
 void plan_record(Context& c, const TextRecord& r) {
   const bool players = r.kind == sorter::list::Players;
   const std::string file_name = players ? updfile::kPlayerFile : updfile::kUpdateFile;
-  BlockFile* file = c.file(players);
-  if (!file) return c.error(r.line, "the world has no " + file_name + " for players");
-  if (r.block > file->count())
+  if (players && !c.has_players()) return c.error(r.line, "the world has no " + file_name + " for players");
+  const int32_t count = updfile::block_count(file_name);
+  if (r.block > count)
     return c.error(r.line, "block " + std::to_string(r.block) + " is outside " + file_name + "'s " +
-                               std::to_string(file->count()) + " blocks");
+                               std::to_string(count) + " blocks");
   if (players && r.block < kFirstPlayerBlock) return c.error(r.line, "players begin at block 5");
   const auto [seen, fresh] = c.seen.try_emplace({players, r.block}, r.line);
   if (!fresh)
@@ -225,8 +215,7 @@ void plan_record(Context& c, const TextRecord& r) {
                                std::to_string(seen->second) + ")");
 
   updfile::Block old{};
-  const BlockView shown = file->block(r.block);
-  std::copy(shown.begin(), shown.end(), old.begin());
+  updfile::read_block(file_name, r.block, old);
   const int kind = record_kind(old, players);
   if (!kind || kind != r.kind || record_header(old, kind).number != r.number) {
     const std::string holds = kind ? "holds " + described(record_header(old, kind))
@@ -287,6 +276,7 @@ void plan_record(Context& c, const TextRecord& r) {
 }  // namespace
 
 LoadPlan plan_load(const ParsedDump& dump) {
+  updfile::init_store(updfile::StoreAccess::ReadOnly);
   Context c;
   c.plan.errors = dump.errors;
   for (const TextRecord& r : dump.records) plan_record(c, r);
@@ -300,6 +290,7 @@ LoadPlan plan_load(const ParsedDump& dump) {
 }
 
 std::vector<std::string> apply_load(const LoadPlan& plan) {
+  updfile::init_store(updfile::StoreAccess::ReadWrite);
   const platform::EndSignalsHeld held;
   std::vector<std::string> told;
   for (const auto& [file, blocks] : plan.writes) {

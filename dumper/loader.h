@@ -28,9 +28,12 @@ struct LoadPlan {
   bool names_changed = false;      // a record's name or number: the name lists are stale
 };
 
+// Reads the world through the block store opened for reading only: a plan
+// opens no file for writing.
 LoadPlan plan_load(const ParsedDump& dump);
 
-// Writes the plan's blocks through the block store, each file's as one
+// Writes the plan's blocks through the block store (opened anew for reading
+// and writing), each file's as one
 // rewrite in place; ending signals wait until the last one is written.
 // Returns what the store told of failures after the blocks reached the file
 // (a date and time that could not be set back).

@@ -8,6 +8,7 @@
 #include "sorter/list_numbers.h"
 #include "sorter/name_list.h"
 #include "sorter/record_name.h"
+#include "updfile/block_store.h"
 
 namespace dumper {
 
@@ -69,10 +70,12 @@ std::optional<RecordKey> record_key(BlockView block, int type) {
   return RecordKey{platform::get_i16(block, p->number_offset), std::move(name)};
 }
 
-NameIndex index_names(BlockFile& update) {
+NameIndex index_names(const std::string& update_path) {
   NameIndex index;
-  for (int32_t n = 1; n <= update.count(); ++n) {
-    const BlockView b = update.block(n);
+  updfile::Block b{};
+  const int32_t count = updfile::block_count(update_path);
+  for (int32_t n = 1; n <= count; ++n) {
+    updfile::read_block(update_path, n, b);
     if (!updfile::is_record_start(b)) continue;
     const int type = updfile::record_type(b);
     if (!updfile::is_known_type(type)) continue;
@@ -80,11 +83,6 @@ NameIndex index_names(BlockFile& update) {
     if (key) index.records[static_cast<size_t>(type)].try_emplace(key->number, NamedRecord{n, key->name});
   }
   return index;
-}
-
-NameIndex index_names(const std::string& update_path) {
-  BlockFile f(update_path);
-  return index_names(f);
 }
 
 std::string reference_note(const NameIndex& index, int n, int32_t value) {

@@ -7,14 +7,18 @@
 #include <array>
 #include <cstdint>
 #include <optional>
+#include <span>
 #include <string>
 #include <string_view>
 #include <unordered_map>
 
-#include "dumper/block_file.h"
 #include "editor/layout.h"
+#include "updfile/framing.h"
 
 namespace dumper {
+
+// A block of the update file or the player file, as the block store reads it.
+using BlockView = std::span<const uint8_t, updfile::kBlockSize>;
 
 // The word for the records or labels of a list (1-16): "race", "item type".
 std::string_view kind_word(int list);
@@ -46,9 +50,8 @@ struct RecordKey {
 };
 std::optional<RecordKey> record_key(BlockView block, int type);
 
-// Every record start of kinds 1-10 in the file; the first of each kind and
-// number wins.
-NameIndex index_names(BlockFile& update);
+// Every record start of kinds 1-10 in the file, read through the block
+// store; the first of each kind and number wins.
 NameIndex index_names(const std::string& update_path);
 
 // What a reference's value names: `spell 3 "Mend Flesh"`, or `none` for 0

@@ -6,7 +6,6 @@
 #include <string>
 #include <vector>
 
-#include "dumper/block_file.h"
 #include "dumper/names.h"
 #include "editor/layout.h"
 
