@@ -18,7 +18,10 @@ bool wanted(const DumpOptions& o, int kind) {
 
 std::string record_text(BlockView b, int kind, int32_t n, const NameIndex* names) {
   std::string out = "\n" + header_line(record_header(b, kind), n) + "\n";
-  for (const FieldLine& f : record_fields(b, kind)) out += field_line(f, names) + "\n";
+  for (const FieldLine& f : record_fields(b, kind)) {
+    append_field_line(out, f, names);
+    out += '\n';
+  }
   return out;
 }
 

@@ -86,19 +86,29 @@ NameIndex index_names(const std::string& update_path) {
 }
 
 std::string reference_note(const NameIndex& index, int n, int32_t value) {
-  const std::string kind(kind_word(n));
-  const std::string number = std::to_string(value);
+  // "KIND NUMBER", then the name quoted; "no KIND NUMBER" when there is none.
+  const auto named = [n, value](const std::string* name) {
+    std::string out = name ? "" : "no ";
+    out += kind_word(n);
+    out += ' ';
+    out += std::to_string(value);
+    if (name) {
+      out += ' ';
+      append_quoted(out, *name, 0);
+    }
+    return out;
+  };
   if (is_label_list(n)) {
     const sorter::LabelTable& t = labels(n);
-    if (value < t.first_written || value >= static_cast<int32_t>(t.texts.size())) return "no " + kind + " " + number;
-    return kind + " " + number + " " + quote(t.texts[static_cast<size_t>(value)], 0);
+    if (value < t.first_written || value >= static_cast<int32_t>(t.texts.size())) return named(nullptr);
+    return named(&t.texts[static_cast<size_t>(value)]);
   }
   if (value == 0) return "none";
-  if (n < 1 || n > updfile::kTypeCount) return "no " + kind + " " + number;
+  if (n < 1 || n > updfile::kTypeCount) return named(nullptr);
   const auto& records = index.records[static_cast<size_t>(n)];
   const auto it = value >= INT16_MIN && value <= INT16_MAX ? records.find(static_cast<int16_t>(value)) : records.end();
-  if (it == records.end()) return "no " + kind + " " + number;
-  return kind + " " + number + " " + quote(it->second.name, 0);
+  if (it == records.end()) return named(nullptr);
+  return named(&it->second.name);
 }
 
 }  // namespace dumper

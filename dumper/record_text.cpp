@@ -1,5 +1,8 @@
 #include "dumper/record_text.h"
 
+#include <algorithm>
+#include <array>
+
 #include "dumper/text_form.h"
 #include "editor/field_forms.h"
 #include "sorter/list_numbers.h"
@@ -20,12 +23,44 @@ bool pieces_in_a_row(int count) {
   return true;
 }
 
+// Printable ASCII with no space at either end, no two spaces and no " = "
+// in it, and not beginning like a quoted name or a comment. (A space is never
+// the last byte here, so the two bytes after one are in the name or its end.)
 bool plain_name(const std::string& name) {
   if (name.empty() || name.front() == ' ' || name.back() == ' ' || name.front() == '"' || name.front() == '#')
     return false;
-  for (char c : name)
-    if (static_cast<uint8_t>(c) < 32 || static_cast<uint8_t>(c) > 126) return false;
-  return name.find(" = ") == std::string::npos && name.find("  ") == std::string::npos;
+  for (size_t i = 0; i < name.size(); ++i) {
+    const auto c = static_cast<uint8_t>(name[i]);
+    if (c < 32 || c > 126) return false;
+    if (c == ' ' && (name[i + 1] == ' ' || (name[i + 1] == '=' && name[i + 2] == ' '))) return false;
+  }
+  return true;
+}
+
+// The list a number field of layout slot s refers to. The look-up rules scan
+// the field's name for each of their words, and a dump asks the same few
+// hundred slots again and again: the answer is kept per slot with the name
+// and block type it was worked out for, so that a texts layout fitted anew or
+// layouts loaded anew are asked again.
+int slot_list(int table, int s, const editor::Descriptor& d, uint8_t block_type, int kind) {
+  struct Kept {
+    bool valid = false;
+    std::string name;
+    uint8_t block_type = 0;
+    int list = 0;
+  };
+  static std::array<std::array<Kept, editor::kMaxPlayerFields + 1>, editor::kPlayerTable + 1> kept;
+  if (table < 1 || table > editor::kPlayerTable || s < 1 || s > editor::kMaxPlayerFields)
+    return referred_list(d, block_type, kind);
+  Kept& k = kept[static_cast<size_t>(table)][static_cast<size_t>(s)];
+  if (!k.valid || k.block_type != block_type || k.name != d.name)
+    k = {true, d.name, block_type, referred_list(d, block_type, kind)};
+  return k.list;
+}
+
+void append_field_name(std::string& out, const std::string& name) {
+  if (plain_name(name)) out += name;
+  else out += quote(name, 0);
 }
 
 }  // namespace
@@ -85,6 +120,7 @@ std::vector<FieldLine> record_fields(BlockView block, int kind) {
   const int count = editor::field_count(table);
   const bool join = texts && count >= kFirstPiece && pieces_in_a_row(count);
   std::vector<FieldLine> lines;
+  lines.reserve(static_cast<size_t>(std::max(count, 0)));
   for (int s = 1; s <= count; ++s) {
     if (join && s == kFirstPiece) {
       const JoinedText t = joined_text(block);
@@ -95,7 +131,7 @@ std::vector<FieldLine> record_fields(BlockView block, int kind) {
     const editor::Descriptor d = editor::descriptor(table, s);
     FieldLine f{s, d.name, field_value(block, d, base), 0};
     if (editor::field_usable(d) && is_number_width(d.width))
-      f.list = referred_list(d, updfile::record_type(block), kind);
+      f.list = slot_list(table, s, d, updfile::record_type(block), kind);
     lines.push_back(std::move(f));
   }
   return lines;
@@ -103,9 +139,20 @@ std::vector<FieldLine> record_fields(BlockView block, int kind) {
 
 std::string field_name_text(const std::string& name) { return plain_name(name) ? name : quote(name, 0); }
 
+void append_field_line(std::string& out, const FieldLine& f, const NameIndex* names) {
+  out += "  ";
+  append_field_name(out, f.name);
+  out += " = ";
+  out += f.value;
+  if (names && f.list) {
+    out += "  -> ";
+    out += reference_note(*names, f.list, terminal::text_to_number(f.value));
+  }
+}
+
 std::string field_line(const FieldLine& f, const NameIndex* names) {
-  std::string line = "  " + field_name_text(f.name) + " = " + f.value;
-  if (names && f.list) line += "  -> " + reference_note(*names, f.list, terminal::text_to_number(f.value));
+  std::string line;
+  append_field_line(line, f, names);
   return line;
 }
 

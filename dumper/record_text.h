@@ -51,6 +51,8 @@ std::string field_value(BlockView block, const editor::Descriptor& d, int base);
 std::string field_name_text(const std::string& name);
 // "  NAME = VALUE", with "  -> note" when names are given and it refers.
 std::string field_line(const FieldLine& f, const NameIndex* names);
+// The same, appended to out.
+void append_field_line(std::string& out, const FieldLine& f, const NameIndex* names);
 
 // The bytes of a texts record's TEXT: from position 23 to its terminator, and
 // the one byte after it that the last piece holds.

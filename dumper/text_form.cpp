@@ -1,7 +1,6 @@
 #include "dumper/text_form.h"
 
 #include <algorithm>
-#include <cstdio>
 
 #include "terminal/text.h"
 
@@ -13,11 +12,12 @@ constexpr uint8_t kLineBreak = 10;
 
 bool plain_ascii(uint8_t c) { return c >= 32 && c <= 126; }
 
-std::string hex_byte(uint8_t b) {
-  char buf[3];
-  std::snprintf(buf, sizeof buf, "%02X", b);
-  return buf;
-}
+// Written as it is in a quoted text of base 0.
+bool stands_for_itself(uint8_t c) { return plain_ascii(c) && c != '"' && c != '\\'; }
+
+constexpr char kHexDigits[] = "0123456789ABCDEF";
+
+std::string hex_byte(uint8_t b) { return {kHexDigits[b >> 4], kHexDigits[b & 15]}; }
 
 int hex_digit(char c) {
   if (c >= '0' && c <= '9') return c - '0';
@@ -83,17 +83,40 @@ bool parse_tail_runs(std::string_view s, std::string& tail, std::string& error) 
 
 }  // namespace
 
-std::string quote(std::string_view stored, int base) {
-  std::string out = "\"";
-  for (char ch : stored) {
-    const auto b = static_cast<uint8_t>(ch);
+void append_quoted(std::string& out, std::string_view stored, int base) {
+  out.reserve(out.size() + stored.size() + 2);
+  out += '"';
+  for (size_t i = 0; i < stored.size(); ++i) {
+    // Without a character base, a run of bytes that stand for themselves goes
+    // in at once.
+    if (base == 0 && stands_for_itself(static_cast<uint8_t>(stored[i]))) {
+      size_t end = i + 1;
+      while (end < stored.size() && stands_for_itself(static_cast<uint8_t>(stored[end]))) ++end;
+      out.append(stored.data() + i, end - i);
+      i = end - 1;
+      continue;
+    }
+    const auto b = static_cast<uint8_t>(stored[i]);
     const int code = b > base ? b - base : -1;  // a byte up to the base is no character code
-    if (code == kLineBreak) out += kLineBreakUtf8;
-    else if (code == '"' || code == '\\') out += '\\', out += static_cast<char>(code);
-    else if (code >= 0 && plain_ascii(static_cast<uint8_t>(code))) out += static_cast<char>(code);
-    else out += "\\x" + hex_byte(b);
+    if (code == kLineBreak) {
+      out += kLineBreakUtf8;
+    } else if (code == '"' || code == '\\') {
+      out += '\\';
+      out += static_cast<char>(code);
+    } else if (code >= 0 && plain_ascii(static_cast<uint8_t>(code))) {
+      out += static_cast<char>(code);
+    } else {
+      const char escape[] = {'\\', 'x', kHexDigits[b >> 4], kHexDigits[b & 15]};
+      out.append(escape, sizeof escape);
+    }
   }
-  return out + "\"";
+  out += '"';
+}
+
+std::string quote(std::string_view stored, int base) {
+  std::string out;
+  append_quoted(out, stored, base);
+  return out;
 }
 
 Unquoted unquote(std::string_view s, size_t pos, int base) {
@@ -143,18 +166,19 @@ Unquoted unquote(std::string_view s, size_t pos, int base) {
 }
 
 std::string text_parts_value(std::string_view text, Rest rest, std::string_view tail, int base) {
-  std::string out = quote(text, base);
+  std::string out;
+  append_quoted(out, text, base);
   if (rest == Rest::Padded) out += " padded";
   if (rest == Rest::Tail) out += " tail " + tail_runs(tail);
   return out;
 }
 
 std::string text_value(std::span<const uint8_t> field, int base) {
-  const std::string bytes(field.begin(), field.end());
+  const std::string_view bytes(reinterpret_cast<const char*>(field.data()), field.size());
   const size_t zero = bytes.find('\0');
-  if (zero == std::string::npos) return quote(bytes, base);
-  const std::string text = bytes.substr(0, zero);
-  const std::string rest = bytes.substr(zero + 1);
+  if (zero == std::string_view::npos) return quote(bytes, base);
+  const std::string_view text = bytes.substr(0, zero);
+  const std::string_view rest = bytes.substr(zero + 1);
   if (std::all_of(rest.begin(), rest.end(), [](char c) { return c == 0; })) return quote(text, base);
   if (field.size() <= 255 && terminal::fixed_field(text, static_cast<uint8_t>(field.size())) == bytes)
     return text_parts_value(text, Rest::Padded, {}, base);

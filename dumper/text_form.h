@@ -21,6 +21,8 @@ constexpr const char* kLineBreakUtf8 = "\xC2\xB7";  // "·"
 
 // The quoted form of stored bytes (quotes included).
 std::string quote(std::string_view stored, int base);
+// The same, appended to out.
+void append_quoted(std::string& out, std::string_view stored, int base);
 
 struct Unquoted {
   bool ok = false;
