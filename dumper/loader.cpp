@@ -4,6 +4,7 @@
 #include <charconv>
 #include <map>
 #include <optional>
+#include <string_view>
 
 #include "dumper/names.h"
 #include "dumper/record_text.h"
@@ -36,6 +37,10 @@ struct Context {
   std::optional<bool> players_there;  // asked once
   std::map<std::pair<bool, int32_t>, int> seen;  // (players, block) -> line
   std::map<int, std::vector<sorter::ListEntry>> lists;
+  // Where a number is stored the editor's way before its bytes are taken:
+  // the store writes the field's width bytes, so what else it holds is
+  // never read.
+  updfile::Block scratch{};
 
   void error(int line, std::string what) { plan.errors.push_back({line, std::move(what)}); }
 
@@ -147,8 +152,7 @@ bool joined_text_bytes(const TextField& tf, Given& g, std::string& error) {
 }
 
 // The bytes one field line gives its field, or an error.
-bool given_bytes(Context& c, const TextField& tf, const FieldLine& fl, int kind, updfile::Block& now, Given& g,
-                 std::string& error) {
+bool given_bytes(Context& c, const TextField& tf, const FieldLine& fl, int kind, Given& g, std::string& error) {
   if (fl.descriptor == kJoinedTextField) return joined_text_bytes(tf, g, error);
   const editor::Descriptor d = editor::descriptor(layout_table(kind), fl.descriptor);
   if (!editor::field_usable(d)) {
@@ -157,7 +161,7 @@ bool given_bytes(Context& c, const TextField& tf, const FieldLine& fl, int kind,
     return false;
   }
   g.offset = d.position - 1u;
-  updfile::Block scratch = now;
+  updfile::Block& scratch = c.scratch;
   if (is_number_width(d.width)) {
     if (tf.value.empty()) {
       if (!fl.list) {
@@ -229,29 +233,36 @@ void plan_record(Context& c, const TextRecord& r) {
 
   // The fields as they stand (for texts: with the layout fitted to this block).
   const std::vector<FieldLine> fields = record_fields(old, kind);
-  std::map<std::string, std::vector<size_t>> by_name;
-  for (size_t i = 0; i < fields.size(); ++i) by_name[fields[i].name].push_back(i);
-  std::map<std::string, size_t> occurrence;
-  std::map<size_t, int> given_at;
+  // The k-th line of a name in the text is the k-th field of that name in
+  // the layout: the fields sorted by name, then by place, and at each name's
+  // first entry the count of its lines so far.
+  std::vector<std::pair<std::string_view, size_t>> by_name;
+  by_name.reserve(fields.size());
+  for (size_t i = 0; i < fields.size(); ++i) by_name.emplace_back(fields[i].name, i);
+  std::sort(by_name.begin(), by_name.end());
+  std::vector<size_t> taken(by_name.size(), 0);
 
   const size_t errors_before = c.plan.errors.size();
   updfile::Block now = old;
   std::vector<Given> given;
   for (const TextField& tf : r.fields) {
-    const auto named = by_name.find(tf.name);
-    const size_t k = occurrence[tf.name]++;
-    if (named == by_name.end() || k >= named->second.size()) {
+    const size_t first = static_cast<size_t>(
+        std::lower_bound(by_name.begin(), by_name.end(), std::pair<std::string_view, size_t>(tf.name, 0)) -
+        by_name.begin());
+    size_t same = 0;
+    while (first + same < by_name.size() && by_name[first + same].first == tf.name) ++same;
+    const size_t k = same ? taken[first]++ : 0;
+    if (k >= same) {
       c.error(tf.line, std::string(kind_word(kind)) + " records have no field " + field_name_text(tf.name) +
-                           (named == by_name.end() ? "" : " more than " + std::to_string(named->second.size()) + " time(s)"));
+                           (same == 0 ? "" : " more than " + std::to_string(same) + " time(s)"));
       continue;
     }
-    const size_t index = named->second[k];
-    given_at.try_emplace(index, tf.line);
+    const size_t index = by_name[first + k].second;
     Given g;
     g.line = tf.line;
     g.field = &fields[index];
     std::string error;
-    if (!given_bytes(c, tf, fields[index], kind, now, g, error)) {
+    if (!given_bytes(c, tf, fields[index], kind, g, error)) {
       c.error(tf.line, error);
       continue;
     }
