@@ -9,6 +9,7 @@
 #include "dumper/names.h"
 #include "editor/layout.h"
 #include "platform/program.h"
+#include "platform/world_lock.h"
 #include "terminal/text.h"
 #include "updfile/block_store.h"
 #include "updfile/framing.h"
@@ -74,6 +75,7 @@ int run(int argc, char** argv) {
   dumper::DumpSource source;
   const fs::path path(where);
   std::error_code ec;
+  std::string world;  // the folder of the files dumped ("" the current one)
   if (fs::is_directory(path, ec)) {
     change_folder(path);
     source.update_path = updfile::kUpdateFile;
@@ -85,7 +87,11 @@ int run(int argc, char** argv) {
     const fs::path folder = file.parent_path();
     if (fs::exists(folder / editor::kLayoutFile, ec)) change_folder(folder);
     (is_player_file(file) ? source.player_path : source.update_path) = file.string();
+    world = folder.string();
   }
+  // Reading never waits for a writer; what it writes meanwhile may show here.
+  if (const auto writer = platform::world_writer(world))
+    platform::note("warning: " + *writer + " writes this world now; what it changes meanwhile may or may not show");
   editor::load_field_layouts();
   if (!source.player_path.empty()) editor::load_player_layout();
   // Every world file read only: gvdump writes and creates nothing.

@@ -1,6 +1,7 @@
 // gvdump as a user runs it: on a sample world, on a read-only world, on a
 // single file, and as git's textconv driver.
 #include <gtest/gtest.h>
+#include <fcntl.h>
 #include <unistd.h>
 
 #include <map>
@@ -102,6 +103,33 @@ TEST_F(GvdumpTest, AReadOnlyWorldIsDumpedAndNothingIsCreatedOrTouched) {
   EXPECT_EQ(r.code, 0) << r.err;
   EXPECT_TRUE(r.out == expected) << r.out.substr(0, 300);
   EXPECT_EQ(listing(world_), before);
+}
+
+// A writer at work is named on stderr; the dump is the same and waits for nothing.
+TEST_F(GvdumpTest, AWriterHoldingTheWorldIsNamedAndDoesNotBlock) {
+  const std::string expected = run_built(world_, "gvdump", "").out;
+  const int fd = ::open((world_ / "ZKT07.LCK").c_str(), O_RDWR | O_CREAT, 0644);
+  ASSERT_GE(fd, 0);
+  const std::string holder = "gvedit 4242\n";
+  ASSERT_EQ(::write(fd, holder.data(), holder.size()), static_cast<ssize_t>(holder.size()));
+  struct flock fl {};
+  fl.l_type = F_WRLCK;
+  fl.l_whence = SEEK_SET;
+  ASSERT_EQ(::fcntl(fd, F_OFD_SETLK, &fl), 0);
+  const auto before = listing(world_);
+  const std::string warning =
+      "gvdump: warning: gvedit (process 4242) writes this world now; what it changes meanwhile may or may not show\n";
+  const auto in_folder = run_built(world_, "gvdump", "");
+  const auto of_file = run_built(dir_.path, "gvdump", "", {(world_ / "QFHUPDAT.DAT").string()});
+  ::close(fd);
+  EXPECT_EQ(in_folder.code, 0) << in_folder.err;
+  EXPECT_TRUE(in_folder.out == expected);
+  EXPECT_EQ(in_folder.err, warning);
+  EXPECT_EQ(of_file.code, 0) << of_file.err;
+  EXPECT_EQ(of_file.err, warning);
+  EXPECT_EQ(listing(world_), before);
+  // Once the writer has ended, nothing is said.
+  EXPECT_EQ(run_built(world_, "gvdump", "").err, "");
 }
 
 TEST_F(GvdumpTest, KindAndBlockPickRecords) {
