@@ -164,6 +164,59 @@ def game_file_seeds(w):
         save("game_files", base + "_stale_index", data + section(7, index))
 
 
+def dump_records(text):
+    """The records of a dump text: the lines of each, its first line first."""
+    records, current = [], None
+    for line in text.split("\n"):
+        if line and line[0].isalpha():
+            current = [line]
+            records.append(current)
+        elif current is not None and line.startswith("  "):
+            current.append(line)
+    return records
+
+
+def edited(record, field, value):
+    """The record with the value of its first field of that name replaced."""
+    out = list(record)
+    for i, line in enumerate(out):
+        if line.startswith("  " + field + " = "):
+            out[i] = "  " + field + " = " + value
+            break
+    return out
+
+
+def dump_text_seeds():
+    """Pieces of the sample world's dump (dumper/testdata/sample.dump): two
+    records of each kind, as they are and with a field changed."""
+    with open(os.path.join(HERE, "..", "dumper", "testdata", "sample.dump"), encoding="utf-8") as f:
+        records = dump_records(f.read())
+    seen = {}
+    for r in records:
+        kind = r[0].split(" ")[0]
+        seen[kind] = seen.get(kind, 0) + 1
+        if seen[kind] > 2:
+            continue
+        name = "%s%d" % (kind, seen[kind])
+        save("dump_text", name, ("# gvdump 1\n\n" + "\n".join(r) + "\n").encode())
+    by_kind = {}
+    for r in records:
+        by_kind.setdefault(r[0].split(" ")[0], []).append(r)
+    changes = [
+        ("item_price", by_kind["item"][0], "PRICE", "77"),
+        ("item_name_padded", by_kind["item"][0], "NAME", '"Blunt\\x01Sword" padded'),
+        ("item_spell_by_name", by_kind["item"][0], "CAST SPELL #", '-> spell "Mend Flesh"'),
+        ("item_name_tail", by_kind["item"][1], "NAME", '"Bow" tail 20x3 41'),
+        ("text_joined", by_kind["text"][0], "TEXT", '"Turn\u00b7back \\"now\\"." tail 41'),
+        ("player_race", by_kind["player"][0], "RACE", "2"),
+        ("room_number_hex", by_kind["room"][0], "NUMBER", "$7FFF"),
+    ]
+    for name, record, field, value in changes:
+        save("dump_text", name, ("# gvdump 1\n" + "\n".join(edited(record, field, value)) + "\n").encode())
+    two = by_kind["spell"][0] + [""] + edited(by_kind["monster"][0], "NUMBER", "-5")
+    save("dump_text", "spell_and_monster", ("\n".join(two) + "\n").encode())
+
+
 def main():
     ap = argparse.ArgumentParser(description=__doc__.splitlines()[0])
     ap.add_argument("--bin", default=os.path.join(HERE, "..", "build", "bin"))
@@ -175,13 +228,14 @@ def main():
         for prog in ("gvsort", "gvconv"):
             subprocess.run([os.path.join(bin_dir, prog)], cwd=w, check=True, stdin=subprocess.DEVNULL,
                            stdout=subprocess.DEVNULL)
-        for target in ("keydecode", "layout_display", "name_list", "update_file", "game_files"):
+        for target in ("keydecode", "layout_display", "name_list", "update_file", "game_files", "dump_text"):
             shutil.rmtree(os.path.join(CORPUS, target), ignore_errors=True)
         key_decoder_seeds()
         layout_seeds(w)
         name_list_seeds(w)
         update_file_seeds(w)
         game_file_seeds(w)
+    dump_text_seeds()
     return 0
 
 
