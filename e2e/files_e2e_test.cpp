@@ -267,7 +267,12 @@ TEST_F(FilesTest, ASecondWriterIsRefusedBeforeItChangesAnything) {
   WaitingEditor first(world_);
   const std::string holder = "gvedit (process " + std::to_string(first.pid) + ")";
   ASSERT_TRUE(wait_for_lock_note(world_ / "ZKT07.LCK", "gvedit " + std::to_string(first.pid)));
+  // The lock comes first; the index follows once the first editor's start-up
+  // has built it (renamed into place whole).
+  for (int i = 0; i < 500 && !fs::exists(world_ / "ZKT07.IDX"); ++i)
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
   const std::string index = slurp(world_ / "ZKT07.IDX");
+  ASSERT_EQ(index.size(), 20u);
   const std::string list = slurp(world_ / "ZKT07-5.SRT");
 
   const struct {

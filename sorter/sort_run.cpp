@@ -24,9 +24,6 @@ using terminal::pipe_write;
 using terminal::spaces;
 
 constexpr uint8_t kWipe = 35;  // wipes what a longer text left on the line
-constexpr uint8_t kTextsShift = 32;
-constexpr uint8_t kNewLine = 10;
-constexpr uint8_t kNewLineShown = 250;
 
 // ---- the order ----
 
@@ -287,40 +284,6 @@ void show_end(int32_t left_out) {
   if (left_out > 0)
     pipe_write("|\x0ENot listed: " + number_to_text(left_out) + (left_out == 1 ? " record" : " records") +
                " beyond block 65535|e");
-}
-
-std::optional<Position> position_of(int type) {
-  switch (type) {
-    case updfile::type::Races:
-    case updfile::type::Classes:
-    case updfile::type::Spells:
-      return Position{true, 13, 11};
-    case updfile::type::Rooms:
-      return Position{false, 0, 0};
-    case updfile::type::Shops:
-    case updfile::type::Items:
-    case updfile::type::Monsters:
-    case updfile::type::Messages:
-      return Position{true, 15, 11};
-    case updfile::type::Texts:
-      return Position{true, 21, 11};
-    case updfile::type::Actions:
-      return Position{true, 11, 0};
-    default:
-      return std::nullopt;
-  }
-}
-
-std::string record_name(std::span<const uint8_t, updfile::kBlockSize> block, int type, size_t name_offset) {
-  std::string name;
-  for (size_t i = name_offset; i < block.size() && name.size() < terminal::kMaxText; ++i) {
-    uint8_t c = block[i];
-    if (type == updfile::type::Texts && c >= kTextsShift) c = static_cast<uint8_t>(c - kTextsShift);
-    if (c == 0) break;
-    if (type == updfile::type::Texts && c == kNewLine) c = kNewLineShown;
-    name += static_cast<char>(c);
-  }
-  return name;
 }
 
 SortKey sort_key(std::string_view name) {
