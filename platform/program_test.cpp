@@ -69,8 +69,8 @@ INSTANTIATE_TEST_SUITE_P(EachProgram, ProgramArguments,
                          [](const auto& info) { return std::string(info.param); });
 
 // The exit codes a program's --help lists are the ones it can end with:
-// gvcheck draws no screen (no 78), takes no lock (no 73) and reads no keys
-// (no 75). The files name the lock and the temporary and intent files of
+// gvcheck and gvdump draw no screen (no 78), take no lock (no 73) and read
+// no keys (no 75). The files name the lock and the temporary and intent files of
 // the programs that write.
 struct HelpCase {
   const char* program;
@@ -146,7 +146,9 @@ INSTANTIATE_TEST_SUITE_P(
         HelpCase{"gvsort", with({"73", "78"}), {"1", "75"}, {"ZKT07.LCK", "FILE.gvnew-PID-N", "FILE.gvdate"}},
         HelpCase{"gvconv", with({"1", "73", "78"}), {"75"}, {"ZKT07.LCK", "FILE.gvdate", "ZKT07.IDX.gvnew-PID-N"}},
         HelpCase{"gvworld", with({"1", "73", "78"}), {"75"}, {"ZKT07.LCK", "FILE.gvnew-PID-N"}},
-        HelpCase{"gvcheck", with({"1"}), {"73", "75", "78"}, {"ZKT07.LCK"}}),
+        HelpCase{"gvcheck", with({"1"}), {"73", "75", "78"}, {"ZKT07.LCK"}},
+        HelpCase{"gvdump", with({}), {"73", "75", "78"}, {"QFHUPDAT.DAT"}},
+        HelpCase{"gvload", with({"1", "73"}), {"75", "78"}, {"ZKT07.LCK", "FILE.gvdate"}}),
     [](const auto& info) { return std::string(info.param.program); });
 
 TEST(ProgramArguments, ProgramsWithoutArgumentsNameAStrayOne) {
