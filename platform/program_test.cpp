@@ -65,7 +65,7 @@ TEST_P(ProgramArguments, HelpVersionAndAnUnknownOption) {
 }
 
 INSTANTIATE_TEST_SUITE_P(EachProgram, ProgramArguments,
-                         ::testing::Values("gvedit", "gvsort", "gvconv", "gvworld", "gvcheck"),
+                         ::testing::Values("gvedit", "gvsort", "gvconv", "gvworld", "gvcheck", "gvdump", "gvload"),
                          [](const auto& info) { return std::string(info.param); });
 
 // The exit codes a program's --help lists are the ones it can end with:
