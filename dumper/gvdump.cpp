@@ -20,10 +20,6 @@ namespace fs = std::filesystem;
 
 constexpr const char* kUsage = "gvdump [--kind KIND]... [--block N] [DIR | FILE]";
 
-[[noreturn]] void usage_error(const std::string& why) {
-  platform::end_program(platform::kExitUsage, why + "\nusage: " + kUsage);
-}
-
 void change_folder(const fs::path& dir) {
   if (::chdir(dir.c_str()) != 0)
     platform::run_error(platform::dos::kPathNotFound, dir.string() + ": cannot change to the folder");
@@ -38,10 +34,10 @@ bool is_player_file(const fs::path& file) {
 int32_t block_number(const std::string& text) {
   int32_t n = 0;
   for (char c : text) {
-    if (c < '0' || c > '9' || n > 100000000) usage_error("--block takes a block number: " + text);
+    if (c < '0' || c > '9' || n > 100000000) platform::usage_error("--block takes a block number: " + text);
     n = n * 10 + (c - '0');
   }
-  if (text.empty() || n < 1) usage_error("--block takes a block number from 1: " + text);
+  if (text.empty() || n < 1) platform::usage_error("--block takes a block number from 1: " + text);
   return n;
 }
 
@@ -51,21 +47,21 @@ int run(int argc, char** argv) {
   for (int i = 1; i < argc; ++i) {
     const std::string arg = argv[i];
     if (arg == "--kind" || arg == "--block") {
-      if (i + 1 >= argc) usage_error(arg + " needs a value");
+      if (i + 1 >= argc) platform::usage_error(arg + " needs a value");
       const std::string value = argv[++i];
       if (arg == "--block") {
         options.block = block_number(value);
       } else {
         const int kind = dumper::kind_of_word(value);
         if (!kind)
-          usage_error("unknown kind " + value +
+          platform::usage_error("unknown kind " + value +
                       " (races classes rooms shops items spells monsters messages texts actions players)");
         options.kinds.push_back(kind);
       }
     } else if (arg.size() > 1 && arg[0] == '-') {
-      usage_error("unknown option " + arg);
+      platform::usage_error("unknown option '" + arg + "'");
     } else if (!where.empty()) {
-      usage_error("one folder or file only");
+      platform::usage_error("one folder or file only");
     } else {
       where = arg;
     }

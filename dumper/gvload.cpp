@@ -27,10 +27,6 @@ namespace fs = std::filesystem;
 constexpr const char* kUsage = "gvload [--dry-run] [DIR] [TEXT]";
 constexpr int kExitRefused = 1;
 
-[[noreturn]] void usage_error(const std::string& why) {
-  platform::end_program(platform::kExitUsage, why + "\nusage: " + kUsage);
-}
-
 std::string read_text(const std::string& path) {
   if (path == "-") {
     std::string text((std::istreambuf_iterator<char>(std::cin)), std::istreambuf_iterator<char>());
@@ -79,10 +75,10 @@ int run(int argc, char** argv) {
   for (int i = 1; i < argc; ++i) {
     const std::string arg = argv[i];
     if (arg == "--dry-run") dry_run = true;
-    else if (arg.size() > 1 && arg[0] == '-') usage_error("unknown option " + arg);
+    else if (arg.size() > 1 && arg[0] == '-') platform::usage_error("unknown option '" + arg + "'");
     else positional.push_back(arg);
   }
-  if (positional.size() > 2) usage_error("a folder and a text at most");
+  if (positional.size() > 2) platform::usage_error("a folder and a text at most");
   std::string dir = ".", text_path = "-";
   std::error_code ec;
   if (positional.size() == 2) {
@@ -137,7 +133,11 @@ int main(int argc, char** argv) {
       .files =
           "  QFHUPDAT.DAT, QFHUSERS.DAT    written in place, only the blocks that change\n"
           "  ZKT07-1.INF, ZKT07-1A.INF     the layouts (read only)\n"
-          "  ZKT07-n.SRT                   for values given by name (read only)\n",
+          "  ZKT07-n.SRT                   for values given by name (read only)\n"
+          "  ZKT07.LCK                     the world's lock, held for the run (not with\n"
+          "                                --dry-run)\n"
+          "  FILE.gvdate                   FILE's date and time while FILE is rewritten;\n"
+          "                                one a killed run left is set back at start\n",
       .exit_status = "  0         the text is applied (or, with --dry-run, would be)\n"
                      "  1         the text has errors: nothing was written\n"
                      "  73        another program writes the world (it is named on stderr)\n",
