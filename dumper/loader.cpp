@@ -34,7 +34,7 @@ struct Given {
 
 struct Context {
   LoadPlan plan;
-  std::optional<bool> players_there;  // asked once
+  std::optional<bool> players_there;             // asked once
   std::map<std::pair<bool, int32_t>, int> seen;  // (players, block) -> line
   std::map<int, std::vector<sorter::ListEntry>> lists;
   // Where a number is stored the editor's way before its bytes are taken:

@@ -115,8 +115,8 @@ void fill_window(int32_t n) {
 void check_writable(const std::string& name, int32_t n) {
   if (n < 1 || n > store.count) bad_block(platform::dos::kDiskWrite, name, n);
   if (store.access == StoreAccess::ReadOnly)
-    platform::run_error(platform::dos::kAccessDenied, name + ": opened for reading only, block " + std::to_string(n) +
-                                                          " not written");
+    platform::run_error(platform::dos::kAccessDenied,
+                        name + ": opened for reading only, block " + std::to_string(n) + " not written");
 }
 
 }  // namespace
