@@ -53,6 +53,7 @@ void store_reads(benchmark::State& state) {
   for (auto _ : state) {
     updfile::init_store();
     const int32_t count = updfile::block_count(g_file);
+    const updfile::ScanInOrder in_order;
     for (int32_t n = 1; n <= count; ++n) {
       updfile::read_block(g_file, n, b);
       sum += b[updfile::kTypeOffset];

@@ -70,7 +70,9 @@ int main(int argc, char** argv) {
           "and the counts on stderr. A missing ZKT07.IDX is a note, not a problem.\n",
       .files =
           "  DIR/QFHUPDAT.DAT, QFHUSERS.DAT, ZKT07.IDX, ZKT07-1.INF, ZKT07-1A.INF,\n"
-          "  ZKT07-n.SRT, ZKT07Sn.IDX and the six game data files   read, never written\n",
+          "  ZKT07-n.SRT, ZKT07Sn.IDX and the six game data files   read, never written\n"
+          "  DIR/ZKT07.LCK              asked who writes the world (a warning on\n"
+          "                             stderr), never waited for; no file is made\n",
       .exit_status =
           "  0         nothing is wrong (notes aside)\n"
           "  1         problems were found\n",

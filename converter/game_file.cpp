@@ -217,13 +217,6 @@ void write_skipped(const Kind& k) {
   write_pass_note(k, std::string("|\x03- no records of this kind in ") + updfile::kUpdateFile + ", pass skipped");
 }
 
-// A file name or an error text shown as it is, never read as pipe codes.
-std::string with_literal_bars(const std::string& text) {
-  std::string out;
-  for (char c : text) out += c == '|' ? std::string("|c") : std::string(1, c);
-  return out;
-}
-
 }  // namespace
 
 int32_t& saved_count() { return g_saved; }
@@ -324,7 +317,7 @@ PassStats apply_kind(const Kind& k, const PageSink& sink) {
     // pass's own row and on stderr, and the other files are still converted.
     const std::string told = platform::end_in_place(file, in_place);
     if (!told.empty())
-      write_pass_note(k, "|\x0E" "Warning: |\x03" + with_literal_bars(terminal::pad_to_width(told, 54)));
+      write_pass_note(k, "|\x0E" "Warning: |\x03" + terminal::with_literal_bars(terminal::pad_to_width(told, 54)));
   }
   platform::close_file(file);
   return stats;

@@ -35,9 +35,14 @@ int main(int argc, char** argv) {
           "  ZKT07-1.INF                the field layouts\n"
           "  ZKT07.IDX                  the type index: built when it is missing\n"
           "  QFHITEMS.dat, QFHKNMSR.dat, QFHSPELS.dat, QFHRACE.dat, QFHclass.dat,\n"
-          "  QFHShopS.dat               the game data files (written in place)\n",
+          "  QFHShopS.dat               the game data files (written in place)\n"
+          "  ZKT07.LCK                  the world's lock, held for the run\n"
+          "  FILE.gvdate                FILE's date and time while FILE is rewritten;\n"
+          "                             one a killed run left is set back at start\n"
+          "  ZKT07.IDX.gvnew-PID-N      the type index being built, then renamed\n",
       .exit_status =
-          "  0         the records are written\n"
+          "  0         the records are written; also when a file's pages reached it\n"
+          "            but its flush or date failed (warned, the others converted)\n"
           "  1         files it needs are missing (named on stderr)\n"
           "  73        another program writes the world (it is named on stderr)\n",
   };

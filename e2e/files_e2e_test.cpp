@@ -262,12 +262,25 @@ bool wait_for_lock_note(const path& lock, const std::string& text) {
   return false;
 }
 
+// A file another process makes whole (renamed into place) is there.
+bool wait_for_file(const path& file) {
+  for (int i = 0; i < 500; ++i) {
+    if (fs::exists(file)) return true;
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  }
+  return false;
+}
+
 TEST_F(FilesTest, ASecondWriterIsRefusedBeforeItChangesAnything) {
   fs::remove(world_ / "ZKT07.IDX");  // a second gvedit would build it
   WaitingEditor first(world_);
   const std::string holder = "gvedit (process " + std::to_string(first.pid) + ")";
   ASSERT_TRUE(wait_for_lock_note(world_ / "ZKT07.LCK", "gvedit " + std::to_string(first.pid)));
+  // The lock comes first; the index follows once the first editor's start-up
+  // has built it.
+  ASSERT_TRUE(wait_for_file(world_ / "ZKT07.IDX"));
   const std::string index = slurp(world_ / "ZKT07.IDX");
+  ASSERT_EQ(index.size(), 20u);
   const std::string list = slurp(world_ / "ZKT07-5.SRT");
 
   const struct {
@@ -297,6 +310,9 @@ TEST_F(FilesTest, ASecondWriterIsRefusedBeforeItChangesAnything) {
 TEST_F(FilesTest, AKilledWriterNeverBlocksTheNext) {
   WaitingEditor first(world_);
   ASSERT_TRUE(wait_for_lock_note(world_ / "ZKT07.LCK", "gvedit "));
+  // Killed once its start-up is done: a kill while it builds the index leaves
+  // a half-made file that the next writer removes and reports.
+  ASSERT_TRUE(wait_for_file(world_ / "ZKT07.IDX"));
   kill(first.pid, SIGKILL);
   waitpid(first.pid, nullptr, 0);
   first.pid = -1;

@@ -2,7 +2,7 @@
 # cmake --install into a temporary prefix: exactly the programs in bin and
 # their man pages in share/man/man1, nothing of the tests; each installed
 # program tells its version, man finds the pages there, and the installed
-# programs run in a sample world.
+# programs run in a sample world, check it clean and dump it.
 #   usage: install_test.sh BUILD_DIR VERSION "PROGRAMS" "PAGES"
 set -euo pipefail
 build=${1:?usage: install_test.sh BUILD_DIR VERSION PROGRAMS PAGES}
@@ -39,4 +39,12 @@ bin="$prefix/usr/bin"
 (cd "$prefix/world" && printf '\033' | "$bin/gvedit" >/dev/null) || say "installed gvedit failed"
 saved=$(cd "$prefix/world" && "$bin/gvconv" </dev/null) || say "installed gvconv failed"
 grep -q "Saved: 57" <<<"$saved" || say "installed gvconv did not save the sample world's 57 records"
+# ... and the installed checker finds nothing wrong with what they left.
+checked=$(cd "$prefix/world" && "$bin/gvcheck") || say "installed gvcheck found problems or failed: $checked"
+[ "$checked" = "gvcheck: 0 problems, 0 notes" ] || say "installed gvcheck says: $checked"
+# The installed dump of the world, loaded back, changes nothing.
+(cd "$prefix/world" && "$bin/gvdump" >"$prefix/world.txt") || say "installed gvdump failed"
+[ -s "$prefix/world.txt" ] || say "installed gvdump wrote nothing"
+loaded=$(cd "$prefix/world" && "$bin/gvload" <"$prefix/world.txt") || say "installed gvload failed: $loaded"
+grep -q "^Nothing to change" <<<"$loaded" || say "installed gvload of the world's own dump says: $loaded"
 exit $fail

@@ -30,7 +30,9 @@ $(diff <(echo "$expected") <(echo "$listed"))"
 [ "$(dpkg-deb -f "$deb" Section)" = games ] || say "wrong section"
 description=$(dpkg-deb -f "$deb" Description)
 grep -q "^tools to maintain the world of the Grimvale BBS game" <<<"$description" || say "no summary: $description"
-grep -q "gvedit" <<<"$description" || say "the description does not name the programs: $description"
+for p in gvedit gvsort gvconv gvworld gvcheck gvdump gvload; do
+  grep -q "$p" <<<"$description" || say "the description does not name $p: $description"
+done
 depends=$(dpkg-deb -f "$deb" Depends)
 for lib in libc6 libstdc++6; do
   grep -q "$lib (>= " <<<"$depends" || say "Depends lacks $lib: $depends"

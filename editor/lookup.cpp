@@ -43,7 +43,7 @@ void show_list_error(int n, const platform::RunError& e) {
   terminal::pipe_write("|\x0F" + terminal::pad_to_width(platform::dos_error_text(e.code), 38));
   platform::goto_xy(kBoxCol + 2, kBoxTop + 5);
   // The file's name and what failed, cut to the box.
-  terminal::pipe_write("|\x0B" + terminal::pad_to_width(with_literal_bars(e.what), 38));
+  terminal::pipe_write("|\x0B" + terminal::pad_to_width(terminal::with_literal_bars(e.what), 38));
   platform::goto_xy(kBoxCol + 2, kBoxTop + 8);
   terminal::pipe_write("|\x0B" "Press any key");
   wait_any_key();

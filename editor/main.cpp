@@ -35,9 +35,17 @@ int main(int argc, char** argv) {
           "                             ZKT07-n.SRT and ZKT07Sn.IDX for the pickers)\n"
           "  ZKT07-1.INF, ZKT07-1A.INF  the field layouts of records and players\n"
           "  ZKT07.IDX                  the type index: built when it is missing\n"
-          "  QFHUSERS.DAT               the player file, for Edit Users\n",
+          "  QFHUSERS.DAT               the player file, for Edit Users (F8 writes it)\n"
+          "  extract files              written by F10 under the name typed\n"
+          "  ZKT07.LCK                  the world's lock, held for the run\n"
+          "  FILE.gvdate                FILE's date and time while F8 rewrites FILE;\n"
+          "                             one a killed run left is set back at start\n"
+          "  FILE.gvnew-PID-N           ZKT07.IDX or an extract being made, renamed\n"
+          "                             over FILE when whole (a link at ZKT07.IDX is\n"
+          "                             replaced; an extract onto a link is refused)\n",
       .exit_status =
-          "  0         normal end (also the end by the time limit)\n"
+          "  0         normal end (also the end by the time limit); also when a saved\n"
+          "            block reached the file but its flush or date failed (warned)\n"
           "  1         files it needs are missing (named on stderr)\n"
           "  73        another program writes the world (it is named on stderr)\n"
           "  75        headless: standard input ended while a key was wanted\n",

@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <string>
 
+#include "dumper/names.h"
 #include "editor/layout.h"
 #include "editor/line_editor.h"
 #include "editor/lookup.h"
@@ -67,6 +68,19 @@ struct Screen {
   bool leave = false;
 };
 
+// F6's names beside reference values (editor_state().show_names): read from
+// the update file when they are switched on and again after every save.
+dumper::NameIndex g_names;
+
+void read_names() {
+  g_names = {};
+  try {
+    g_names = dumper::index_names(updfile::kUpdateFile);
+  } catch (const platform::RunError&) {
+    // No update file to name records from: every reference shows as missing.
+  }
+}
+
 int fields(const Screen& e) { return field_count(e.v.table); }
 Descriptor field(const Screen& e, int s) { return descriptor(e.v.table, s); }
 
@@ -101,7 +115,7 @@ void show_message(const Screen& e, int col, const std::string& text) {
 void show_failure(const Screen& e, const std::string& head, const platform::RunError& err) {
   show_message(e, 4, "|\x0C" + head + " |\x0F" + platform::dos_error_text(err.code));
   platform::goto_xy(4, 14);
-  terminal::pipe_write("|\x0B" + terminal::pad_to_width(with_literal_bars(err.what), 74));
+  terminal::pipe_write("|\x0B" + terminal::pad_to_width(terminal::with_literal_bars(err.what), 74));
   platform::goto_xy(4, 16);
   terminal::pipe_write("|\x0B" "The record is kept as it is on the screen. Press any key.");
 }
@@ -140,6 +154,20 @@ void move(Screen& e) {
   }
 }
 
+// The value column of a field's row: its display form, and with names on, the
+// name of what a reference refers to in the columns the value leaves free.
+std::string value_column(const Screen& e, const Descriptor& d) {
+  constexpr uint8_t kWidth = kValueColumn;
+  const std::string value = display_form(e.work, d);
+  const bool number = d.width == 1 || d.width == 2 || d.width == 4;
+  if (!editor_state().show_names || !number || !field_usable(d)) return terminal::pad_to_width(value, kWidth);
+  const int list = dumper::referred_list(d, updfile::record_type(e.work), e.v.edit_type);
+  if (!list || value.size() + 2 >= kWidth) return terminal::pad_to_width(value, kWidth);
+  const std::string note = "-> " + dumper::reference_note(g_names, list, terminal::text_to_number(value));
+  const auto room = static_cast<uint8_t>(kWidth - value.size() - 2);
+  return value + "  |\x0A" + terminal::with_literal_bars(terminal::pad_to_width(note, room));
+}
+
 void draw_list(Screen& e) {
   const int count = fields(e);
   platform::goto_xy(2, 3);
@@ -155,8 +183,7 @@ void draw_list(Screen& e) {
     const bool selected = n == e.selected;
     platform::set_highlight(selected);
     terminal::pipe_write((selected ? "|\x0B" : "|\x03") + terminal::pad_to_width(d.name, kNameColumn) +
-                         (selected ? "|9:|\x0B" : "|9:|\x03") +
-                         terminal::pad_to_width(display_form(e.work, d), kValueColumn));
+                         (selected ? "|9:|\x0B" : "|9:|\x03") + value_column(e, d));
     platform::set_highlight(false);
   }
   platform::goto_xy(2, 23);
@@ -186,12 +213,13 @@ void save(Screen& e) {
   draw_frame(e.v.title);
   try {
     const std::string told = updfile::write_block(e.v.file, e.asked, e.work);
+    if (editor_state().show_names) read_names();
     platform::goto_xy(37, 12);
     terminal::pipe_write("|\x0F" "Saved");
     // The block is in the file; what failed after its write is only told.
     if (!told.empty()) {
       platform::goto_xy(4, 14);
-      terminal::pipe_write("|\x0E" "Warning: |\x0B" + with_literal_bars(terminal::pad_to_width(told, 65)));
+      terminal::pipe_write("|\x0E" "Warning: |\x0B" + terminal::with_literal_bars(terminal::pad_to_width(told, 65)));
     }
   } catch (const platform::RunError& err) {
     show_failure(e, "Not saved:", err);
@@ -278,6 +306,12 @@ void line_edit_selected(Screen& e) {
   e.redraw = true;
 }
 
+void toggle_names(Screen& e) {
+  editor_state().show_names = !editor_state().show_names;
+  if (editor_state().show_names) read_names();
+  e.list_known = false;
+}
+
 void act_on_key(Screen& e, const Key& k) {
   namespace scan = platform::scan;
   if (!k.extended) {
@@ -310,6 +344,7 @@ void act_on_key(Screen& e, const Key& k) {
       if (e.v.f4) edit_selected(e, EditMode::AskValue);
       break;
     case scan::F5: line_edit_selected(e); break;
+    case scan::F6: toggle_names(e); break;
     case scan::F8: save(e); break;
     case scan::F10:
       if (e.v.f10) extract(e);

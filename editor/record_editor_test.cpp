@@ -443,6 +443,39 @@ TEST_F(ItemWorld, F2OnASpellFieldPicksBySpellName) {
   EXPECT_EQ(gvtest::screen_text_at(2, 6, 21), "SPELL #           :12");
 }
 
+// ---- F6: names beside references ----
+
+TEST_F(ItemWorld, F6ShowsTheReferredRecordsNameUntilPressedAgain) {
+  u.block(12)[11] = 2;  // the spell at block 12 is spell 2, Blink
+  u.set_name(12, 13, "Blink");
+  write();
+  auto shown = [](std::string text) { return "║" + text + std::string(78 - text.size(), ' ') + "│"; };
+  std::string plain, named, dangling, off;
+  keys({X + scan::Right});
+  items({[&] {
+           plain = row(6);
+           keys({X + scan::F6});
+         },
+         [&] {
+           named = row(6);
+           EXPECT_EQ(gvtest::cell_fg(21, 6), 3);   // the value in the list's colour
+           EXPECT_EQ(gvtest::cell_fg(24, 6), 10);  // the name in its own
+           EXPECT_EQ(row(5), shown("NAME              :Short sword"));
+           u.block(12)[11] = 3;  // saved elsewhere: spell 2 is gone once the names are read again
+           write();
+           keys({X + scan::F6, X + scan::F6});
+         },
+         [&] {
+           dangling = row(6);
+           keys({X + scan::F6});
+         },
+         [&] { off = row(6); }});
+  EXPECT_EQ(plain, shown("SPELL #           :2"));
+  EXPECT_EQ(named, shown("SPELL #           :2  -> spell 2 \"Blink\""));
+  EXPECT_EQ(dangling, shown("SPELL #           :2  -> no spell 2"));
+  EXPECT_EQ(off, plain);
+}
+
 // ---- save ----
 
 TEST_F(ItemWorld, F8SavesTheShownBlockAndKeepsTheFileStamp) {

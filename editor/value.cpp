@@ -29,13 +29,10 @@ void show_entry_window(const std::string& line) {
   platform::goto_xy(80, 24);
   terminal::pipe_write(first + kEntryView - 1 < g_entry_width ? "\x10" : "\xC3");
   platform::set_highlight(true);
-  std::string out = "|\x0B";
-  for (int pos = first; pos < first + kEntryView; ++pos) {
-    const char c = pos <= length ? line[pos - 1] : ' ';
-    out += c == '|' ? std::string("|c") : std::string(1, c);
-  }
+  std::string view;
+  for (int pos = first; pos < first + kEntryView; ++pos) view += pos <= length ? line[pos - 1] : ' ';
   platform::goto_xy(3, 24);
-  terminal::pipe_write(out);
+  terminal::pipe_write("|\x0B" + terminal::with_literal_bars(view));
   platform::goto_xy(3 + length + 1 - first, 24);
 }
 
@@ -52,12 +49,6 @@ Key read_editor_key() {
 uint8_t upper_letter(uint8_t c) { return c >= 'a' && c <= 'z' ? static_cast<uint8_t>(c - 32) : c; }
 
 void wait_any_key() { read_editor_key(); }
-
-std::string with_literal_bars(std::string_view text) {
-  std::string out;
-  for (char c : text) out += c == '|' ? std::string("|c") : std::string(1, c);
-  return out;
-}
 
 std::string display_form(BlockView block, const Descriptor& d) {
   return display_form(block, d, g_state.character_base);

@@ -17,6 +17,7 @@ struct EditorState {
   int character_base = 0;  // 32 while the texts editor is open, else 0
   int record_type = 0;     // the open editor's type: 1-10, 11 for players
   bool cancelled = false;  // the last value entry was answered with an empty line
+  bool show_names = false; // F6: names beside reference values, for the rest of the run
 };
 EditorState& editor_state();
 
@@ -30,8 +31,6 @@ struct Key {
 };
 Key read_editor_key();
 uint8_t upper_letter(uint8_t c);
-// A text to be shown as it is: every bar doubled into the literal-bar code.
-std::string with_literal_bars(std::string_view text);
 // "Wait for any key": an extended key is taken whole, so that its scan code
 // is not read afterwards as a key of its own.
 void wait_any_key();

@@ -48,12 +48,17 @@ constexpr const char* kSharedExitStatus =
     "            found, too many open files, access denied\n"
     "  100, 101, 103\n"
     "            disk read error (also a file shorter than it must be), disk\n"
-    "            write error, file not open\n"
+    "            write error (also a full disk, and standard output that takes\n"
+    "            no more: gvsort >/dev/full), file not open\n"
     "  203       out of memory\n"
     "            (a run-time error names the file and what failed on stderr)\n"
-    "  70        an internal error: a bug, please report it\n"
-    "  78        the terminal cannot show the screen (TERM unset, empty or dumb)\n"
+    "  70        an internal error: a bug, please report it\n";
+// Then those of a program that draws the screen, or of one that does not.
+constexpr const char* kScreenExitStatus =
+    "  78        standard input is a terminal that cannot show the screen (TERM\n"
+    "            unset, empty or dumb); nothing was sent to it\n"
     "  128+n     ended by signal n (130 for Ctrl+C); the terminal is restored\n";
+constexpr const char* kPlainExitStatus = "  128+n     ended by signal n (130 for Ctrl+C)\n";
 
 bool is_option(const char* arg) { return arg[0] == '-' && arg[1] != '\0'; }
 
@@ -92,6 +97,7 @@ std::string help_text(const ProgramInfo& info) {
   out += "\nExit status:\n";
   if (info.exit_status) out += info.exit_status;
   out += kSharedExitStatus;
+  out += info.screen ? kScreenExitStatus : kPlainExitStatus;
   out += std::string("\nSee ") + info.name + "(1)";
   if (std::strcmp(info.name, "gvedit") != 0) out += "; the operator's manual is gvedit(1)";
   out += ".\n";

@@ -5,8 +5,10 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <string>
+#include <vector>
 
 #include "testing/harness.h"
 #include "testing/programs.h"
@@ -62,8 +64,92 @@ TEST_P(ProgramArguments, HelpVersionAndAnUnknownOption) {
   EXPECT_TRUE(std::filesystem::is_empty(d.path()));
 }
 
-INSTANTIATE_TEST_SUITE_P(EachProgram, ProgramArguments, ::testing::Values("gvedit", "gvsort", "gvconv", "gvworld"),
+INSTANTIATE_TEST_SUITE_P(EachProgram, ProgramArguments,
+                         ::testing::Values("gvedit", "gvsort", "gvconv", "gvworld", "gvcheck", "gvdump", "gvload"),
                          [](const auto& info) { return std::string(info.param); });
+
+// The exit codes a program's --help lists are the ones it can end with:
+// gvcheck and gvdump draw no screen (no 78), take no lock (no 73) and read
+// no keys (no 75). The files name the lock and the temporary and intent files of
+// the programs that write.
+struct HelpCase {
+  const char* program;
+  std::vector<std::string> codes;       // listed under "Exit status:"
+  std::vector<std::string> not_codes;   // never listed
+  std::vector<std::string> files;       // named under "Files:"
+};
+
+class HelpOfEachProgram : public ::testing::TestWithParam<HelpCase> {};
+
+// The codes that begin the lines of the exit status part: "0", "2-5",
+// "100", "101", "103", "128+n".
+std::vector<std::string> listed_codes(const std::string& help) {
+  const size_t from = help.find("\nExit status:\n");
+  const size_t to = help.find("\nSee ", from);
+  std::vector<std::string> codes;
+  if (from == std::string::npos || to == std::string::npos) return codes;
+  size_t at = from + 14;
+  while (at < to) {
+    size_t end = help.find('\n', at);
+    if (end == std::string::npos || end > to) end = to;
+    const std::string line = help.substr(at, end - at);
+    at = end + 1;
+    if (line.size() < 3 || line.compare(0, 2, "  ") != 0 || line[2] < '0' || line[2] > '9') continue;
+    std::string word;
+    for (size_t i = 2; i <= line.size(); ++i) {
+      const char c = i < line.size() ? line[i] : ' ';
+      if (c == ',' || c == ' ') {
+        if (!word.empty()) codes.push_back(word);
+        word.clear();
+        if (c == ' ' && i + 1 < line.size() && line[i + 1] == ' ') break;  // the gap before the meaning
+      } else {
+        word += c;
+      }
+    }
+  }
+  return codes;
+}
+
+TEST_P(HelpOfEachProgram, ListsTheExitCodesAndFilesThatApply) {
+  const HelpCase& c = GetParam();
+  ScratchDir d;
+  const auto help = run_built(d.path(), c.program, "", {"--help"});
+  ASSERT_EQ(help.code, 0) << help.err;
+  const std::vector<std::string> codes = listed_codes(help.out);
+  for (const std::string& code : c.codes)
+    EXPECT_NE(std::find(codes.begin(), codes.end(), code), codes.end()) << code << " missing in\n" << help.out;
+  for (const std::string& code : c.not_codes)
+    EXPECT_EQ(std::find(codes.begin(), codes.end(), code), codes.end()) << code << " listed in\n" << help.out;
+
+  const size_t files = help.out.find("\nFiles:\n");
+  const size_t exits = help.out.find("\nExit status:\n");
+  ASSERT_LT(files, exits) << help.out;
+  const std::string file_part = help.out.substr(files, exits - files);
+  for (const std::string& f : c.files) EXPECT_NE(file_part.find(f), std::string::npos) << f << " not in\n" << file_part;
+
+  for (const std::string& line : gvtest::lines(help.out)) EXPECT_LE(line.size(), 80u) << line;
+}
+
+const std::vector<std::string> kEveryProgramsCodes = {"0", "64", "2-5", "100", "101", "103", "203", "70", "128+n"};
+
+std::vector<std::string> with(std::vector<std::string> more) {
+  std::vector<std::string> all = kEveryProgramsCodes;
+  all.insert(all.end(), more.begin(), more.end());
+  return all;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    EachProgram, HelpOfEachProgram,
+    ::testing::Values(
+        HelpCase{"gvedit", with({"1", "73", "75", "78"}), {},
+                 {"ZKT07.LCK", "FILE.gvdate", "FILE.gvnew-PID-N", "extract"}},
+        HelpCase{"gvsort", with({"73", "78"}), {"1", "75"}, {"ZKT07.LCK", "FILE.gvnew-PID-N", "FILE.gvdate"}},
+        HelpCase{"gvconv", with({"1", "73", "78"}), {"75"}, {"ZKT07.LCK", "FILE.gvdate", "ZKT07.IDX.gvnew-PID-N"}},
+        HelpCase{"gvworld", with({"1", "73", "78"}), {"75"}, {"ZKT07.LCK", "FILE.gvnew-PID-N"}},
+        HelpCase{"gvcheck", with({"1"}), {"73", "75", "78"}, {"ZKT07.LCK"}},
+        HelpCase{"gvdump", with({}), {"73", "75", "78"}, {"QFHUPDAT.DAT"}},
+        HelpCase{"gvload", with({"1", "73"}), {"75", "78"}, {"ZKT07.LCK", "FILE.gvdate"}}),
+    [](const auto& info) { return std::string(info.param.program); });
 
 TEST(ProgramArguments, ProgramsWithoutArgumentsNameAStrayOne) {
   ScratchDir d;

@@ -23,9 +23,6 @@ using terminal::pipe_write;
 using terminal::spaces;
 
 constexpr uint8_t kWipe = 35;  // wipes what a longer text left on the line
-constexpr uint8_t kTextsShift = 32;
-constexpr uint8_t kNewLine = 10;
-constexpr uint8_t kNewLineShown = 250;
 
 // ---- the order ----
 
@@ -168,6 +165,7 @@ void scan_update_file(RunResult& result) {
   if (blocks < updfile::kFirstRecordBlock)
     platform::run_error(platform::dos::kDiskRead, file + ": block 3 cannot be read, the file holds " +
                                                       number_to_text(blocks) + " blocks");
+  const updfile::ScanInOrder in_order;
   int type = updfile::record_type(updfile::read_block(file, updfile::kFirstRecordBlock));
   WorkTable table(1);
   // The counter is wider than a block number, so that a file of the most
@@ -197,6 +195,7 @@ void scan_player_file(RunResult& result) {
   if (!std::filesystem::exists(file, absent)) return;
   const int32_t blocks = updfile::block_count(file);
   WorkTable table(1);
+  const updfile::ScanInOrder in_order;
   for (int64_t next = kFirstPlayerBlock; next <= blocks; ++next) {
     const int32_t n = static_cast<int32_t>(next);
     const updfile::Block& b = updfile::read_block(file, n);
@@ -319,57 +318,6 @@ void show_end(int32_t left_out) {
   if (left_out > 0)
     pipe_write("|\x0ENot listed: " + number_to_text(left_out) + (left_out == 1 ? " record" : " records") +
                " beyond block 65535|e");
-}
-
-std::optional<Position> position_of(int type) {
-  switch (type) {
-    case updfile::type::Races:
-    case updfile::type::Classes:
-    case updfile::type::Spells:
-      return Position{true, 13, 11};
-    case updfile::type::Rooms:
-      return Position{false, 0, 0};
-    case updfile::type::Shops:
-    case updfile::type::Items:
-    case updfile::type::Monsters:
-    case updfile::type::Messages:
-      return Position{true, 15, 11};
-    case updfile::type::Texts:
-      return Position{true, 21, 11};
-    case updfile::type::Actions:
-      return Position{true, 11, 0};
-    default:
-      return std::nullopt;
-  }
-}
-
-size_t record_name_into(std::span<const uint8_t, updfile::kBlockSize> block, int type, size_t name_offset,
-                        std::span<char> out) {
-  out = out.first(std::min(out.size(), terminal::kMaxText));
-  if (type != updfile::type::Texts) {
-    // The bytes up to the first 0, as they are.
-    const size_t room = std::min(block.size() - std::min(name_offset, block.size()), out.size());
-    const uint8_t* from = block.data() + std::min(name_offset, block.size());
-    const void* zero = std::memchr(from, 0, room);
-    const size_t n = zero ? static_cast<size_t>(static_cast<const uint8_t*>(zero) - from) : room;
-    std::memcpy(out.data(), from, n);
-    return n;
-  }
-  // Texts: each byte shifted back, a new line shown as its mark.
-  size_t n = 0;
-  for (size_t i = name_offset; i < block.size() && n < out.size(); ++i) {
-    uint8_t c = block[i];
-    if (c >= kTextsShift) c = static_cast<uint8_t>(c - kTextsShift);
-    if (c == 0) break;
-    if (c == kNewLine) c = kNewLineShown;
-    out[n++] = static_cast<char>(c);
-  }
-  return n;
-}
-
-std::string record_name(std::span<const uint8_t, updfile::kBlockSize> block, int type, size_t name_offset) {
-  std::array<char, terminal::kMaxText> name;
-  return std::string(name.data(), record_name_into(block, type, name_offset, name));
 }
 
 SortKey sort_key(std::string_view name) {

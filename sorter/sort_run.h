@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "sorter/name_list.h"
+#include "sorter/record_name.h"
 #include "terminal/text.h"
 #include "updfile/framing.h"
 
@@ -36,25 +37,6 @@ struct SortEntry {
 // Positions 0 to count; position 0 is never compared and never moves (row 0
 // of a label list, unused in a list of records).
 using WorkTable = std::vector<SortEntry>;
-
-// Where a record type keeps its name and number in its record start block.
-struct Position {
-  bool listed = true;  // rooms have a list, but it is always empty
-  size_t name_offset = 0;
-  size_t number_offset = 0;
-};
-// The row of record type t; none for the types the table has no row for
-// (0, 11 and above), which get no list at all.
-std::optional<Position> position_of(int type);
-constexpr Position kPlayerPosition{true, 13, 11};
-
-// The record's name: bytes from the offset up to a 0 or the end of the block,
-// at most 255; texts records (type 9) store each character shifted by 32.
-std::string record_name(std::span<const uint8_t, updfile::kBlockSize> block, int type, size_t name_offset);
-// The same into a buffer, with no string made: as much of the name as the
-// buffer holds (kMaxText for all of it); returns the length put there.
-size_t record_name_into(std::span<const uint8_t, updfile::kBlockSize> block, int type, size_t name_offset,
-                        std::span<char> out);
 
 // The name brought to 10 characters, letters A to Z lowered.
 SortKey sort_key(std::string_view name);

@@ -68,4 +68,14 @@ void pipe_write(std::string_view text) {
   if (bar_at_end) platform::write_byte('|');
 }
 
+std::string with_literal_bars(std::string_view text) {
+  std::string out;
+  out.reserve(text.size());
+  for (char c : text) {
+    if (c == '|') out += "|c";
+    else out += c;
+  }
+  return out;
+}
+
 }  // namespace terminal

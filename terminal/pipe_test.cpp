@@ -72,6 +72,14 @@ TEST_F(PipeTest, Cases) {
   }
 }
 
+// A text shown as it is keeps every bar and every code byte after one.
+TEST_F(PipeTest, ATextWithLiteralBarsShowsAsItIs) {
+  platform::video().attr = kStart;
+  terminal::pipe_write(terminal::with_literal_bars("a|1b||9|c|"));
+  EXPECT_EQ(screen_row_trimmed(1), "a|1b||9|c|");
+  EXPECT_EQ(platform::video().attr, kStart);
+}
+
 TEST_F(PipeTest, CellsGetTheColoursInForce) {
   platform::video().attr = kStart;
   terminal::pipe_write("|\x0CRed|1Still|\x1A" "Blink| Black|\x02Green");

@@ -17,16 +17,18 @@ namespace {
 constexpr int32_t kWindowReach = 10;                   // the window: blocks -10 .. +10 around its centre
 constexpr int32_t kWindowBlocks = 2 * kWindowReach + 1;  // 21
 constexpr int32_t kFirstWindowBlock = 2;                // block 1 is always read from the disk
-// A fill that goes on upwards from the blocks held reads this many blocks at
-// least (fewer at the file's end): a scan in order then takes one read for
-// many windows, and the pieces stay small enough for the processor's cache.
+// While a scan in order runs, a fill that goes on upwards from the blocks
+// held reads this many blocks at least (fewer at the file's end): the scan
+// then takes one read for many windows, in pieces small enough for the
+// processor's cache.
 constexpr int32_t kReadAhead = 64;
 constexpr int32_t kSlots = kWindowBlocks + kReadAhead;
 
 // One store per program. The slots are a ring: block b lives in slot
 // b mod kSlots, so any kSlots blocks in a row take different slots and a fill
-// around a new centre keeps, where they are, the blocks it finds held. A
-// fill reads only the others, in one call; going on upwards it reads ahead.
+// around a new centre keeps, where they are, the blocks of the last window it
+// shares. A fill reads only the others, in one call. The slots hold the
+// window, and while a scan in order runs, the blocks read ahead above it.
 struct Store {
   platform::DosFile file;
   std::string open_name;
@@ -40,7 +42,8 @@ struct Store {
   int32_t centre = 0;
   bool window_valid = false;
   int32_t lo = 1, hi = 0;            // the window: blocks lo .. hi around the centre
-  int32_t held_lo = 1, held_hi = 0;  // the blocks in the slots (none while held_lo > held_hi)
+  int32_t held_lo = 1, held_hi = 0;  // the blocks in the slots, from lo on (none while held_lo > held_hi)
+  int scans = 0;                     // scans in order running
   StoreCounters counters;
 };
 
@@ -98,29 +101,29 @@ void read_into_slots(int32_t first, int32_t last) {
 }
 
 // Loads the window around n: blocks n-10 .. n+10 that lie from block 2 to
-// the last one; the others are not loaded. Blocks still held from earlier
-// fills (a write empties the slots) stay; only the rest is read. Held blocks
-// are one range and windows are shorter than it can be, so the rest is one
-// range too: above the held ones (then read on to kReadAhead blocks), below
-// them, or the whole window where none of it is held.
+// the last one; the others are not loaded. The blocks of the last window
+// that it shares stay where they are (a write empties the slots), and so do
+// blocks read ahead above it; only the rest is read. Windows more than ten
+// apart overlap at one end only, so the rest is one range: above the blocks
+// held (read on for kReadAhead blocks while a scan in order runs), below
+// them, or the whole window where it shares none.
 void fill_window(int32_t n) {
   const int32_t lo = static_cast<int32_t>(std::max<int64_t>(int64_t{n} - kWindowReach, kFirstWindowBlock));
   const int32_t hi = static_cast<int32_t>(std::min<int64_t>(int64_t{n} + kWindowReach, store.count));
-  const bool any_held = store.held_lo <= store.held_hi;
+  const bool any_held = store.window_valid && store.held_lo <= store.held_hi;
   int32_t first = lo, last = hi;  // what is to be read
-  int32_t held_lo = lo, held_hi = hi;  // what the slots hold after it
-  if (any_held && store.held_lo <= lo && store.held_hi >= hi) {
-    first = hi + 1;  // all held: nothing to read
-    held_lo = store.held_lo;
-    held_hi = store.held_hi;
-  } else if (any_held && store.held_lo <= lo && store.held_hi >= lo) {
-    first = store.held_hi + 1;
-    last = static_cast<int32_t>(std::min<int64_t>(std::max<int64_t>(hi, int64_t{first} + kReadAhead - 1), store.count));
-    held_hi = last;
-    held_lo = std::max(store.held_lo, last - kSlots + 1);
+  int32_t held_hi = hi;           // the top of what the slots hold after it
+  if (any_held && store.held_lo <= lo && store.held_hi >= lo) {
+    first = store.held_hi + 1;  // past hi: all of it held already
+    if (store.scans > 0) {
+      held_hi = store.held_hi;
+      if (first <= hi) {
+        last = static_cast<int32_t>(std::min<int64_t>(int64_t{first} + kReadAhead - 1, store.count));
+        held_hi = last;
+      }
+    }
   } else if (any_held && store.held_lo > lo && store.held_lo <= hi && store.held_hi >= hi) {
     last = store.held_lo - 1;
-    held_hi = std::min(store.held_hi, lo + kSlots - 1);
   }
   // Nothing held until the read has completed, so a failed read leaves
   // nothing stale.
@@ -138,7 +141,7 @@ void fill_window(int32_t n) {
   }
   store.lo = lo;
   store.hi = hi;
-  store.held_lo = held_lo;
+  store.held_lo = lo;
   store.held_hi = held_hi;
   store.centre = n;
   store.window_valid = true;
@@ -165,6 +168,14 @@ const Block& block_at(const std::string& name, int32_t n) {
   return store.slots[slot_of(n)];
 }
 
+// The open file may take block n: a block of the file, and a store that writes.
+void check_writable(const std::string& name, int32_t n) {
+  if (n < 1 || n > store.count) bad_block(platform::dos::kDiskWrite, name, n);
+  if (store.access == StoreAccess::ReadOnly)
+    platform::run_error(platform::dos::kAccessDenied,
+                        name + ": opened for reading only, block " + std::to_string(n) + " not written");
+}
+
 }  // namespace
 
 void init_store(StoreAccess access) {
@@ -181,22 +192,49 @@ int32_t block_count(const std::string& name) {
   return store.count;
 }
 
+ScanInOrder::ScanInOrder() { ++store.scans; }
+
+// The blocks read ahead go: the slots hold the window alone, as after any
+// fill outside a scan.
+ScanInOrder::~ScanInOrder() {
+  if (--store.scans == 0 && store.held_hi > store.hi) store.held_hi = store.hi;
+}
+
 void read_block(const std::string& name, int32_t n, Block& buf) { buf = block_at(name, n); }
 
 const Block& read_block(const std::string& name, int32_t n) { return block_at(name, n); }
 
 std::string write_block(const std::string& name, int32_t n, const Block& buf) {
   use_file(name);
-  if (n < 1 || n > store.count) bad_block(platform::dos::kDiskWrite, name, n);
-  if (store.access == StoreAccess::ReadOnly)
-    platform::run_error(platform::dos::kAccessDenied, name + ": opened for reading only, block " + std::to_string(n) +
-                                                          " not written");
+  check_writable(name, n);
 
   invalidate_window();
   const platform::EndSignalsHeld held;
   const platform::InPlaceWrite in_place = platform::begin_in_place(store.file);
   platform::write_record(store.file, static_cast<int64_t>(n) - 1, buf.data());
   ++store.counters.block_writes;
+  return platform::end_in_place(store.file, in_place);
+}
+
+std::string write_blocks(const std::string& name, std::span<const NumberedBlock> blocks) {
+  use_file(name);
+  for (const NumberedBlock& b : blocks) check_writable(name, b.n);
+  if (blocks.empty()) return "";
+
+  invalidate_window();
+  const platform::EndSignalsHeld held;
+  const platform::InPlaceWrite in_place = platform::begin_in_place(store.file);
+  try {
+    for (const NumberedBlock& b : blocks) {
+      platform::write_record(store.file, static_cast<int64_t>(b.n) - 1, b.bytes.data());
+      ++store.counters.block_writes;
+    }
+  } catch (const platform::RunError&) {
+    // The blocks before the failed one are in the file: they get the flush
+    // and the old date as a whole batch would.
+    platform::end_in_place(store.file, in_place);
+    throw;
+  }
   return platform::end_in_place(store.file, in_place);
 }
 

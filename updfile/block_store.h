@@ -1,9 +1,10 @@
 // The block store: the one way to the update file and the player file. One
 // file open at a time, chosen by the name on every call; reads go through a
-// 21-block read window around the last block read from the disk. A scan
-// upwards reads ahead of the window, 64 blocks a read.
+// 21-block read window around the last block read from the disk; a scan in
+// order reads ahead of the window, 64 blocks a read.
 #pragma once
 #include <cstdint>
+#include <span>
 #include <string>
 
 #include "updfile/framing.h"
@@ -29,11 +30,38 @@ void read_block(const std::string& name, int32_t n, Block& buf);
 // The same block where the store holds it, with no copy: valid until the
 // next call of the store.
 const Block& read_block(const std::string& name, int32_t n);
+
+// A scan of a file in order, for as long as this lives: a fill that goes on
+// upwards from the blocks held reads 64 blocks ahead, so that the next
+// misses of the scan find their blocks held. When the last scan ends, the
+// blocks read ahead are dropped and a miss reads what the window lacks from
+// the disk again.
+struct ScanInOrder {
+  ScanInOrder();
+  ~ScanInOrder();
+  ScanInOrder(const ScanInOrder&) = delete;
+  ScanInOrder& operator=(const ScanInOrder&) = delete;
+};
 // Writes block n, keeps the file's date and time (across a kill too: see
 // platform/kept_date.h) and flushes it to the disk. A failure before the block
 // is written is a RunError; once it is written, a flush or a date that fails
 // is told (a note) and returned, "" when everything was done.
 std::string write_block(const std::string& name, int32_t n, const Block& buf);
+
+// A block and the number it is written to.
+struct NumberedBlock {
+  int32_t n = 0;
+  Block bytes{};
+};
+// Writes many blocks of one file as one rewrite in place: the intent file
+// once before the first write, every block in place in the order given, one
+// flush and one setting back of the date at the end; ending signals wait for
+// the whole of it. The same bytes and the same kept date as a write_block per
+// block. Every number is checked before anything is written. A write that
+// fails is a RunError, raised once the blocks written before it are flushed
+// and the date is set back; a flush or a date that fails at the end is told
+// and returned as write_block's.
+std::string write_blocks(const std::string& name, std::span<const NumberedBlock> blocks);
 void close_store();
 
 const StoreCounters& store_counters();

@@ -3,12 +3,15 @@
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
+#include <cerrno>
 
 #include <filesystem>
+#include <fstream>
 #include <functional>
 #include <limits>
 #include <vector>
 
+#include "platform/dosfile.h"
 #include "platform/le.h"
 #include "platform/program.h"
 #include "testing/harness.h"
@@ -40,6 +43,7 @@ class BlockStoreTest : public gvtest::FileTest {
   void SetUp() override {
     FileTest::SetUp();
     updfile::init_store();
+    platform::take_notes();  // those of the tests before
   }
   void TearDown() override { updfile::close_store(); }
 
@@ -96,23 +100,15 @@ TEST_F(BlockStoreTest, ReadsWithinTenBlocksOfTheLastDiskReadComeFromTheWindow) {
 }
 
 TEST_F(BlockStoreTest, AReadElevenBlocksAwayIsAMissAndRefillsAroundIt) {
-  write_numbered_file(kUpdateFile, 200, 1);
+  write_numbered_file(kUpdateFile, 40, 1);
   disk_reads_of(kUpdateFile, 5, 1);
-  // The fill 6..26 keeps 6..15 from the fill 2..15 and, going on upwards,
-  // reads 64 blocks from 16: 16..79.
-  EXPECT_EQ(disk_reads_of(kUpdateFile, 16, 1), 64);
+  // The fill 6..26 keeps 6..15 from the fill 2..15 and reads 16..26.
+  EXPECT_EQ(disk_reads_of(kUpdateFile, 16, 1), 11);
   EXPECT_EQ(disk_reads_of(kUpdateFile, 26, 1), 0);
   EXPECT_EQ(disk_reads_of(kUpdateFile, 6, 1), 0);
-  // 11 below the centre 16: the fill 2..15 finds every block held.
-  EXPECT_EQ(disk_reads_of(kUpdateFile, 5, 1), 0);
-  // A jump reads its window alone; 11 below its centre, the fill reads what
-  // it lacks below the held blocks, and no more.
-  EXPECT_EQ(disk_reads_of(kUpdateFile, 150, 1), 21);  // 140..160
-  EXPECT_EQ(disk_reads_of(kUpdateFile, 139, 1), 11);  // 129..139
-  // 21 above it, the fill 150..170 goes on upwards from 160: to the end.
-  EXPECT_EQ(disk_reads_of(kUpdateFile, 160, 1), 40);  // 161..200
-  EXPECT_EQ(disk_reads_of(kUpdateFile, 139, 1), 0);   // its window 129..149 is still held
-  EXPECT_EQ(updfile::store_counters().read_calls, 5);
+  // 11 below the centre 16: the fill 2..15 keeps 6..15 and reads 2..5.
+  EXPECT_EQ(disk_reads_of(kUpdateFile, 5, 1), 4);
+  EXPECT_EQ(updfile::store_counters().read_calls, 3);
 }
 
 TEST_F(BlockStoreTest, BlockOneIsAlwaysReadFromTheDisk) {
@@ -132,32 +128,29 @@ TEST_F(BlockStoreTest, TheWindowStopsAtTheLastBlock) {
   EXPECT_THROW(read(kUpdateFile, 13), platform::RunError);
 }
 
-// A whole-file scan, either way, reads each block once. Upwards, a fill that
-// goes on from the blocks held reads 64 blocks (to the file's end at most),
-// so the misses at every eleventh block between find their blocks held;
-// block 1 takes a call of its own, and the first fill reads its window alone.
-// Downwards, a miss at every eleventh block reads the eleven blocks the
-// window gains, in one call.
+// A whole-file scan, either way, reads each block once: a miss at every
+// eleventh block reads the eleven blocks that the window gains, in one call
+// (block 1 takes a call of its own), and the blocks between come from the
+// window.
 TEST_F(BlockStoreTest, ReadingInOrderReadsEachBlockOnce) {
+  write_numbered_file(kUpdateFile, 44, 1);
   struct Case {
     const char* what;
-    int32_t blocks;
     bool up;
-    std::vector<int32_t> misses;  // those that read from the disk
-    std::vector<int64_t> reads;   // at each of them
+    std::vector<int32_t> misses;
+    std::vector<int64_t> reads;  // at each miss
     int64_t calls;
   };
   const Case cases[] = {
-      {"from start to end", 200, true, {1, 12, 67, 133}, {1 + 10, 64, 64, 61}, 5},
-      {"from end to start", 44, false, {44, 33, 22, 11, 1}, {11, 11, 11, 10, 1}, 5},
+      {"from start to end", true, {1, 12, 23, 34}, {1 + 10, 11, 11, 11}, 5},
+      {"from end to start", false, {44, 33, 22, 11, 1}, {11, 11, 11, 10, 1}, 5},
   };
   for (const Case& c : cases) {
-    write_numbered_file(kUpdateFile, c.blocks, 1);
     updfile::init_store();
     std::vector<int32_t> misses;
     std::vector<int64_t> reads;
-    for (int32_t i = 0; i < c.blocks; ++i) {
-      const int32_t n = c.up ? 1 + i : c.blocks - i;
+    for (int32_t i = 0; i < 44; ++i) {
+      const int32_t n = c.up ? 1 + i : 44 - i;
       const int64_t r = disk_reads_of(kUpdateFile, n, 1);
       if (r) {
         misses.push_back(n);
@@ -166,9 +159,59 @@ TEST_F(BlockStoreTest, ReadingInOrderReadsEachBlockOnce) {
     }
     EXPECT_EQ(misses, c.misses) << c.what;
     EXPECT_EQ(reads, c.reads) << c.what;
-    EXPECT_EQ(updfile::store_counters().block_reads, c.blocks) << c.what;
+    EXPECT_EQ(updfile::store_counters().block_reads, 44) << c.what;
     EXPECT_EQ(updfile::store_counters().read_calls, c.calls) << c.what;
   }
+}
+
+// While a scan in order runs, a fill that goes on upwards from the blocks
+// held reads 64 blocks (to the file's end at most), so the misses at every
+// eleventh block between find their blocks held; block 1 takes a call of its
+// own, and the first fill reads its window alone. Each block is read once.
+TEST_F(BlockStoreTest, AScanInOrderReadsAheadSixtyFourBlocksARead) {
+  write_numbered_file(kUpdateFile, 200, 1);
+  std::vector<int32_t> misses;
+  std::vector<int64_t> reads;
+  {
+    const updfile::ScanInOrder scan;
+    for (int32_t n = 1; n <= 200; ++n) {
+      const int64_t r = disk_reads_of(kUpdateFile, n, 1);
+      if (r) {
+        misses.push_back(n);
+        reads.push_back(r);
+      }
+    }
+  }
+  EXPECT_EQ(misses, (std::vector<int32_t>{1, 12, 67, 133}));
+  EXPECT_EQ(reads, (std::vector<int64_t>{1 + 10, 64, 64, 61}));
+  EXPECT_EQ(updfile::store_counters().block_reads, 200);
+  EXPECT_EQ(updfile::store_counters().read_calls, 5);
+}
+
+// A scan reads ahead only upwards and only from the blocks held: a jump
+// reads its window alone, a miss below reads what the window lacks. When the
+// scan ends, the blocks read ahead go: a miss reads from the disk again what
+// the window lacks, and a block changed there meanwhile is read anew.
+TEST_F(BlockStoreTest, BlocksReadAheadServeTheScanAlone) {
+  write_numbered_file(kUpdateFile, 200, 1);
+  {
+    const updfile::ScanInOrder scan;
+    EXPECT_EQ(disk_reads_of(kUpdateFile, 5, 1), 14);    // 2..15
+    EXPECT_EQ(disk_reads_of(kUpdateFile, 16, 1), 64);   // 16..79
+    EXPECT_EQ(disk_reads_of(kUpdateFile, 40, 1), 0);    // 30..50, all held
+    EXPECT_EQ(disk_reads_of(kUpdateFile, 150, 1), 21);  // a jump: 140..160
+    EXPECT_EQ(disk_reads_of(kUpdateFile, 139, 1), 11);  // below: 129..139
+    EXPECT_EQ(disk_reads_of(kUpdateFile, 150, 1), 51);  // on upwards: 150..200, the file's end
+  }
+  const Block changed = numbered_block(170, 9);
+  {
+    std::fstream f(kUpdateFile, std::ios::in | std::ios::out | std::ios::binary);
+    f.seekp(169 * 2048);
+    f.write(reinterpret_cast<const char*>(changed.data()), 2048);
+  }
+  EXPECT_EQ(disk_reads_of(kUpdateFile, 171, 1), 21);  // 161..181 from the disk, though read ahead
+  EXPECT_TRUE(read(kUpdateFile, 170) == changed);
+  EXPECT_EQ(updfile::store_counters().read_calls, 6);
 }
 
 // Whatever the order, every block reaches the caller with its own bytes: the
@@ -232,6 +275,136 @@ TEST_F(BlockStoreTest, AWriteKeepsTheFilesDateAndTimeToTheNanosecond) {
   EXPECT_EQ(st.st_atim.tv_sec, 1500000000);
   EXPECT_EQ(st.st_atim.tv_nsec, 987654321);
   EXPECT_TRUE(gvtest::read_file_block(kUpdateFile, 8) == numbered_block(8, 7));
+}
+
+// ---- many blocks as one rewrite in place ----
+
+constexpr timespec kOldTimes[2] = {{1500000000, 987654321}, {1600000000, 123456789}};  // access, modification
+
+void set_old_times(const char* name) { ASSERT_EQ(::utimensat(AT_FDCWD, name, kOldTimes, 0), 0); }
+
+void expect_old_times(const char* name) {
+  struct stat st {};
+  ASSERT_EQ(::stat(name, &st), 0);
+  EXPECT_EQ(st.st_mtim.tv_sec, kOldTimes[1].tv_sec);
+  EXPECT_EQ(st.st_mtim.tv_nsec, kOldTimes[1].tv_nsec);
+  EXPECT_EQ(st.st_atim.tv_sec, kOldTimes[0].tv_sec);
+  EXPECT_EQ(st.st_atim.tv_nsec, kOldTimes[0].tv_nsec);
+  EXPECT_FALSE(std::filesystem::exists(std::string(name) + ".gvdate"));
+}
+
+// Blocks of the given numbers, salted with 7, and the file's bytes once
+// they are written over a file of `blocks` numbered blocks of salt 1.
+std::vector<updfile::NumberedBlock> new_blocks(const std::vector<int32_t>& numbers) {
+  std::vector<updfile::NumberedBlock> out;
+  for (int32_t n : numbers) out.push_back({n, numbered_block(n, 7)});
+  return out;
+}
+std::string file_after(int32_t blocks, const std::vector<updfile::NumberedBlock>& written) {
+  std::string bytes;
+  for (int32_t n = 1; n <= blocks; ++n) {
+    Block b = numbered_block(n, 1);
+    for (const updfile::NumberedBlock& w : written)
+      if (w.n == n) b = w.bytes;
+    bytes.append(b.begin(), b.end());
+  }
+  return bytes;
+}
+
+TEST_F(BlockStoreTest, WriteBlocksGivesTheBytesOfAWriteBlockPerBlockAndKeepsTheDate) {
+  write_numbered_file(kUpdateFile, 30, 1);
+  read(kUpdateFile, 16);  // a window holding blocks about to change
+  set_old_times(kUpdateFile);
+  const std::vector<updfile::NumberedBlock> blocks = new_blocks({17, 3, 30, 1, 16});
+  updfile::reset_store_counters();
+
+  EXPECT_EQ(updfile::write_blocks(kUpdateFile, blocks), "");
+
+  EXPECT_EQ(updfile::store_counters().block_writes, 5);
+  expect_old_times(kUpdateFile);  // before any read, which would change the access time
+  EXPECT_EQ(gvtest::read_file(kUpdateFile), file_after(30, blocks));
+  EXPECT_TRUE(platform::take_notes().empty());
+  // The window was emptied: the new bytes are read back, not the old ones.
+  EXPECT_TRUE(read(kUpdateFile, 16) == numbered_block(16, 7));
+  EXPECT_TRUE(read(kUpdateFile, 15) == numbered_block(15, 1));
+}
+
+TEST_F(BlockStoreTest, WriteBlocksMakesOneIntentFileAndSetsTheDateBackOnce) {
+  write_numbered_file(kUpdateFile, 12, 1);
+  set_old_times(kUpdateFile);
+  const std::vector<updfile::NumberedBlock> blocks = new_blocks({3, 4, 5, 9, 12});
+  // A second intent file or a second setting of the date would fail, and say so.
+  platform::inject_failure(platform::FileOp::Create, 2, EACCES, true);
+  platform::inject_failure(platform::FileOp::Rename, 2, EIO, true);
+  platform::inject_failure(platform::FileOp::SetStamp, 2, EPERM, true);
+  const std::string told = updfile::write_blocks(kUpdateFile, blocks);
+  platform::clear_injected_failures();
+  EXPECT_EQ(told, "");
+  EXPECT_TRUE(platform::take_notes().empty());
+  expect_old_times(kUpdateFile);
+  EXPECT_EQ(gvtest::read_file(kUpdateFile), file_after(12, blocks));
+}
+
+TEST_F(BlockStoreTest, WriteBlocksTellsADateThatCannotBeSetBackAfterEveryBlockIsWritten) {
+  write_numbered_file(kUpdateFile, 12, 1);
+  set_old_times(kUpdateFile);
+  const std::vector<updfile::NumberedBlock> blocks = new_blocks({3, 11});
+  platform::inject_failure(platform::FileOp::SetStamp, 1, EPERM);
+  std::string told;
+  ASSERT_NO_THROW(told = updfile::write_blocks(kUpdateFile, blocks));
+  platform::clear_injected_failures();
+  EXPECT_NE(told.find(std::string(kUpdateFile) + ": cannot set the date and time"), std::string::npos) << told;
+  const std::vector<std::string> notes = platform::take_notes();
+  ASSERT_EQ(notes.size(), 1u);
+  EXPECT_EQ(notes[0], told);
+  EXPECT_EQ(gvtest::read_file(kUpdateFile), file_after(12, blocks));
+  EXPECT_FALSE(std::filesystem::exists(std::string(kUpdateFile) + ".gvdate"));
+}
+
+// A disk that fills up in the middle: the blocks before it stay written, the
+// file gets its old date back, and the error is raised.
+TEST_F(BlockStoreTest, AWriteThatFailsInTheMiddleKeepsTheDateAndRaisesTheError) {
+  write_numbered_file(kUpdateFile, 12, 1);
+  set_old_times(kUpdateFile);
+  const std::vector<updfile::NumberedBlock> blocks = new_blocks({8, 2, 5, 6});
+  // Writes: the intent file's, then the blocks; the third block's fails.
+  platform::inject_failure(platform::FileOp::Write, 4, ENOSPC, true);
+  try {
+    updfile::write_blocks(kUpdateFile, blocks);
+    ADD_FAILURE() << "a full disk was not reported";
+  } catch (const platform::RunError& e) {
+    EXPECT_EQ(e.code, platform::dos::kDiskWrite);
+    EXPECT_NE(e.what.find(kUpdateFile), std::string::npos) << e.what;
+  }
+  platform::clear_injected_failures();
+  EXPECT_EQ(updfile::store_counters().block_writes, 2);
+  expect_old_times(kUpdateFile);
+  EXPECT_EQ(gvtest::read_file(kUpdateFile), file_after(12, {blocks[0], blocks[1]}));
+}
+
+// Every number is checked first: one bad number writes nothing at all.
+TEST_F(BlockStoreTest, WriteBlocksWithANumberOutsideTheFileWritesNothing) {
+  write_numbered_file(kUpdateFile, 12, 1);
+  const std::string before = gvtest::read_file(kUpdateFile);
+  set_old_times(kUpdateFile);
+  for (int32_t bad : {0, 13, -4}) {
+    const std::vector<updfile::NumberedBlock> blocks = new_blocks({3, bad, 5});
+    try {
+      updfile::write_blocks(kUpdateFile, blocks);
+      ADD_FAILURE() << "block " << bad << " was taken";
+    } catch (const platform::RunError& e) {
+      EXPECT_EQ(e.code, platform::dos::kDiskWrite);
+      EXPECT_NE(e.what.find(std::string(kUpdateFile) + ": block " + std::to_string(bad) + " "), std::string::npos)
+          << e.what;
+    }
+    expect_old_times(kUpdateFile);
+    EXPECT_EQ(gvtest::read_file(kUpdateFile), before);
+    set_old_times(kUpdateFile);
+  }
+  EXPECT_EQ(updfile::store_counters().block_writes, 0);
+  // No block at all: nothing is written and the date is not touched.
+  EXPECT_EQ(updfile::write_blocks(kUpdateFile, {}), "");
+  expect_old_times(kUpdateFile);
 }
 
 TEST_F(BlockStoreTest, SwitchingFilesClosesOneOpensTheOtherAndEmptiesTheWindow) {
@@ -394,6 +567,7 @@ TEST_F(BlockStoreTest, AReadOnlyStoreOpensForReadingOnlyAndRefusesWrites) {
     EXPECT_EQ(e.code, platform::dos::kAccessDenied);
     EXPECT_NE(e.what.find(kUpdateFile), std::string::npos) << e.what;
   }
+  EXPECT_THROW(updfile::write_blocks(kUpdateFile, new_blocks({7})), platform::RunError);
   EXPECT_EQ(gvtest::read_file(kUpdateFile), before);
   // The next start of the store is for reading and writing again.
   updfile::init_store();
@@ -423,6 +597,7 @@ TEST_F(BlockStoreTest, AFileCutShortWhileOpenIsADiskReadError) {
 // does not need them: the fill reads its window alone.
 TEST_F(BlockStoreTest, AReadAheadPastACutFileFallsBackToTheWindow) {
   write_numbered_file(kUpdateFile, 200, 1);
+  const updfile::ScanInOrder scan;
   EXPECT_EQ(disk_reads_of(kUpdateFile, 5, 1), 14);  // 2..15
   std::filesystem::resize_file(kUpdateFile, 30 * 2048);
   EXPECT_EQ(disk_reads_of(kUpdateFile, 16, 1), 11);  // 16..79 fails, 16..26 is there

@@ -56,6 +56,7 @@ std::array<uint16_t, 11> type_index_scanned(const TypeIndexScan& s) {
 }
 
 std::array<uint16_t, 11> scan_type_index(int32_t block_count) {
+  const ScanInOrder in_order;
   TypeIndexScan s;
   // Block 11 is read even when the count says the file is shorter: a file too
   // short to index ends the program with that read's error.

@@ -76,7 +76,11 @@ int main(int argc, char** argv) {
           "The same command writes the same bytes every time.\n",
       .files =
           "  DIR/QFHUPDAT.DAT, DIR/QFHUSERS.DAT, DIR/ZKT07-1.INF, DIR/ZKT07-1A.INF,\n"
-          "  DIR/QFHITEMS.dat and the five other game data files   written\n",
+          "  DIR/QFHITEMS.dat and the five other game data files   written whole\n"
+          "  DIR/FILE.gvnew-PID-N       FILE being written, renamed over it when\n"
+          "                             whole; a link at FILE is replaced, never\n"
+          "                             written through\n"
+          "  DIR/ZKT07.LCK              the world's lock, held for the run\n",
       .exit_status =
           "  0         the world is written\n"
           "  1         files of a world exist in DIR and --force was not given\n"

@@ -1,0 +1,130 @@
+#include "dumper/dump_reader.h"
+
+#include <charconv>
+
+#include "dumper/names.h"
+#include "dumper/text_form.h"
+
+namespace dumper {
+
+namespace {
+
+std::string_view trimmed(std::string_view s) {
+  while (!s.empty() && (s.front() == ' ' || s.front() == '\t')) s.remove_prefix(1);
+  while (!s.empty() && (s.back() == ' ' || s.back() == '\t' || s.back() == '\r')) s.remove_suffix(1);
+  return s;
+}
+
+template <typename T>
+bool whole_number(std::string_view s, T& out) {
+  if (s.empty()) return false;
+  const auto [end, ec] = std::from_chars(s.data(), s.data() + s.size(), out);
+  return ec == std::errc() && end == s.data() + s.size();
+}
+
+// KIND NUMBER "NAME" at block N
+bool read_header(std::string_view line, TextRecord& r, std::string& error) {
+  const size_t space = line.find(' ');
+  r.kind = kind_of_word(line.substr(0, space));
+  if (space == std::string_view::npos || !r.kind) {
+    error = "not a record's first line (KIND NUMBER \"NAME\" at block N): " + std::string(line.substr(0, 40));
+    return false;
+  }
+  std::string_view rest = line.substr(space + 1);
+  const size_t number_end = rest.find(' ');
+  if (!whole_number(rest.substr(0, number_end), r.number) || number_end == std::string_view::npos) {
+    error = "a record number from -32768 to 32767 must follow the kind";
+    return false;
+  }
+  rest = rest.substr(number_end + 1);
+  const Unquoted name = unquote(rest, 0, 0);
+  if (!name.ok) {
+    error = "the record's name: " + name.error;
+    return false;
+  }
+  constexpr std::string_view kAt = " at block ";
+  rest = rest.substr(name.end);
+  if (rest.substr(0, kAt.size()) != kAt || !whole_number(trimmed(rest.substr(kAt.size())), r.block) || r.block < 1) {
+    error = "the record's first line ends with \"at block N\"";
+    return false;
+  }
+  return true;
+}
+
+//   NAME = VALUE  -> note
+bool read_field(std::string_view line, TextField& f, std::string& error) {
+  std::string_view rest;
+  if (!line.empty() && line.front() == '"') {
+    const Unquoted name = unquote(line, 0, 0);
+    if (!name.ok) {
+      error = "the field's name: " + name.error;
+      return false;
+    }
+    f.name = name.stored;
+    rest = line.substr(name.end);
+    if (rest.substr(0, 3) != " = ") {
+      error = "\" = \" must follow the field's name";
+      return false;
+    }
+    rest.remove_prefix(3);
+  } else {
+    const size_t eq = line.find(" = ");
+    const bool bare = eq == std::string_view::npos && line.size() >= 2 && line.substr(line.size() - 2) == " =";
+    if (eq == std::string_view::npos && !bare) {
+      error = "a field's line is NAME = VALUE";
+      return false;
+    }
+    f.name = std::string(bare ? line.substr(0, line.size() - 2) : line.substr(0, eq));
+    rest = bare ? std::string_view{} : line.substr(eq + 3);
+  }
+  rest = trimmed(rest);
+  if (!rest.empty() && rest.front() == '"') {
+    f.value = std::string(rest);  // a text: nothing follows it but its rest
+    return true;
+  }
+  const size_t arrow = rest.find("->");
+  f.value = std::string(trimmed(rest.substr(0, arrow)));
+  if (arrow != std::string_view::npos) f.note = std::string(trimmed(rest.substr(arrow + 2)));
+  if (f.value.empty() && f.note.empty()) {
+    error = f.name + ": no value";
+    return false;
+  }
+  return true;
+}
+
+}  // namespace
+
+ParsedDump read_dump(std::string_view text) {
+  ParsedDump d;
+  int number = 0;
+  bool skipping = false;  // after a bad first line, its fields are not checked
+  while (!text.empty()) {
+    const size_t nl = text.find('\n');
+    std::string_view line = text.substr(0, nl);
+    text = nl == std::string_view::npos ? std::string_view{} : text.substr(nl + 1);
+    ++number;
+    if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
+    if (trimmed(line).empty() || trimmed(line).front() == '#') continue;
+    std::string error;
+    if (line.substr(0, 2) == "  ") {
+      if (skipping) continue;
+      if (d.records.empty()) {
+        d.errors.push_back({number, "a field's line before the first record"});
+        continue;
+      }
+      TextField f;
+      f.line = number;
+      if (read_field(line.substr(2), f, error)) d.records.back().fields.push_back(std::move(f));
+      else d.errors.push_back({number, error});
+      continue;
+    }
+    TextRecord r;
+    r.line = number;
+    skipping = !read_header(line, r, error);
+    if (skipping) d.errors.push_back({number, error});
+    else d.records.push_back(std::move(r));
+  }
+  return d;
+}
+
+}  // namespace dumper

@@ -1,0 +1,144 @@
+// gvdump: a world as text on stdout (docs/dump.md). Reads only.
+#include <unistd.h>
+
+#include <cstdio>
+#include <filesystem>
+#include <string>
+
+#include "dumper/dump_writer.h"
+#include "dumper/names.h"
+#include "editor/layout.h"
+#include "platform/program.h"
+#include "platform/world_lock.h"
+#include "terminal/text.h"
+#include "updfile/block_store.h"
+#include "updfile/framing.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+constexpr const char* kUsage = "gvdump [--kind KIND]... [--block N] [DIR | FILE]";
+
+void change_folder(const fs::path& dir) {
+  if (::chdir(dir.c_str()) != 0)
+    platform::run_error(platform::dos::kPathNotFound, dir.string() + ": cannot change to the folder");
+}
+
+bool is_player_file(const fs::path& file) {
+  const std::string name = terminal::upper_case(file.filename().string());
+  const std::string player = updfile::kPlayerFile;
+  return name.size() >= player.size() && name.compare(name.size() - player.size(), player.size(), player) == 0;
+}
+
+int32_t block_number(const std::string& text) {
+  int32_t n = 0;
+  for (char c : text) {
+    if (c < '0' || c > '9' || n > 100000000) platform::usage_error("--block takes a block number: " + text);
+    n = n * 10 + (c - '0');
+  }
+  if (text.empty() || n < 1) platform::usage_error("--block takes a block number from 1: " + text);
+  return n;
+}
+
+int run(int argc, char** argv) {
+  dumper::DumpOptions options;
+  std::string where;
+  for (int i = 1; i < argc; ++i) {
+    const std::string arg = argv[i];
+    if (arg == "--kind" || arg == "--block") {
+      if (i + 1 >= argc) platform::usage_error(arg + " needs a value");
+      const std::string value = argv[++i];
+      if (arg == "--block") {
+        options.block = block_number(value);
+      } else {
+        const int kind = dumper::kind_of_word(value);
+        if (!kind)
+          platform::usage_error("unknown kind " + value +
+                      " (races classes rooms shops items spells monsters messages texts actions players)");
+        options.kinds.push_back(kind);
+      }
+    } else if (arg.size() > 1 && arg[0] == '-') {
+      platform::usage_error("unknown option '" + arg + "'");
+    } else if (!where.empty()) {
+      platform::usage_error("one folder or file only");
+    } else {
+      where = arg;
+    }
+  }
+  if (where.empty()) where = ".";
+
+  dumper::DumpSource source;
+  const fs::path path(where);
+  std::error_code ec;
+  std::string world;  // the folder of the files dumped ("" the current one)
+  if (fs::is_directory(path, ec)) {
+    change_folder(path);
+    source.update_path = updfile::kUpdateFile;
+    if (terminal::file_exists(updfile::kPlayerFile)) source.player_path = updfile::kPlayerFile;
+  } else {
+    // A file: the layouts come from its folder, or from the current folder
+    // when its folder has none (git hands a textconv driver a temporary copy).
+    const fs::path file = fs::absolute(path, ec);
+    const fs::path folder = file.parent_path();
+    if (fs::exists(folder / editor::kLayoutFile, ec)) change_folder(folder);
+    (is_player_file(file) ? source.player_path : source.update_path) = file.string();
+    world = folder.string();
+  }
+  // Reading never waits for a writer; what it writes meanwhile may show here.
+  if (const auto writer = platform::world_writer(world))
+    platform::note("warning: " + *writer + " writes this world now; what it changes meanwhile may or may not show");
+  editor::load_field_layouts();
+  if (!source.player_path.empty()) editor::load_player_layout();
+  // Every world file read only: gvdump writes and creates nothing.
+  updfile::init_store(updfile::StoreAccess::ReadOnly);
+
+  dumper::NameIndex names;
+  const std::string names_from = !source.update_path.empty()                    ? source.update_path
+                                 : terminal::file_exists(updfile::kUpdateFile) ? updfile::kUpdateFile
+                                                                                : "";
+  if (!names_from.empty()) {
+    names = dumper::index_names(names_from);
+    source.names = &names;
+  }
+
+  std::string buffer;
+  auto flush = [&buffer] {
+    if (!buffer.empty() && std::fwrite(buffer.data(), 1, buffer.size(), stdout) != buffer.size())
+      platform::run_error(platform::dos::kDiskWrite, "standard output: cannot write");
+    buffer.clear();
+  };
+  dumper::write_dump(source, options, [&](std::string_view text) {
+    buffer.append(text);
+    if (buffer.size() >= (1u << 16)) flush();
+  });
+  flush();
+  // The text is the whole output: one that did not reach its file is a failed run.
+  if (std::fflush(stdout) != 0) platform::run_error(platform::dos::kDiskWrite, "standard output: cannot write");
+  return 0;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  const platform::ProgramInfo info{
+      .name = "gvdump",
+      .summary = "writes a world's records as text, one field to a line",
+      .usage = kUsage,
+      .takes_arguments = true,
+      .about =
+          "Writes every record of the update file in DIR (default: the current\n"
+          "directory), then its players, on standard output: a line naming each record,\n"
+          "then one line per field, the value as the editor shows it (texts quoted,\n"
+          "every byte that is not printable ASCII escaped) and, for a reference, the\n"
+          "name of what it refers to. With FILE, that update or player file alone, the\n"
+          "layouts from its folder or the current one (a git textconv driver).\n"
+          "--kind KIND (repeatable) and --block N choose records. Reads only.\n",
+      .files =
+          "  QFHUPDAT.DAT, QFHUSERS.DAT    the records and the players (read only)\n"
+          "  ZKT07-1.INF, ZKT07-1A.INF     the layouts (read only)\n",
+      .exit_status = "  0         the dump is written\n",
+      .screen = false,
+  };
+  return platform::run_program(info, argc, argv, run);
+}

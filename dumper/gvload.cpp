@@ -1,0 +1,147 @@
+// gvload: applies an edited dump back to the world (docs/dump.md). Checks the
+// whole text first; writes nothing unless every line is right.
+#include <unistd.h>
+
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <iostream>
+#include <iterator>
+#include <set>
+#include <sstream>
+#include <string>
+
+#include "dumper/dump_reader.h"
+#include "dumper/loader.h"
+#include "editor/layout.h"
+#include "platform/program.h"
+#include "platform/world_lock.h"
+#include "sorter/list_numbers.h"
+#include "terminal/text.h"
+#include "updfile/framing.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+constexpr const char* kUsage = "gvload [--dry-run] [DIR] [TEXT]";
+constexpr int kExitRefused = 1;
+
+std::string read_text(const std::string& path) {
+  if (path == "-") {
+    std::string text((std::istreambuf_iterator<char>(std::cin)), std::istreambuf_iterator<char>());
+    return text;
+  }
+  std::error_code ec;
+  if (!fs::is_regular_file(path, ec))
+    platform::run_error(fs::exists(path, ec) ? platform::dos::kAccessDenied : platform::dos::kFileNotFound,
+                        path + ": cannot read the text");
+  std::ifstream f(path, std::ios::binary);
+  std::stringstream ss;
+  ss << f.rdbuf();
+  if (!f && !f.eof()) platform::run_error(platform::dos::kDiskRead, path + ": cannot read the text");
+  return ss.str();
+}
+
+std::string plural(size_t n, const char* one, const char* many) { return std::to_string(n) + " " + (n == 1 ? one : many); }
+
+void say(const std::string& line) { std::fwrite((line + "\n").data(), 1, line.size() + 1, stdout); }
+
+void report(const dumper::LoadPlan& plan, bool dry_run) {
+  if (dry_run)
+    for (const dumper::Change& c : plan.changes)
+      say(c.file + " block " + std::to_string(c.block) + ": " + c.record + ": " + c.field + ": " + c.old_value +
+          " -> " + c.new_value);
+  if (plan.writes.empty()) {
+    say("Nothing to change: the world holds what the text says.");
+    return;
+  }
+  for (const char* file : {updfile::kUpdateFile, updfile::kPlayerFile}) {
+    const auto written = plan.writes.find(file);
+    const size_t blocks = written == plan.writes.end() ? 0 : written->second.size();
+    size_t fields = 0;
+    for (const dumper::Change& c : plan.changes) fields += c.file == file;
+    if (blocks)
+      say(std::string(dry_run ? "Would write " : "Wrote ") + plural(fields, "field", "fields") + " in " +
+          plural(blocks, "block", "blocks") + " of " + file + ".");
+  }
+  if (dry_run) say("Dry run: nothing written.");
+  if (plan.names_changed) say("Names or numbers changed: run gvsort to bring the name lists up to date.");
+}
+
+int run(int argc, char** argv) {
+  bool dry_run = false;
+  std::vector<std::string> positional;
+  for (int i = 1; i < argc; ++i) {
+    const std::string arg = argv[i];
+    if (arg == "--dry-run") dry_run = true;
+    else if (arg.size() > 1 && arg[0] == '-') platform::usage_error("unknown option '" + arg + "'");
+    else positional.push_back(arg);
+  }
+  if (positional.size() > 2) platform::usage_error("a folder and a text at most");
+  std::string dir = ".", text_path = "-";
+  std::error_code ec;
+  if (positional.size() == 2) {
+    dir = positional[0];
+    text_path = positional[1];
+  } else if (positional.size() == 1) {
+    (fs::is_directory(positional[0], ec) ? dir : text_path) = positional[0];
+  }
+  const std::string text_name = text_path == "-" ? "stdin" : text_path;
+  const std::string text = read_text(text_path);
+  if (::chdir(dir.c_str()) != 0)
+    platform::run_error(platform::dos::kPathNotFound, dir + ": cannot change to the folder");
+
+  // A writer of the world: one at a time, and the whole check under the lock.
+  if (!dry_run) platform::hold_world("", "gvload");
+  const dumper::ParsedDump dump = dumper::read_dump(text);
+  editor::load_field_layouts();
+  for (const dumper::TextRecord& r : dump.records)
+    if (r.kind == sorter::list::Players && terminal::file_exists(updfile::kPlayerFile)) {
+      editor::load_player_layout();
+      break;
+    }
+  const dumper::LoadPlan plan = dumper::plan_load(dump);
+  if (!plan.errors.empty()) {
+    for (const dumper::LineError& e : plan.errors)
+      std::fprintf(stderr, "%s:%d: %s\n", text_name.c_str(), e.line, e.what.c_str());
+    std::fprintf(stderr, "gvload: %s: nothing written\n", plural(plan.errors.size(), "error", "errors").c_str());
+    return kExitRefused;
+  }
+  if (!dry_run)
+    for (const std::string& told : dumper::apply_load(plan)) platform::note(told);
+  report(plan, dry_run);
+  if (std::fflush(stdout) != 0)
+    platform::run_error(platform::dos::kDiskWrite, "standard output: cannot write (the world is written)");
+  return 0;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  const platform::ProgramInfo info{
+      .name = "gvload",
+      .summary = "applies an edited gvdump text back to a world, all or nothing",
+      .usage = kUsage,
+      .takes_arguments = true,
+      .about =
+          "Reads a text in gvdump's format (TEXT, or standard input) and writes into the\n"
+          "world in DIR (default: the current directory) every field whose value in the\n"
+          "text differs from the file. Each record is matched by its block, kind and\n"
+          "number. Everything is checked first: every error is printed as TEXT:LINE and\n"
+          "nothing is written. --dry-run prints each change and writes nothing.\n",
+      .files =
+          "  QFHUPDAT.DAT, QFHUSERS.DAT    written in place, only the blocks that change\n"
+          "  ZKT07-1.INF, ZKT07-1A.INF     the layouts (read only)\n"
+          "  ZKT07-n.SRT                   for values given by name (read only)\n"
+          "  ZKT07.LCK                     the world's lock, held for the run (not with\n"
+          "                                --dry-run)\n"
+          "  FILE.gvdate                   FILE's date and time while FILE is rewritten;\n"
+          "                                one a killed run left is set back at start\n",
+      .exit_status = "  0         the text is applied (or, with --dry-run, would be)\n"
+                     "  1         the text has errors: nothing was written\n"
+                     "  73        another program writes the world (it is named on stderr)\n",
+      .screen = false,
+  };
+  return platform::run_program(info, argc, argv, run);
+}

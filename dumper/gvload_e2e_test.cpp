@@ -1,0 +1,344 @@
+// gvload as a user runs it: gvdump's text back into the world unchanged, an
+// edited text, and texts that must be refused with every file left alone.
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <fstream>
+#include <map>
+#include <random>
+#include <regex>
+#include <sstream>
+
+#include "testing/programs.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using gvtest::run_built;
+
+std::string slurp(const fs::path& p) {
+  std::ifstream f(p, std::ios::binary);
+  std::stringstream ss;
+  ss << f.rdbuf();
+  return ss.str();
+}
+
+void spill(const fs::path& p, std::string_view bytes) {
+  std::ofstream f(p, std::ios::binary | std::ios::trunc);
+  f.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+}
+
+// Every file of a folder: its bytes and its modification time to the nanosecond.
+struct FileState {
+  std::string bytes;
+  timespec modified{};
+  bool operator==(const FileState& o) const {
+    return bytes == o.bytes && modified.tv_sec == o.modified.tv_sec && modified.tv_nsec == o.modified.tv_nsec;
+  }
+};
+std::map<std::string, FileState> world_state(const fs::path& dir) {
+  std::map<std::string, FileState> out;
+  for (const auto& e : fs::directory_iterator(dir)) {
+    if (e.path().filename() == "ZKT07.LCK") continue;  // the writers' lock, not the world
+    struct stat st {};
+    stat(e.path().c_str(), &st);
+    out[e.path().filename()] = {slurp(e.path()), st.st_mtim};
+  }
+  return out;
+}
+
+std::string replaced(std::string s, const std::string& from, const std::string& to) {
+  for (size_t at = s.find(from); at != std::string::npos; at = s.find(from, at + to.size())) s.replace(at, from.size(), to);
+  return s;
+}
+
+struct Scratch {
+  fs::path path;
+  Scratch() {
+    std::string pattern = (fs::temp_directory_path() / "gvload-XXXXXX").string();
+    if (!mkdtemp(pattern.data())) throw std::runtime_error("mkdtemp failed");
+    path = pattern;
+  }
+  ~Scratch() {
+    std::error_code ec;
+    fs::remove_all(path, ec);
+  }
+};
+
+class GvloadTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    world_ = dir_.path / "world";
+    fs::create_directory(world_);
+    for (const auto& e : fs::directory_iterator(gvtest::sample_world())) fs::copy(e.path(), world_ / e.path().filename());
+  }
+  std::string dump(const fs::path& where) {
+    const gvtest::Ran r = run_built(where, "gvdump");
+    EXPECT_EQ(r.code, 0) << r.err;
+    return r.out;
+  }
+  gvtest::Ran load(const fs::path& where, const std::string& text, std::vector<std::string> args = {}) {
+    spill(dir_.path / "edit.dump", text);
+    args.push_back((dir_.path / "edit.dump").string());
+    return run_built(where, "gvload", "", args);
+  }
+  // The same through stdin, as in gvdump | gvload.
+  gvtest::Ran piped(const fs::path& where, const std::string& text) { return run_built(where, "gvload", text); }
+
+  Scratch dir_;
+  fs::path world_;
+};
+
+// Overwrites bytes of the records' blocks past their numbers with random ones,
+// and one texts record with a text that fills its block: what a damaged world
+// may hold in its fields. Record starts, types and numbers stay.
+void damage(const fs::path& file, uint32_t seed, int32_t text_block) {
+  std::string bytes = slurp(file);
+  std::mt19937 rng(seed);
+  for (size_t b = 2; b * 2048 < bytes.size(); ++b) {
+    if (static_cast<uint8_t>(bytes[b * 2048 + 5]) != 0x80 || rng() % 3) continue;
+    for (int i = 0; i < 40; ++i) bytes[b * 2048 + 13 + rng() % 2035] = static_cast<char>(rng());
+  }
+  if (text_block)
+    for (size_t i = 22; i < 2048; ++i) bytes[static_cast<size_t>(text_block - 1) * 2048 + i] = static_cast<char>(0x41 + rng() % 26);
+  spill(file, bytes);
+}
+
+TEST_F(GvloadTest, ItsOwnDumpChangesNoByteAndNoFileTime) {
+  const auto before = world_state(world_);
+  const gvtest::Ran r = piped(world_, dump(world_));
+  EXPECT_EQ(r.code, 0) << r.err;
+  EXPECT_EQ(r.out, "Nothing to change: the world holds what the text says.\n");
+  EXPECT_TRUE(world_state(world_) == before);
+}
+
+TEST_F(GvloadTest, ADamagedWorldsDumpRestoresEveryFieldOfTheWholeWorld) {
+  fs::create_directory(dir_.path / "damaged");
+  for (const auto& e : fs::directory_iterator(world_)) fs::copy(e.path(), dir_.path / "damaged" / e.path().filename());
+  for (uint32_t seed : {1u, 2u, 3u}) {
+    damage(dir_.path / "damaged" / "QFHUPDAT.DAT", seed, 140);
+    damage(dir_.path / "damaged" / "QFHUSERS.DAT", seed, 0);
+    const std::string text = dump(dir_.path / "damaged");
+    // Its own dump leaves the damaged world as it is ...
+    const auto damaged = world_state(dir_.path / "damaged");
+    EXPECT_EQ(piped(dir_.path / "damaged", text).code, 0);
+    EXPECT_TRUE(world_state(dir_.path / "damaged") == damaged) << seed;
+    // ... and brings the sound world to the same text, every field's bytes.
+    const gvtest::Ran r = piped(world_, text);
+    EXPECT_EQ(r.code, 0) << r.err;
+    EXPECT_TRUE(dump(world_) == text) << seed;
+  }
+}
+
+TEST_F(GvloadTest, TheLargeWorldsDumpChangesNothing) {
+  const fs::path large = dir_.path / "large";
+  ASSERT_EQ(run_built(dir_.path, "gvworld", "", {"--large", large.string()}).code, 0);
+  struct stat st {};
+  stat((large / "QFHUPDAT.DAT").c_str(), &st);
+  const std::string before = slurp(large / "QFHUPDAT.DAT");
+  const gvtest::Ran r = piped(large, dump(large));
+  EXPECT_EQ(r.code, 0) << r.err;
+  EXPECT_EQ(r.out, "Nothing to change: the world holds what the text says.\n");
+  struct stat after {};
+  stat((large / "QFHUPDAT.DAT").c_str(), &after);
+  EXPECT_TRUE(slurp(large / "QFHUPDAT.DAT") == before);
+  EXPECT_EQ(after.st_mtim.tv_nsec, st.st_mtim.tv_nsec);
+  EXPECT_EQ(after.st_mtim.tv_sec, st.st_mtim.tv_sec);
+}
+
+TEST_F(GvloadTest, AnEditedDumpComesBackAsEditedAndOnlyThoseBytesChange) {
+  const std::string original = dump(world_);
+  const std::string before = slurp(world_ / "QFHUPDAT.DAT");
+  const std::string users_before = slurp(world_ / "QFHUSERS.DAT");
+  // Item 1 (block 87): a number, a text (its name, everywhere it shows), a
+  // reference given by name; player 1 (block 5): a number.
+  std::string edited = replaced(original, "Rusted Sword", "Blunt Sword");
+  const size_t item = edited.find("\nitem 1 \"Blunt Sword\" at block 87\n");
+  ASSERT_NE(item, std::string::npos);
+  edited.replace(edited.find("  PRICE = 15\n", item), 13, "  PRICE = 77\n");
+  const size_t spell = edited.find("  CAST SPELL # = 0  -> none\n", item);
+  edited.replace(spell, 28, "  CAST SPELL # = -> spell \"Mend Flesh\"\n");
+  const size_t player = edited.find("\nplayer 1 ");
+  edited.replace(edited.find("  GOLD = ", player), edited.find('\n', edited.find("  GOLD = ", player)) - edited.find("  GOLD = ", player), "  GOLD = 999999");
+
+  const gvtest::Ran dry = load(world_, edited, {"--dry-run"});
+  EXPECT_EQ(dry.code, 0) << dry.err;
+  EXPECT_NE(dry.out.find("QFHUPDAT.DAT block 87: item 1 \"Rusted Sword\": PRICE: 15 -> 77\n"), std::string::npos) << dry.out;
+  EXPECT_NE(dry.out.find("Dry run: nothing written.\n"), std::string::npos);
+  EXPECT_TRUE(slurp(world_ / "QFHUPDAT.DAT") == before);
+
+  const gvtest::Ran r = load(world_, edited);
+  EXPECT_EQ(r.code, 0) << r.err;
+  EXPECT_NE(r.out.find("Wrote 3 fields in 1 block of QFHUPDAT.DAT.\n"), std::string::npos) << r.out;
+  EXPECT_NE(r.out.find("Wrote 1 field in 1 block of QFHUSERS.DAT.\n"), std::string::npos) << r.out;
+  EXPECT_NE(r.out.find("run gvsort"), std::string::npos) << r.out;
+  // Dumped again: the edited text, the reference given by name now written as
+  // its number and name.
+  EXPECT_TRUE(dump(world_) == replaced(edited, "  CAST SPELL # = -> spell \"Mend Flesh\"\n",
+                                       "  CAST SPELL # = 3  -> spell 3 \"Mend Flesh\"\n"));
+  // The files differ exactly in those fields' bytes.
+  const std::string after = slurp(world_ / "QFHUPDAT.DAT");
+  ASSERT_EQ(after.size(), before.size());
+  std::vector<size_t> changed;
+  for (size_t i = 0; i < before.size(); ++i)
+    if (before[i] != after[i]) changed.push_back(i);
+  const size_t block = 86 * 2048;
+  for (size_t i : changed) {
+    const size_t p = i - block + 1;  // the position in block 87
+    const bool in_fields = (p >= 16 && p < 46) || (p >= 50 && p < 54) || (p >= 72 && p < 74);
+    EXPECT_TRUE(i >= block && i < block + 2048 && in_fields) << "byte " << i;
+  }
+  EXPECT_FALSE(changed.empty());
+  const std::string users_after = slurp(world_ / "QFHUSERS.DAT");
+  size_t users_changed = 0;
+  for (size_t i = 0; i < users_before.size(); ++i) users_changed += users_before[i] != users_after[i];
+  EXPECT_GE(users_changed, 1u);
+  EXPECT_LE(users_changed, 4u);
+}
+
+// In every record, its first plain number field after NUMBER becomes 1, or 2
+// where it was 1 (a value that fits every width), as bench/gvload_bench.sh
+// changes the large world.
+std::string with_every_record_changed(const std::string& text, int& records) {
+  static const std::regex plain_number(R"(^  [^"]* = [0-9]+$)");
+  std::stringstream in(text);
+  std::string line, out;
+  bool fresh = false;
+  records = 0;
+  while (std::getline(in, line)) {
+    if (!line.empty() && line[0] >= 'a' && line[0] <= 'z') {
+      fresh = true;
+    } else if (fresh && std::regex_match(line, plain_number) && line.rfind("  NUMBER = ", 0) != 0) {
+      const size_t at = line.find(" = ") + 3;
+      line = line.substr(0, at) + (line.substr(at) == "1" ? "2" : "1");
+      fresh = false;
+      ++records;
+    }
+    out += line + "\n";
+  }
+  return out;
+}
+
+// Many blocks of both files written in one run: each file's as one rewrite,
+// which leaves every file's time as it was and no intent file behind.
+TEST_F(GvloadTest, AChangeInEveryRecordIsWrittenAndEveryFileKeepsItsTime) {
+  const auto before = world_state(world_);
+  int records = 0;
+  const std::string edited = with_every_record_changed(dump(world_), records);
+  ASSERT_GT(records, 100);
+  const gvtest::Ran r = load(world_, edited);
+  ASSERT_EQ(r.code, 0) << r.err;
+  EXPECT_EQ(r.err, "");
+  EXPECT_NE(r.out.find(" blocks of QFHUPDAT.DAT.\n"), std::string::npos) << r.out;
+  EXPECT_NE(r.out.find(" blocks of QFHUSERS.DAT.\n"), std::string::npos) << r.out;
+  const auto after = world_state(world_);
+  ASSERT_EQ(after.size(), before.size());  // no intent file or other file left
+  for (const auto& [name, state] : before) {
+    SCOPED_TRACE(name);
+    ASSERT_TRUE(after.count(name));
+    EXPECT_EQ(after.at(name).modified.tv_sec, state.modified.tv_sec);
+    EXPECT_EQ(after.at(name).modified.tv_nsec, state.modified.tv_nsec);
+    EXPECT_EQ(after.at(name).bytes.size(), state.bytes.size());
+    if (name != "QFHUPDAT.DAT" && name != "QFHUSERS.DAT") {
+      EXPECT_TRUE(after.at(name).bytes == state.bytes);
+    }
+  }
+  EXPECT_TRUE(dump(world_) == edited);
+}
+
+// A dry run only reads: it works on a world that may not be written.
+TEST_F(GvloadTest, ADryRunWorksOnAReadOnlyWorldAndTouchesNothing) {
+  int records = 0;
+  const std::string edited = with_every_record_changed(dump(world_), records);
+  const fs::path text = dir_.path / "edit.dump";
+  spill(text, edited);
+  const auto before = world_state(world_);
+  const auto read_only = fs::perms::owner_read | fs::perms::group_read | fs::perms::others_read;
+  const auto folder = read_only | fs::perms::owner_exec | fs::perms::group_exec | fs::perms::others_exec;
+  for (const auto& e : fs::directory_iterator(world_)) fs::permissions(e.path(), read_only);
+  fs::permissions(world_, folder);
+  fs::permissions(dir_.path, fs::perms::others_exec | fs::perms::group_exec, fs::perm_options::add);
+  fs::permissions(text, read_only);
+  // Root may write any file: the run is then as nobody, who cannot.
+  gvtest::Command c{gvtest::built_program("gvload"), {"--dry-run", text.string()}, world_};
+  if (geteuid() == 0) {
+    c.args.insert(c.args.begin(), {"--reuid=65534", "--regid=65534", "--clear-groups", c.program});
+    c.program = "setpriv";
+  }
+  const gvtest::Ran r = gvtest::run(c);
+  fs::permissions(world_, fs::perms::owner_all, fs::perm_options::add);
+  EXPECT_EQ(r.code, 0) << r.err;
+  std::stringstream out(r.out);
+  int changes = 0;
+  for (std::string line; std::getline(out, line);)
+    changes += line.rfind("QFHUPDAT.DAT block ", 0) == 0 || line.rfind("QFHUSERS.DAT block ", 0) == 0;
+  EXPECT_EQ(changes, records);
+  EXPECT_NE(r.out.find("Dry run: nothing written.\n"), std::string::npos) << r.out;
+  EXPECT_TRUE(world_state(world_) == before);
+}
+
+struct BadText {
+  const char* what;
+  std::string lines;  // after a valid change of item 1's price on line 3
+  int line;           // the line the error names
+  const char* says;
+};
+
+void PrintTo(const BadText& c, std::ostream* os) { *os << c.what; }
+
+class BadTexts : public GvloadTest, public ::testing::WithParamInterface<BadText> {};
+
+TEST_P(BadTexts, AreRefusedWithTheirLineAndLeaveEveryFileAsItWas) {
+  const BadText& c = GetParam();
+  if (std::string(c.what) == "NameListMissing") {
+    fs::remove(world_ / "ZKT07-6.SRT");
+  }
+  const auto before = world_state(world_);
+  const std::string text = "# gvdump 1\nitem 1 \"Rusted Sword\" at block 87\n  PRICE = 77\n" + c.lines;
+  const gvtest::Ran r = load(world_, text);
+  EXPECT_EQ(r.code, 1);
+  const std::string where = (dir_.path / "edit.dump").string() + ":" + std::to_string(c.line) + ": ";
+  EXPECT_NE(r.err.find(where), std::string::npos) << r.err;
+  EXPECT_NE(r.err.find(c.says), std::string::npos) << r.err;
+  EXPECT_NE(r.err.find("nothing written"), std::string::npos) << r.err;
+  EXPECT_EQ(r.out, "");
+  EXPECT_TRUE(world_state(world_) == before);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, BadTexts,
+    ::testing::Values(
+        BadText{"LineThatDoesNotParse", "  PRICE 78\n", 4, "NAME = VALUE"},
+        BadText{"NotARecordLine", "dragon 1 \"Smaug\" at block 90\n", 4, "not a record's first line"},
+        BadText{"UnknownField", "  COLOUR = 3\n", 4, "no field COLOUR"},
+        BadText{"NumberOutOfRange", "  WEIGHT = 70000\n", 4, "out of range"},
+        BadText{"OneByteNegative", "  LEVEL = -1\n", 4, "out of range"},
+        BadText{"NotANumber", "  WEIGHT = heavy\n", 4, "is not a number"},
+        BadText{"TextTooLong", "  NAME = \"" + std::string(30, 'x') + "\" padded\n", 4, "the field holds 29"},
+        BadText{"BadEscape", "  NAME = \"a\\qb\"\n", 4, "unknown escape"},
+        BadText{"RecordOfAnotherWorld", "item 2 \"Yew Shortbow\" at block 89\n", 4, "block 89 holds item 3"},
+        BadText{"BlockOutsideTheFile", "item 1 \"x\" at block 9999\n", 4, "outside QFHUPDAT.DAT's 151 blocks"},
+        BadText{"BlockGivenTwice", "item 1 \"Rusted Sword\" at block 87\n", 4, "given twice (first at line 2)"},
+        BadText{"NameNotInTheList", "  CAST SPELL # = -> spell \"Fireball\"\n", 4, "no spell is named \"Fireball\""},
+        BadText{"NameNotUnique", "  TYPE = -> item type \"  Unknown Type\"\n", 4, "2 entries are named"},
+        BadText{"NameOfAnotherKind", "  CAST SPELL # = -> item \"Bone Key\"\n", 4, "refers to spell records"},
+        BadText{"NameListMissing", "  CAST SPELL # = -> spell \"Mend Flesh\"\n", 4, "ZKT07-6.SRT is missing: run gvsort"},
+        BadText{"UnusableOrFieldGivenByNameThatIsNoReference", "  WEIGHT = -> item \"Bone Key\"\n", 4, "refers to no list"},
+        BadText{"PlayerBeforeBlockFive", "player 1 \"x\" at block 2\n", 4, "players begin at block 5"}),
+    [](const auto& info) { return std::string(info.param.what); });
+
+TEST_F(GvloadTest, EveryErrorIsReportedNotOnlyTheFirst) {
+  const auto before = world_state(world_);
+  const gvtest::Ran r = load(world_, "item 1 \"Rusted Sword\" at block 87\n  PRICE = x\n  WEIGHT = 70000\n"
+                                     "item 3 \"x\" at block 88\n");
+  EXPECT_EQ(r.code, 1);
+  const std::string f = (dir_.path / "edit.dump").string();
+  EXPECT_NE(r.err.find(f + ":2: "), std::string::npos) << r.err;
+  EXPECT_NE(r.err.find(f + ":3: "), std::string::npos) << r.err;
+  EXPECT_NE(r.err.find(f + ":4: block 88 holds item 2"), std::string::npos) << r.err;
+  EXPECT_NE(r.err.find("3 errors"), std::string::npos) << r.err;
+  EXPECT_TRUE(world_state(world_) == before);
+}
+
+}  // namespace

@@ -1,0 +1,114 @@
+#include "dumper/names.h"
+
+#include <vector>
+
+#include "dumper/text_form.h"
+#include "editor/lookup_rules.h"
+#include "sorter/labels.h"
+#include "sorter/list_numbers.h"
+#include "sorter/name_list.h"
+#include "sorter/record_name.h"
+#include "updfile/block_store.h"
+
+namespace dumper {
+
+namespace {
+
+namespace list = sorter::list;
+
+struct KindWords {
+  int list;
+  const char* singular;
+  const char* plural;
+};
+
+constexpr KindWords kKinds[] = {
+    {list::Races, "race", "races"},         {list::Classes, "class", "classes"},
+    {list::Rooms, "room", "rooms"},         {list::Shops, "shop", "shops"},
+    {list::Items, "item", "items"},         {list::Spells, "spell", "spells"},
+    {list::Monsters, "monster", "monsters"}, {list::Messages, "message", "messages"},
+    {list::Texts, "text", "texts"},         {list::Actions, "action", "actions"},
+    {list::Players, "player", "players"},   {list::Abilities, "ability", "abilities"},
+    {list::Areas, "area", "areas"},         {list::ItemTypes, "item type", "item types"},
+    {list::Coins, "coin", "coins"},         {list::WornSlots, "worn slot", "worn slots"},
+};
+
+const sorter::LabelTable& labels(int n) {
+  static const std::array<sorter::LabelTable, 5> tables = {
+      sorter::label_table(list::Abilities), sorter::label_table(list::Areas), sorter::label_table(list::ItemTypes),
+      sorter::label_table(list::Coins), sorter::label_table(list::WornSlots)};
+  return tables[static_cast<size_t>(n - list::Abilities)];
+}
+
+bool is_label_list(int n) { return n >= list::Abilities && n <= list::kLast; }
+
+}  // namespace
+
+std::string_view kind_word(int n) {
+  for (const KindWords& k : kKinds)
+    if (k.list == n) return k.singular;
+  return "record";
+}
+
+int kind_of_word(std::string_view word) {
+  for (const KindWords& k : kKinds)
+    if (k.list <= list::Players && (word == k.singular || word == k.plural)) return k.list;
+  return 0;
+}
+
+int referred_list(const editor::Descriptor& d, uint8_t block_type, int record_type) {
+  const std::vector<int> kinds = editor::lookup_kinds(d.name, block_type, record_type);
+  return kinds.empty() ? 0 : kinds.back();
+}
+
+std::optional<RecordKey> record_key(BlockView block, int type) {
+  const std::optional<sorter::Position> p =
+      type == list::Players ? std::optional<sorter::Position>(sorter::kPlayerPosition) : sorter::position_of(type);
+  if (!p || !p->listed) return std::nullopt;
+  // The name as far as a list holds it: long texts records would fill a line.
+  std::string name = sorter::record_name(block, type, p->name_offset).substr(0, sorter::kListNameWidth);
+  return RecordKey{platform::get_i16(block, p->number_offset), std::move(name)};
+}
+
+NameIndex index_names(const std::string& update_path) {
+  NameIndex index;
+  updfile::Block b{};
+  const int32_t count = updfile::block_count(update_path);
+  for (int32_t n = 1; n <= count; ++n) {
+    updfile::read_block(update_path, n, b);
+    if (!updfile::is_record_start(b)) continue;
+    const int type = updfile::record_type(b);
+    if (!updfile::is_known_type(type)) continue;
+    const std::optional<RecordKey> key = record_key(b, type);
+    if (key) index.records[static_cast<size_t>(type)].try_emplace(key->number, NamedRecord{n, key->name});
+  }
+  return index;
+}
+
+std::string reference_note(const NameIndex& index, int n, int32_t value) {
+  // "KIND NUMBER", then the name quoted; "no KIND NUMBER" when there is none.
+  const auto named = [n, value](const std::string* name) {
+    std::string out = name ? "" : "no ";
+    out += kind_word(n);
+    out += ' ';
+    out += std::to_string(value);
+    if (name) {
+      out += ' ';
+      append_quoted(out, *name, 0);
+    }
+    return out;
+  };
+  if (is_label_list(n)) {
+    const sorter::LabelTable& t = labels(n);
+    if (value < t.first_written || value >= static_cast<int32_t>(t.texts.size())) return named(nullptr);
+    return named(&t.texts[static_cast<size_t>(value)]);
+  }
+  if (value == 0) return "none";
+  if (n < 1 || n > updfile::kTypeCount) return named(nullptr);
+  const auto& records = index.records[static_cast<size_t>(n)];
+  const auto it = value >= INT16_MIN && value <= INT16_MAX ? records.find(static_cast<int16_t>(value)) : records.end();
+  if (it == records.end()) return named(nullptr);
+  return named(&it->second.name);
+}
+
+}  // namespace dumper

@@ -1,0 +1,61 @@
+// Names of the records and labels that reference fields point at, as gvdump
+// writes them and the editor shows them with F6. Record names come from the
+// update file itself (the first record start of that kind and number, its
+// name where the sort utility reads it), label names from the label tables;
+// so names are right even where gvsort has not run since the last change.
+#pragma once
+#include <array>
+#include <cstdint>
+#include <optional>
+#include <span>
+#include <string>
+#include <string_view>
+#include <unordered_map>
+
+#include "editor/layout.h"
+#include "updfile/framing.h"
+
+namespace dumper {
+
+// A block of the update file or the player file, as the block store reads it.
+using BlockView = std::span<const uint8_t, updfile::kBlockSize>;
+
+// The word for the records or labels of a list (1-16): "race", "item type".
+std::string_view kind_word(int list);
+// Record kinds by word, singular or plural ("item", "items", "players"):
+// the list number 1-11, or 0.
+int kind_of_word(std::string_view word);
+
+// The list a reference field names: that of the last look-up kind that
+// matches, as the field edit stores the last picker's answer; 0 for a field
+// that is no reference.
+int referred_list(const editor::Descriptor& d, uint8_t block_type, int record_type);
+
+struct NamedRecord {
+  int32_t block = 0;
+  std::string name;
+};
+
+// The records of an update file by kind (1-10) and number.
+struct NameIndex {
+  std::array<std::unordered_map<int16_t, NamedRecord>, 11> records;
+};
+
+// A record start's number and name where the sort utility reads them, the
+// name cut to the 40 characters a list holds (rooms, which it never lists,
+// have neither: nothing).
+struct RecordKey {
+  int16_t number = 0;
+  std::string name;
+};
+std::optional<RecordKey> record_key(BlockView block, int type);
+
+// Every record start of kinds 1-10 in the file, read through the block
+// store; the first of each kind and number wins.
+NameIndex index_names(const std::string& update_path);
+
+// What a reference's value names: `spell 3 "Mend Flesh"`, or `none` for 0
+// in a list of records, or `no spell 99` when nothing of that number exists.
+std::string reference_note(const NameIndex& index, int list, int32_t value);
+
+}  // namespace dumper

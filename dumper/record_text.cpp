@@ -1,0 +1,159 @@
+#include "dumper/record_text.h"
+
+#include <algorithm>
+#include <array>
+
+#include "dumper/text_form.h"
+#include "editor/field_forms.h"
+#include "sorter/list_numbers.h"
+#include "terminal/text.h"
+
+namespace dumper {
+
+namespace {
+
+constexpr int kFirstPiece = 3;
+
+bool is_number_width(uint8_t w) { return w == 1 || w == 2 || w == 4; }
+
+bool pieces_in_a_row(int count) {
+  for (int s = kFirstPiece; s <= count; ++s)
+    if (editor::descriptor(editor::kTextsType, s).position != editor::kTextStart + editor::kTextPiece * (s - kFirstPiece))
+      return false;
+  return true;
+}
+
+// Printable ASCII with no space at either end, no two spaces and no " = "
+// in it, and not beginning like a quoted name or a comment. (A space is never
+// the last byte here, so the two bytes after one are in the name or its end.)
+bool plain_name(const std::string& name) {
+  if (name.empty() || name.front() == ' ' || name.back() == ' ' || name.front() == '"' || name.front() == '#')
+    return false;
+  for (size_t i = 0; i < name.size(); ++i) {
+    const auto c = static_cast<uint8_t>(name[i]);
+    if (c < 32 || c > 126) return false;
+    if (c == ' ' && (name[i + 1] == ' ' || (name[i + 1] == '=' && name[i + 2] == ' '))) return false;
+  }
+  return true;
+}
+
+// The list a number field of layout slot s refers to. The look-up rules scan
+// the field's name for each of their words, and a dump asks the same few
+// hundred slots again and again: the answer is kept per slot with the name
+// and block type it was worked out for, so that a texts layout fitted anew or
+// layouts loaded anew are asked again.
+int slot_list(int table, int s, const editor::Descriptor& d, uint8_t block_type, int kind) {
+  struct Kept {
+    bool valid = false;
+    std::string name;
+    uint8_t block_type = 0;
+    int list = 0;
+  };
+  static std::array<std::array<Kept, editor::kMaxPlayerFields + 1>, editor::kPlayerTable + 1> kept;
+  if (table < 1 || table > editor::kPlayerTable || s < 1 || s > editor::kMaxPlayerFields)
+    return referred_list(d, block_type, kind);
+  Kept& k = kept[static_cast<size_t>(table)][static_cast<size_t>(s)];
+  if (!k.valid || k.block_type != block_type || k.name != d.name)
+    k = {true, d.name, block_type, referred_list(d, block_type, kind)};
+  return k.list;
+}
+
+void append_field_name(std::string& out, const std::string& name) {
+  if (plain_name(name)) out += name;
+  else out += quote(name, 0);
+}
+
+}  // namespace
+
+int record_kind(BlockView block, bool player_file) {
+  if (!updfile::is_record_start(block)) return 0;
+  if (player_file) return sorter::list::Players;
+  const int type = updfile::record_type(block);
+  return updfile::is_known_type(type) ? type : 0;
+}
+
+int layout_table(int kind) { return kind == sorter::list::Players ? editor::kPlayerTable : kind; }
+
+int character_base(int kind) { return kind == editor::kTextsType ? 32 : 0; }
+
+Header record_header(BlockView block, int kind) {
+  Header h;
+  h.kind = kind;
+  if (const std::optional<RecordKey> key = record_key(block, kind)) {
+    h.number = key->number;
+    h.name = key->name;
+  } else {
+    h.number = updfile::record_number(block);
+    h.name = editor::display_form(block, editor::descriptor(layout_table(kind), 3), 0);
+  }
+  return h;
+}
+
+std::string header_line(const Header& h, int32_t block) {
+  return std::string(kind_word(h.kind)) + " " + std::to_string(h.number) + " " + quote(h.name, 0) + " at block " +
+         std::to_string(block);
+}
+
+std::string field_value(BlockView block, const editor::Descriptor& d, int base) {
+  if (!editor::field_usable(d)) return "(unusable)";
+  if (is_number_width(d.width)) return editor::display_form(block, d, base);
+  return text_value(block.subspan(d.position - 1u, d.width), base);
+}
+
+JoinedText joined_text(BlockView block) {
+  const int z = editor::text_terminator(block);  // 2049 when the text fills the block
+  JoinedText t;
+  const size_t first = editor::kTextStart - 1;
+  t.text.assign(block.begin() + first, block.begin() + (z - 1));
+  if (z + 1 <= updfile::kBlockSize) {
+    const char after = static_cast<char>(block[static_cast<size_t>(z)]);  // position z + 1
+    if (after != 0) t.tail = std::string(1, after);
+  }
+  return t;
+}
+
+std::vector<FieldLine> record_fields(BlockView block, int kind) {
+  const int table = layout_table(kind);
+  const int base = character_base(kind);
+  const bool texts = kind == editor::kTextsType;
+  if (texts) editor::apply_text_layout(editor::text_terminator(block));
+  const int count = editor::field_count(table);
+  const bool join = texts && count >= kFirstPiece && pieces_in_a_row(count);
+  std::vector<FieldLine> lines;
+  lines.reserve(static_cast<size_t>(std::max(count, 0)));
+  for (int s = 1; s <= count; ++s) {
+    if (join && s == kFirstPiece) {
+      const JoinedText t = joined_text(block);
+      lines.push_back({kJoinedTextField, kJoinedText,
+                       text_parts_value(t.text, t.tail.empty() ? Rest::Zeros : Rest::Tail, t.tail, base), 0});
+      break;
+    }
+    const editor::Descriptor d = editor::descriptor(table, s);
+    FieldLine f{s, d.name, field_value(block, d, base), 0};
+    if (editor::field_usable(d) && is_number_width(d.width))
+      f.list = slot_list(table, s, d, updfile::record_type(block), kind);
+    lines.push_back(std::move(f));
+  }
+  return lines;
+}
+
+std::string field_name_text(const std::string& name) { return plain_name(name) ? name : quote(name, 0); }
+
+void append_field_line(std::string& out, const FieldLine& f, const NameIndex* names) {
+  out += "  ";
+  append_field_name(out, f.name);
+  out += " = ";
+  out += f.value;
+  if (names && f.list) {
+    out += "  -> ";
+    out += reference_note(*names, f.list, terminal::text_to_number(f.value));
+  }
+}
+
+std::string field_line(const FieldLine& f, const NameIndex* names) {
+  std::string line;
+  append_field_line(line, f, names);
+  return line;
+}
+
+}  // namespace dumper

@@ -1,0 +1,65 @@
+// One record as text: its header line and its field lines, as gvdump writes
+// them and gvload compares them. The layouts are the editor's, loaded.
+#pragma once
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "dumper/names.h"
+#include "editor/layout.h"
+
+namespace dumper {
+
+constexpr const char* kJoinedText = "TEXT";  // the line of a texts record's pieces joined
+constexpr int kJoinedTextField = 0;          // its descriptor number in a FieldLine
+
+// The record kind of a block: its type byte in the update file (1-10; 0 when
+// it starts no record of a known type), players (11) in the player file.
+int record_kind(BlockView block, bool player_file);
+
+// The layout table of a kind, its character base, the type given to the
+// look-ups (the editors' record type).
+int layout_table(int kind);
+int character_base(int kind);
+
+struct Header {
+  int kind = 0;
+  int16_t number = 0;
+  std::string name;
+};
+// Kind, number and name of the record a block starts: the number and name
+// where the sort utility reads them; rooms, which it does not list, show the
+// number at offsets 11-12 and their title field.
+Header record_header(BlockView block, int kind);
+std::string header_line(const Header& h, int32_t block);
+
+struct FieldLine {
+  int descriptor = 0;    // 1-based; kJoinedTextField for a texts record's text
+  std::string name;      // the layout's name, as stored
+  std::string value;     // the value as written (no note)
+  int list = 0;          // for a number that refers to a list: the list
+};
+// The record's fields in layout order. For texts, the text layout rule is
+// applied to the block first and the pieces are one line, TEXT, when they
+// lie one after another as the rule expects.
+std::vector<FieldLine> record_fields(BlockView block, int kind);
+// A field's value (as in FieldLine::value).
+std::string field_value(BlockView block, const editor::Descriptor& d, int base);
+
+// The field's name as written: as it is, or quoted where it is not plain.
+std::string field_name_text(const std::string& name);
+// "  NAME = VALUE", with "  -> note" when names are given and it refers.
+std::string field_line(const FieldLine& f, const NameIndex* names);
+// The same, appended to out.
+void append_field_line(std::string& out, const FieldLine& f, const NameIndex* names);
+
+// The bytes of a texts record's TEXT: from position 23 to its terminator, and
+// the one byte after it that the last piece holds.
+struct JoinedText {
+  std::string text;
+  std::string tail;  // at most one byte
+};
+JoinedText joined_text(BlockView block);
+
+}  // namespace dumper

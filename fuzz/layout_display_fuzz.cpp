@@ -1,0 +1,143 @@
+// The layout files and a block's display. The input:
+//   [table t: byte % 20 + 1][field count][u16 length L][K][K keys]
+//   [L bytes: the table's descriptors][the rest: the block, zeros after it]
+// Table 11 is the player layout (ZKT07-1A.INF), any other a table of
+// ZKT07-1.INF; both files are written whole and loaded as the editor loads
+// them. Every field of the table then goes through its display, edit and
+// store forms, and the block is shown in its record editor (types 1-10 in
+// QFHUPDAT.DAT block 3, players in QFHUSERS.DAT block 5) driven by the keys.
+//
+// What must hold: a store changes no byte outside its field, and none at all
+// for a field that cannot be shown; a display form is no longer than its
+// field, an edit form of a text exactly as long.
+#include <algorithm>
+#include <cstddef>
+#include <cstdint>
+#include <string>
+
+#include "editor/field_forms.h"
+#include "editor/layout.h"
+#include "editor/lookup_rules.h"
+#include "editor/record_editor.h"
+#include "editor/value.h"
+#include "fuzz/fuzz_support.h"
+#include "platform/keyboard.h"
+#include "updfile/block_store.h"
+#include "updfile/type_index.h"
+
+namespace {
+
+using editor::Descriptor;
+
+constexpr size_t kPlayerCountOffset = 5500;
+constexpr int32_t kRecordBlock = 3;
+constexpr int32_t kPlayerBlock = 5;
+
+void check_only_field_changed(const updfile::Block& before, const updfile::Block& after, const Descriptor& d,
+                              const char* store) {
+  if (!editor::field_usable(d)) {
+    if (before != after) fuzz::fail(std::string(store) + " changed a field that cannot be shown");
+    return;
+  }
+  const auto lo = static_cast<ptrdiff_t>(d.position - 1), hi = lo + d.width;  // the field: [lo, hi)
+  if (!std::equal(before.begin(), before.begin() + lo, after.begin()) ||
+      !std::equal(before.begin() + hi, before.end(), after.begin() + hi))
+    fuzz::fail(std::string(store) + " changed a byte outside its field");
+}
+
+void check_forms(const updfile::Block& block, const Descriptor& d, int base, int record_type) {
+  const std::string shown = editor::display_form(block, d, base);
+  const std::string edited = editor::edit_form(block, d, base);
+  if (d.width >= 5 && shown.size() > d.width) fuzz::fail("a display form longer than its field");
+  if (d.width >= 5 && editor::field_usable(d) && edited.size() != d.width)
+    fuzz::fail("an edit form not as long as its field");
+  editor::field_number(block, d, base);
+  editor::entry_width(d);
+  editor::lookup_kinds(d.name, updfile::record_type(block), record_type);
+
+  updfile::Block work = block;
+  editor::store_answer(work, d, shown);
+  check_only_field_changed(block, work, d, "store_answer");
+  work = block;
+  editor::store_picked(work, d, static_cast<uint16_t>(editor::field_number(block, d, base)));
+  check_only_field_changed(block, work, d, "store_picked");
+  work = block;
+  editor::store_line(work, d, edited, base, record_type);
+  check_only_field_changed(block, work, d, "store_line");
+}
+
+void write_layouts(int table, uint8_t count, std::string_view descriptors) {
+  std::vector<uint8_t> fields = editor::empty_layout_file();
+  std::vector<uint8_t> player = editor::empty_player_layout_file();
+  if (table == editor::kPlayerTable) {
+    std::copy_n(descriptors.begin(), std::min(descriptors.size(), kPlayerCountOffset), player.begin());
+    player[kPlayerCountOffset] = count;
+  } else {
+    const size_t at = editor::kTableOffset + editor::kTableSize * static_cast<size_t>(table - 1);
+    std::copy_n(descriptors.begin(), std::min(descriptors.size(), editor::kTableSize), fields.begin() + at);
+    fields[editor::kCountOffset + static_cast<size_t>(table)] = count;
+  }
+  fuzz::write_file(editor::kLayoutFile, {reinterpret_cast<const char*>(fields.data()), fields.size()});
+  fuzz::write_file(editor::kPlayerLayoutFile, {reinterpret_cast<const char*>(player.data()), player.size()});
+}
+
+// The file the record editor shows: zero blocks before the record's own.
+void write_record_file(const char* name, int32_t at, const updfile::Block& block) {
+  std::string bytes(static_cast<size_t>(at - 1) * updfile::kBlockSize, '\0');
+  bytes.append(reinterpret_cast<const char*>(block.data()), block.size());
+  fuzz::write_file(name, bytes);
+}
+
+// Shown once even without keys; again while keys are left after it is left.
+void show_in_editor(int table) {
+  updfile::init_store();
+  updfile::type_index() = {};
+  if (table == editor::kPlayerTable) {
+    do editor::edit_players();
+    while (platform::keys_waiting() > 0);
+  } else if (updfile::is_known_type(table)) {
+    updfile::type_index().entry[table] = kRecordBlock;
+    updfile::type_index().update_block_count = kRecordBlock;
+    do {
+      if (table == editor::kTextsType) editor::edit_texts();
+      else editor::edit_records(table);
+    } while (platform::keys_waiting() > 0);
+  }
+  updfile::close_store();
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+  const fuzz::InputRun run;
+  fuzz::Reader in(data, size);
+  const int table = in.byte() % editor::kTables + 1;
+  const uint8_t count = in.byte();
+  const uint16_t descriptor_bytes = in.u16();
+  const std::string_view keys = in.take(in.byte());
+  const std::string_view descriptors = in.take(descriptor_bytes);
+  updfile::Block block{};
+  const std::string_view block_bytes = in.take(block.size());
+  std::copy(block_bytes.begin(), block_bytes.end(), block.begin());
+
+  write_layouts(table, count, descriptors);
+  editor::editor_state() = {};
+  fuzz::run_to_end([&] {
+    editor::load_field_layouts();
+    editor::load_player_layout();
+  });
+
+  // The texts table is fitted to the text's end before a texts record is shown.
+  const bool texts = table == editor::kTextsType;
+  if (texts) editor::apply_text_layout(editor::text_terminator(block));
+  const int base = texts ? 32 : 0;
+  const int fields = editor::field_count(table);
+  for (int s = 1; s <= fields; ++s) check_forms(block, editor::descriptor(table, s), base, table);
+
+  const bool players = table == editor::kPlayerTable;
+  write_record_file(players ? updfile::kPlayerFile : updfile::kUpdateFile, players ? kPlayerBlock : kRecordBlock,
+                    block);
+  fuzz::push_keys(keys, fuzz::editor_keys());
+  fuzz::run_to_end([&] { show_in_editor(table); });
+  return 0;
+}
