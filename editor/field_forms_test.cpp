@@ -198,8 +198,7 @@ TEST(FieldNumber, IsTheDisplayFormReadBack) {
   };
   for (const auto& c : cases) {
     updfile::Block b{};
-    if (c.d.position > 0)
-      std::copy(c.bytes.begin(), c.bytes.end(), b.begin() + c.d.position - 1);
+    if (c.d.position > 0) std::copy(c.bytes.begin(), c.bytes.end(), b.begin() + c.d.position - 1);
     EXPECT_EQ(editor::field_number(b, c.d, 0), c.number) << c.what;
     EXPECT_EQ(editor::field_number(b, c.d, 0), terminal::text_to_number(editor::display_form(b, c.d, 0))) << c.what;
   }

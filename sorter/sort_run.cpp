@@ -99,9 +99,7 @@ std::vector<platform::DosFile> g_written;
 // run under the same number is dropped, as the later one would replace it.
 void keep_written(ListWriter& w) {
   const std::string& name = w.list.name();
-  std::erase_if(g_written, [&](const platform::DosFile& f) {
-    return f.name() == name || f.name() == w.index.name();
-  });
+  std::erase_if(g_written, [&](const platform::DosFile& f) { return f.name() == name || f.name() == w.index.name(); });
   g_written.push_back(std::move(w.list));
   g_written.push_back(std::move(w.index));
 }
@@ -246,8 +244,8 @@ void put_progress(std::string_view text, int64_t n) {
   const bool fits = col + static_cast<int>(std::max(length, g_last.length) + kWipe) <= platform::kScreenCols;
   // Only the caller's goto_xy back to the line's start since the last line:
   // it and its wipe are still on the screen, in the same colours.
-  const bool same_place = g_last.valid && v.changes == g_last.changes + 1 && col == g_last.col &&
-                          row == g_last.row && v.attr == g_last.attr && v.highlight == g_last.highlight;
+  const bool same_place = g_last.valid && v.changes == g_last.changes + 1 && col == g_last.col && row == g_last.row &&
+                          v.attr == g_last.attr && v.highlight == g_last.highlight;
   if (same_place && fits) {
     // From the first character that differs from the last line's.
     size_t same = 0;

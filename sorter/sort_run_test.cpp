@@ -606,7 +606,7 @@ TEST_F(SortRunTest, TheListsArePutInPlaceTogetherOnceAllAreWritten) {
   const size_t files = 2 * run(u).lists.size();
   const std::map<std::string, std::string> before = lists_here();
   add_named(u, type::Races, 2, "Elf");  // second runs of races and items: each list made twice,
-  add_named(u, type::Items, 2, "Axe");   // the later one kept
+  add_named(u, type::Items, 2, "Axe");  // the later one kept
 
   platform::inject_failure(platform::FileOp::Flush, 3, EIO);  // the items list, after both races files
   EXPECT_THROW(run(u), platform::RunError);

@@ -14,9 +14,9 @@ namespace updfile {
 
 namespace {
 
-constexpr int32_t kWindowReach = 10;                   // the window: blocks -10 .. +10 around its centre
+constexpr int32_t kWindowReach = 10;                     // the window: blocks -10 .. +10 around its centre
 constexpr int32_t kWindowBlocks = 2 * kWindowReach + 1;  // 21
-constexpr int32_t kFirstWindowBlock = 2;                // block 1 is always read from the disk
+constexpr int32_t kFirstWindowBlock = 2;                 // block 1 is always read from the disk
 // While a scan in order runs, a fill that goes on upwards from the blocks
 // held reads this many blocks at least (fewer at the file's end): the scan
 // then takes one read for many windows, in pieces small enough for the
