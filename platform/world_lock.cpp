@@ -15,10 +15,15 @@ namespace {
 
 int g_lock_fd = -1;  // held open for the run
 
-std::string lock_path(const std::string& folder) {
-  if (folder.empty() || folder == ".") return kLockFile;
-  return folder.back() == '/' ? folder + kLockFile : folder + "/" + kLockFile;
+// The file that makes a folder a world: without it no writer changes anything.
+constexpr const char* kUpdateFile = "QFHUPDAT.DAT";
+
+std::string in_folder(const std::string& folder, const char* name) {
+  if (folder.empty() || folder == ".") return name;
+  return folder.back() == '/' ? folder + name : folder + "/" + name;
 }
+
+std::string lock_path(const std::string& folder) { return in_folder(folder, kLockFile); }
 
 flock whole_file(short type) {
   flock fl{};
@@ -61,7 +66,10 @@ std::string holder_of(int fd) {
 
 }  // namespace
 
-void hold_world(const std::string& folder, const char* program) {
+void hold_world(const std::string& folder, const char* program, WorldKind kind) {
+  struct stat st {};
+  if (kind == WorldKind::Existing && ::lstat(in_folder(folder, kUpdateFile).c_str(), &st) != 0 && errno == ENOENT)
+    return;
   const std::string path = lock_path(folder);
   if (g_lock_fd < 0) {
     const int fd = open_lock_file(path, O_RDWR | O_CREAT);

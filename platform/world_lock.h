@@ -16,8 +16,12 @@ constexpr const char* kLockFile = "ZKT07.LCK";
 // that writer, before anything is changed. Where the lock file cannot be made
 // or written (a folder or a file we may not write), says so in a note and
 // goes on without the lock. With the lock taken, sets back the dates a killed
-// run left and removes its half-made files (restore_left_dates).
-void hold_world(const std::string& folder, const char* program);
+// run left and removes its half-made files (restore_left_dates). A folder
+// without an update file holds no world to protect (the program stops at its
+// file check), so no lock file is left there, unless the run makes the world
+// (WorldKind::Made).
+enum class WorldKind { Existing, Made };
+void hold_world(const std::string& folder, const char* program, WorldKind kind = WorldKind::Existing);
 
 // For programs that only read: who writes the world now, e.g.
 // "gvedit (process 4242)", or "another program" when the lock file does not

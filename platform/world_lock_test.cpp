@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <csignal>
+#include <filesystem>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -13,6 +14,10 @@ namespace {
 
 class WorldLockTest : public gvtest::FileTest {
  protected:
+  void SetUp() override {
+    gvtest::FileTest::SetUp();
+    gvtest::write_file("QFHUPDAT.DAT", std::string(2048, '\0'));  // a world to write
+  }
   void TearDown() override {
     platform::release_world();
     for (pid_t pid : children_) {
@@ -82,6 +87,18 @@ TEST_F(WorldLockTest, NobodyWritesAFolderWithoutALock) {
   EXPECT_EQ(platform::world_writer(""), std::nullopt);
   gvtest::write_file(platform::kLockFile, "gvsort 12\n");  // left by a writer that ended
   EXPECT_EQ(platform::world_writer(""), std::nullopt);
+}
+
+// A folder that holds no world (gvedit started in the wrong one): the run
+// stops at its file check, and leaves no lock file behind; a run that makes
+// the world takes the lock all the same.
+TEST_F(WorldLockTest, AFolderWithoutAWorldGetsNoLockFileUnlessTheRunMakesIt) {
+  platform::release_world();
+  std::filesystem::remove("QFHUPDAT.DAT");
+  EXPECT_EQ(end_of_hold("gvedit").code, 0);
+  EXPECT_FALSE(std::filesystem::exists(platform::kLockFile));
+  platform::hold_world("", "gvworld", platform::WorldKind::Made);
+  EXPECT_TRUE(std::filesystem::exists(platform::kLockFile));
 }
 
 TEST_F(WorldLockTest, ALinkAtTheLockFileIsNotFollowed) {

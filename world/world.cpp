@@ -98,7 +98,7 @@ std::vector<std::string> derived_file_names() {
 
 std::vector<WrittenFile> write_world(const std::string& dir, const WorldOptions& options) {
   make_directory(dir);
-  if (options.writer) platform::hold_world(dir, options.writer);
+  if (options.writer) platform::hold_world(dir, options.writer, platform::WorldKind::Made);
   std::vector<std::string> present;
   for (const std::string& name : world_file_names())
     if (exists(path_in(dir, name))) present.push_back(name);
