@@ -4,12 +4,14 @@
 #include <array>
 #include <cstdint>
 #include <functional>
+#include <map>
 #include <memory>
 #include <optional>
 #include <string>
 #include <vector>
 
 #include "checker/findings.h"
+#include "sorter/sort_run.h"
 #include "updfile/framing.h"
 #include "updfile/type_index.h"
 
@@ -93,8 +95,15 @@ void take_reference_values(ReferenceValues& v, int32_t block, const updfile::Blo
 void check_references(const BlockFile& update, const BlockFile& players, const LayoutsLoaded& loaded,
                       const ReferenceValues& values, Report& r);
 
+// The lists gvsort would write now, made from the update file's blocks as
+// the framing scan passes them (from_blocks), then finished.
+struct ListsNow {
+  std::map<int, sorter::ListBytes> lists;  // by number: the last one made
+  sorter::ListSink sink = [this](sorter::ListBytes&& l) { lists[l.n] = std::move(l); };
+  sorter::ListsFromBlocks from_blocks{sink};
+};
 // Each name list and index against what gvsort would write now.
-void check_name_lists(const BlockFile& update, Report& r);
+void check_name_lists(const BlockFile& update, ListsNow& now, Report& r);
 
 // The game data files: there, whole, and as gvconv would leave them.
 void check_game_files(const BlockFile& update, const std::optional<std::array<uint16_t, 11>>& index, Report& r);

@@ -48,10 +48,10 @@ void check_left_over(int n, bool players_there, Report& r) {
 
 }  // namespace
 
-void check_name_lists(const BlockFile& update, Report& r) {
+void check_name_lists(const BlockFile& update, ListsNow& lists_now, Report& r) {
   if (!update.present || update.blocks < updfile::kFirstRecordBlock) return;  // gvsort cannot run: said above
-  std::map<int, sorter::ListBytes> now;
-  sorter::sort_lists([&](sorter::ListBytes&& l) { now[l.n] = std::move(l); });
+  lists_now.from_blocks.finish();
+  const std::map<int, sorter::ListBytes>& now = lists_now.lists;
   const bool players_there = file_present(updfile::kPlayerFile);
   for (int n = list::kFirst; n <= list::kLast; ++n) {
     const auto at = now.find(n);

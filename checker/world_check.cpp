@@ -58,18 +58,20 @@ Report check_world() {
   editor::layouts() = editor::Layouts{};
   updfile::init_store(updfile::StoreAccess::ReadOnly);
   const LayoutsLoaded loaded = check_layouts(r);  // first: a room's title comes from its layout
-  // One read of the update file for its framing, the type index it makes
-  // and its references.
+  // One read of the update file for its framing, the type index it makes,
+  // its references and the lists gvsort would make of it.
   ReferenceValues values = start_reference_values(loaded);
   updfile::TypeIndexScan index_scan;
+  ListsNow lists;
   const BlockFile update = check_update_framing(r, [&](int32_t n, const updfile::Block& b) {
     updfile::scan_type_index_block(index_scan, n, b);
     take_reference_values(values, n, b);
+    lists.from_blocks.block(n, b);
   });
   const auto index = check_type_index(update, index_scan, r);
   const BlockFile players = check_player_framing(r);
   check_references(update, players, loaded, values, r);
-  check_name_lists(update, r);
+  check_name_lists(update, lists, r);
   check_game_files(update, index, r);
   updfile::close_store();
   std::stable_sort(r.findings.begin(), r.findings.end(),

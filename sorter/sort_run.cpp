@@ -4,6 +4,7 @@
 #include <charconv>
 #include <cstring>
 #include <filesystem>
+#include <memory>
 
 #include "platform/le.h"
 #include "platform/program.h"
@@ -157,6 +158,30 @@ void finish_run(int type, WorkTable& table, RunResult& result) {
   write_table(type, table, 1, false, result);
 }
 
+// The scan of the update file from block 3, a block at a time: the run it is
+// in (its type, from block 3's type byte) and the records kept of it.
+struct UpdateScan {
+  int type = 0;
+  WorkTable table = WorkTable(1);
+};
+
+UpdateScan start_update_scan(const updfile::Block& block3) {
+  UpdateScan s;
+  s.type = updfile::record_type(block3);
+  return s;
+}
+
+void scan_update_block(UpdateScan& s, int32_t n, const updfile::Block& b, RunResult& result) {
+  if (!updfile::is_record_start(b)) return;
+  if (updfile::record_type(b) != s.type) {
+    finish_run(s.type, s.table, result);
+    s.type = updfile::record_type(b);
+    s.table.assign(1, SortEntry{});
+  }
+  const std::optional<Position> p = position_of(s.type);
+  if (p && p->listed) keep_record(s.table, b, n, s.type, *p, result);
+}
+
 void scan_update_file(RunResult& result) {
   const std::string file = updfile::kUpdateFile;
   const int32_t blocks = updfile::block_count(file);
@@ -164,24 +189,15 @@ void scan_update_file(RunResult& result) {
     platform::run_error(platform::dos::kDiskRead, file + ": block 3 cannot be read, the file holds " +
                                                       number_to_text(blocks) + " blocks");
   const updfile::ScanInOrder in_order;
-  int type = updfile::record_type(updfile::read_block(file, updfile::kFirstRecordBlock));
-  WorkTable table(1);
+  UpdateScan s = start_update_scan(updfile::read_block(file, updfile::kFirstRecordBlock));
   // The counter is wider than a block number, so that a file of the most
   // blocks a number can name ends the loop instead of overflowing it. Each
   // block is looked at where the store holds it, until the next read.
   for (int64_t next = updfile::kFirstRecordBlock; next <= blocks; ++next) {
     const int32_t n = static_cast<int32_t>(next);
-    const updfile::Block& b = updfile::read_block(file, n);
-    if (!updfile::is_record_start(b)) continue;
-    if (updfile::record_type(b) != type) {
-      finish_run(type, table, result);
-      type = updfile::record_type(b);
-      table.assign(1, SortEntry{});
-    }
-    const std::optional<Position> p = position_of(type);
-    if (p && p->listed) keep_record(table, b, n, type, *p, result);
+    scan_update_block(s, n, updfile::read_block(file, n), result);
   }
-  finish_run(type, table, result);
+  finish_run(s.type, s.table, result);
 }
 
 // List 11, for the player editor's look-up by name: every player record of
@@ -386,13 +402,48 @@ RunResult sort_run() {
   return result;
 }
 
+namespace {
+
+struct SinkInUse {
+  explicit SinkInUse(const ListSink& s) { g_sink = &s; }
+  ~SinkInUse() { g_sink = nullptr; }
+};
+
+}  // namespace
+
 RunResult sort_lists(const ListSink& sink) {
-  struct SinkInUse {
-    explicit SinkInUse(const ListSink& s) { g_sink = &s; }
-    ~SinkInUse() { g_sink = nullptr; }
-  } in_use(sink);
+  const SinkInUse in_use(sink);
   RunResult result;
   scan_update_file(result);
+  scan_player_file(result);
+  make_label_lists(result);
+  return result;
+}
+
+struct ListsFromBlocks::Scan {
+  UpdateScan update;
+  bool started = false;
+  RunResult result;
+};
+
+ListsFromBlocks::ListsFromBlocks(const ListSink& sink) : sink_(sink), scan_(std::make_unique<Scan>()) {}
+
+ListsFromBlocks::~ListsFromBlocks() = default;
+
+void ListsFromBlocks::block(int32_t n, const updfile::Block& b) {
+  if (n < updfile::kFirstRecordBlock) return;
+  const SinkInUse in_use(sink_);
+  if (!scan_->started) {
+    scan_->update = start_update_scan(b);
+    scan_->started = true;
+  }
+  scan_update_block(scan_->update, n, b, scan_->result);
+}
+
+RunResult ListsFromBlocks::finish() {
+  const SinkInUse in_use(sink_);
+  RunResult result = std::move(scan_->result);
+  if (scan_->started) finish_run(scan_->update.type, scan_->update.table, result);
   scan_player_file(result);
   make_label_lists(result);
   return result;

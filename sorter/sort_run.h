@@ -4,6 +4,7 @@
 #include <array>
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <optional>
 #include <span>
 #include <string>
@@ -80,5 +81,25 @@ using ListSink = std::function<void(ListBytes&&)>;
 // caller has started the block store (read-only will do) and the progress
 // lines are drawn into video memory as in the run. No start or end screen.
 RunResult sort_lists(const ListSink& sink);
+
+// sort_lists for a caller that reads the update file itself and gives this
+// every block from block 3 on, in order (a file of fewer blocks has no lists
+// to give: sort_lists would end at its block 3): the same lists to the sink,
+// in the same order, the last of them when finish is called, which scans
+// the player file and makes the label lists as sort_lists does.
+class ListsFromBlocks {
+ public:
+  explicit ListsFromBlocks(const ListSink& sink);
+  ~ListsFromBlocks();
+  ListsFromBlocks(const ListsFromBlocks&) = delete;
+  ListsFromBlocks& operator=(const ListsFromBlocks&) = delete;
+  void block(int32_t n, const updfile::Block& b);
+  RunResult finish();
+
+ private:
+  struct Scan;
+  const ListSink& sink_;
+  std::unique_ptr<Scan> scan_;
+};
 
 }  // namespace sorter

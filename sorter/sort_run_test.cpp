@@ -677,11 +677,26 @@ TEST_F(SortRunTest, ListsIntoMemoryAreTheBytesTheRunWrites) {
     updfile::init_store(updfile::StoreAccess::ReadOnly);
     std::map<int, sorter::ListBytes> made;
     std::vector<int> order;
+    std::vector<sorter::ListBytes> in_order;
     const sorter::RunResult r = sorter::sort_lists([&](sorter::ListBytes&& l) {
       order.push_back(l.n);
+      in_order.push_back(l);
       made[l.n] = std::move(l);
     });
+    // The same from the blocks given one by one, from block 1 on.
+    std::vector<sorter::ListBytes> given;
+    const sorter::ListSink to_given = [&](sorter::ListBytes&& l) { given.push_back(std::move(l)); };
+    sorter::ListsFromBlocks from_blocks(to_given);
+    for (int32_t n = 1; n <= updfile::block_count(updfile::kUpdateFile); ++n)
+      from_blocks.block(n, updfile::read_block(updfile::kUpdateFile, n));
+    EXPECT_EQ(from_blocks.finish().lists, order);
     updfile::close_store();
+    ASSERT_EQ(given.size(), in_order.size());
+    for (size_t i = 0; i < given.size(); ++i) {
+      EXPECT_EQ(given[i].n, in_order[i].n);
+      EXPECT_EQ(given[i].list, in_order[i].list) << "list " << given[i].n;
+      EXPECT_EQ(given[i].index, in_order[i].index) << "list " << given[i].n;
+    }
     EXPECT_EQ(r.lists, order);
     for (const auto& [n, l] : made) EXPECT_FALSE(terminal::file_exists(sorter::list_file_name(n))) << n;
 
