@@ -26,22 +26,37 @@ int64_t file_bytes(const std::string& name) {
   return n;
 }
 
+namespace {
+
+constexpr int64_t kPieceBlocks = 64;  // a read: 128 KiB, which stay in the processor's cache
+
+// A buffer on a whole cache line: the kernel copies into one that starts
+// inside a line at a third of the speed.
+struct alignas(64) Piece {
+  std::array<updfile::Block, kPieceBlocks> blocks;
+};
+
+}  // namespace
+
 std::string read_whole_file(const std::string& name) {
   platform::DosFile f = platform::open_file_read_only(name, 1);
-  std::string bytes(static_cast<size_t>(platform::file_size(f)), '\0');
-  if (!bytes.empty()) platform::read_records(f, 0, static_cast<int64_t>(bytes.size()), bytes.data());
+  const int64_t size = platform::file_size(f);
+  std::string bytes;
+  bytes.reserve(static_cast<size_t>(size));
+  const auto piece = std::make_unique<Piece>();
+  constexpr int64_t kPieceBytes = sizeof(Piece::blocks);
+  for (int64_t at = 0; at < size; at += kPieceBytes) {
+    const int64_t n = std::min(kPieceBytes, size - at);
+    platform::read_records(f, at, n, piece->blocks.data());
+    bytes.append(reinterpret_cast<const char*>(piece->blocks.data()), static_cast<size_t>(n));
+  }
   platform::close_file(f);
   return bytes;
 }
 
 void for_each_block(const std::string& name, int32_t from,
                     const std::function<void(int32_t, const updfile::Block&)>& fn) {
-  constexpr int64_t kPiece = 64;  // blocks a read: 128 KiB, which stay in the processor's cache
-  // On a whole cache line: the kernel copies into a buffer that starts
-  // inside one at a third of the speed.
-  struct alignas(64) Piece {
-    std::array<updfile::Block, kPiece> blocks;
-  };
+  constexpr int64_t kPiece = kPieceBlocks;
   platform::DosFile f = platform::open_file_read_only(name, updfile::kBlockSize);
   const int64_t blocks = std::min<int64_t>(platform::record_count(f), INT32_MAX);
   const auto piece = std::make_unique<Piece>();
