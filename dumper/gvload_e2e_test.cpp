@@ -260,8 +260,10 @@ TEST_F(GvloadTest, ADryRunWorksOnAReadOnlyWorldAndTouchesNothing) {
   fs::permissions(world_, folder);
   fs::permissions(dir_.path, fs::perms::others_exec | fs::perms::group_exec, fs::perm_options::add);
   fs::permissions(text, read_only);
-  // Root may write any file: the run is then as nobody, who cannot.
-  gvtest::Command c{gvtest::built_program("gvload"), {"--dry-run", text.string()}, world_};
+  // Root may write any file: the run is then as nobody, who cannot. The text
+  // is named from the world's folder: nobody may not pass through the
+  // folders above the test's own (a TMPDIR made by mktemp is 0700).
+  gvtest::Command c{gvtest::built_program("gvload"), {"--dry-run", "../edit.dump"}, world_};
   if (geteuid() == 0) {
     c.args.insert(c.args.begin(), {"--reuid=65534", "--regid=65534", "--clear-groups", c.program});
     c.program = "setpriv";
