@@ -48,16 +48,11 @@ TEST_F(GvcheckRun, TheSampleAndTheLargeWorldAreClean) {
 // and says who writes, since what it changes meanwhile may show.
 TEST_F(GvcheckRun, AWriterHoldingTheWorldIsNamedAndDoesNotBlock) {
   const fs::path world = make_world(false);
-  const int fd = ::open((world / "ZKT07.LCK").c_str(), O_RDWR | O_CREAT, 0644);
-  ASSERT_GE(fd, 0);
-  const std::string holder = "gvedit 4242\n";
-  ASSERT_EQ(::write(fd, holder.data(), holder.size()), static_cast<ssize_t>(holder.size()));
-  struct flock fl {};
-  fl.l_type = F_WRLCK;
-  fl.l_whence = SEEK_SET;
-  ASSERT_EQ(::fcntl(fd, F_OFD_SETLK, &fl), 0);
-  const Ran r = gvtest::run_built(world, "gvcheck", "");
-  ::close(fd);
+  Ran r;
+  {
+    const gvtest::WorldLockHeld lock(world, "gvedit 4242\n");
+    r = gvtest::run_built(world, "gvcheck", "");
+  }
   EXPECT_EQ(r.code, 0) << r.out << r.err;
   EXPECT_EQ(r.out, "gvcheck: 0 problems, 0 notes\n");
   EXPECT_EQ(r.err,

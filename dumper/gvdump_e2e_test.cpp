@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #include <map>
+#include <optional>
 
 #include <fstream>
 #include <sstream>
@@ -48,31 +49,15 @@ std::string changed_lines(const std::string& a, const std::string& b) {
   return out;
 }
 
-// A fresh folder, removed with the object (read-only files and folders too).
-struct Scratch {
-  fs::path path;
-  Scratch() {
-    std::string pattern = (fs::temp_directory_path() / "gvdump-XXXXXX").string();
-    if (!mkdtemp(pattern.data())) throw std::runtime_error("mkdtemp failed");
-    path = pattern;
-  }
-  ~Scratch() {
-    std::error_code ec;
-    fs::permissions(path, fs::perms::owner_all, fs::perm_options::add, ec);
-    for (auto& e : fs::recursive_directory_iterator(path, ec))
-      fs::permissions(e.path(), fs::perms::owner_all, fs::perm_options::add, ec);
-    fs::remove_all(path, ec);
-  }
-};
 
 class GvdumpTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    world_ = dir_.path / "world";
+    world_ = dir_.path() / "world";
     fs::create_directory(world_);
     for (const auto& e : fs::directory_iterator(gvtest::sample_world())) fs::copy(e.path(), world_ / e.path().filename());
   }
-  Scratch dir_;
+  gvtest::ScratchDir dir_;
   fs::path world_;
 };
 
@@ -81,7 +66,7 @@ TEST_F(GvdumpTest, DumpsTheSampleWorldAsTheCheckedInText) {
   ASSERT_EQ(r.code, 0) << r.err;
   EXPECT_EQ(r.err, "");
   EXPECT_TRUE(r.out == slurp(fs::path(GV_SOURCE_DIR) / "dumper/testdata/sample.dump"));
-  const auto there = run_built(dir_.path, "gvdump", "", {world_.string()});
+  const auto there = run_built(dir_.path(), "gvdump", "", {world_.string()});
   EXPECT_TRUE(there.out == r.out);
 }
 
@@ -92,7 +77,7 @@ TEST_F(GvdumpTest, AReadOnlyWorldIsDumpedAndNothingIsCreatedOrTouched) {
     fs::permissions(e.path(), fs::perms::owner_read | fs::perms::group_read | fs::perms::others_read);
   fs::permissions(world_, fs::perms::owner_read | fs::perms::owner_exec | fs::perms::group_read |
                               fs::perms::group_exec | fs::perms::others_read | fs::perms::others_exec);
-  fs::permissions(dir_.path, fs::perms::others_exec | fs::perms::group_exec, fs::perm_options::add);
+  fs::permissions(dir_.path(), fs::perms::others_exec | fs::perms::group_exec, fs::perm_options::add);
   // Root may write any file: the dump then runs as nobody, who cannot.
   gvtest::Command c{gvtest::built_program("gvdump"), {}, world_};
   if (geteuid() == 0) {
@@ -108,20 +93,14 @@ TEST_F(GvdumpTest, AReadOnlyWorldIsDumpedAndNothingIsCreatedOrTouched) {
 // A writer at work is named on stderr; the dump is the same and waits for nothing.
 TEST_F(GvdumpTest, AWriterHoldingTheWorldIsNamedAndDoesNotBlock) {
   const std::string expected = run_built(world_, "gvdump", "").out;
-  const int fd = ::open((world_ / "ZKT07.LCK").c_str(), O_RDWR | O_CREAT, 0644);
-  ASSERT_GE(fd, 0);
-  const std::string holder = "gvedit 4242\n";
-  ASSERT_EQ(::write(fd, holder.data(), holder.size()), static_cast<ssize_t>(holder.size()));
-  struct flock fl {};
-  fl.l_type = F_WRLCK;
-  fl.l_whence = SEEK_SET;
-  ASSERT_EQ(::fcntl(fd, F_OFD_SETLK, &fl), 0);
+  std::optional<gvtest::WorldLockHeld> lock;
+  lock.emplace(world_, "gvedit 4242\n");
   const auto before = listing(world_);
   const std::string warning =
       "gvdump: warning: gvedit (process 4242) writes this world now; what it changes meanwhile may or may not show\n";
   const auto in_folder = run_built(world_, "gvdump", "");
-  const auto of_file = run_built(dir_.path, "gvdump", "", {(world_ / "QFHUPDAT.DAT").string()});
-  ::close(fd);
+  const auto of_file = run_built(dir_.path(), "gvdump", "", {(world_ / "QFHUPDAT.DAT").string()});
+  lock.reset();
   EXPECT_EQ(in_folder.code, 0) << in_folder.err;
   EXPECT_TRUE(in_folder.out == expected);
   EXPECT_EQ(in_folder.err, warning);
@@ -156,15 +135,15 @@ TEST_F(GvdumpTest, AFileArgumentTakesLayoutsFromItsFolderOrElseTheCurrentOne) {
   const auto whole = run_built(world_, "gvdump", "").out;
   const size_t players_at = whole.find("\nplayer 1 ");
   ASSERT_NE(players_at, std::string::npos);
-  const auto update = run_built(dir_.path, "gvdump", "", {(world_ / "QFHUPDAT.DAT").string()});
+  const auto update = run_built(dir_.path(), "gvdump", "", {(world_ / "QFHUPDAT.DAT").string()});
   EXPECT_EQ(update.code, 0) << update.err;
   EXPECT_TRUE(update.out == whole.substr(0, players_at)) << update.out.substr(update.out.size() - 200);
-  const auto users = run_built(dir_.path, "gvdump", "", {(world_ / "QFHUSERS.DAT").string()});
+  const auto users = run_built(dir_.path(), "gvdump", "", {(world_ / "QFHUSERS.DAT").string()});
   EXPECT_TRUE(users.out == "# gvdump 1\n" + whole.substr(players_at)) << users.err << users.out.substr(0, 200);
   // A copy where no layouts lie, as git hands it to a textconv driver.
-  fs::create_directory(dir_.path / "tmp");
-  fs::copy(world_ / "QFHUPDAT.DAT", dir_.path / "tmp" / "Xy12_QFHUPDAT.DAT");
-  const auto copy = run_built(world_, "gvdump", "", {(dir_.path / "tmp" / "Xy12_QFHUPDAT.DAT").string()});
+  fs::create_directory(dir_.path() / "tmp");
+  fs::copy(world_ / "QFHUPDAT.DAT", dir_.path() / "tmp" / "Xy12_QFHUPDAT.DAT");
+  const auto copy = run_built(world_, "gvdump", "", {(dir_.path() / "tmp" / "Xy12_QFHUPDAT.DAT").string()});
   EXPECT_EQ(copy.code, 0) << copy.err;
   EXPECT_TRUE(copy.out == update.out);
 }
@@ -180,12 +159,12 @@ TEST_F(GvdumpTest, AChangeMadeWithGveditIsExactlyOneChangedLine) {
 }
 
 TEST_F(GvdumpTest, GitDiffShowsAWorldsChangesAsTextThroughTextconv) {
-  const fs::path repo = dir_.path / "repo";
+  const fs::path repo = dir_.path() / "repo";
   fs::create_directory(repo);
   for (const char* f : {"QFHUPDAT.DAT", "QFHUSERS.DAT", "ZKT07-1.INF", "ZKT07-1A.INF"}) fs::copy(world_ / f, repo / f);
   auto git = [&](std::vector<std::string> args) {
     args.insert(args.begin(), {"-c", "user.name=t", "-c", "user.email=t@example.org"});
-    return gvtest::run({"git", args, repo, "", {"HOME=" + dir_.path.string(), "GIT_CONFIG_NOSYSTEM=1"}});
+    return gvtest::run({"git", args, repo, "", {"HOME=" + dir_.path().string(), "GIT_CONFIG_NOSYSTEM=1"}});
   };
   // The two lines of docs/dump.md.
   spill(repo / ".gitattributes", "QFHUPDAT.DAT diff=gvdump\nQFHUSERS.DAT diff=gvdump\n");

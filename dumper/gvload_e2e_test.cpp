@@ -10,6 +10,7 @@
 #include <regex>
 #include <sstream>
 
+#include "testing/harness.h"
 #include "testing/programs.h"
 
 namespace {
@@ -53,23 +54,11 @@ std::string replaced(std::string s, const std::string& from, const std::string& 
   return s;
 }
 
-struct Scratch {
-  fs::path path;
-  Scratch() {
-    std::string pattern = (fs::temp_directory_path() / "gvload-XXXXXX").string();
-    if (!mkdtemp(pattern.data())) throw std::runtime_error("mkdtemp failed");
-    path = pattern;
-  }
-  ~Scratch() {
-    std::error_code ec;
-    fs::remove_all(path, ec);
-  }
-};
 
 class GvloadTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    world_ = dir_.path / "world";
+    world_ = dir_.path() / "world";
     fs::create_directory(world_);
     for (const auto& e : fs::directory_iterator(gvtest::sample_world())) fs::copy(e.path(), world_ / e.path().filename());
   }
@@ -79,14 +68,14 @@ class GvloadTest : public ::testing::Test {
     return r.out;
   }
   gvtest::Ran load(const fs::path& where, const std::string& text, std::vector<std::string> args = {}) {
-    spill(dir_.path / "edit.dump", text);
-    args.push_back((dir_.path / "edit.dump").string());
+    spill(dir_.path() / "edit.dump", text);
+    args.push_back((dir_.path() / "edit.dump").string());
     return run_built(where, "gvload", "", args);
   }
   // The same through stdin, as in gvdump | gvload.
   gvtest::Ran piped(const fs::path& where, const std::string& text) { return run_built(where, "gvload", text); }
 
-  Scratch dir_;
+  gvtest::ScratchDir dir_;
   fs::path world_;
 };
 
@@ -114,16 +103,16 @@ TEST_F(GvloadTest, ItsOwnDumpChangesNoByteAndNoFileTime) {
 }
 
 TEST_F(GvloadTest, ADamagedWorldsDumpRestoresEveryFieldOfTheWholeWorld) {
-  fs::create_directory(dir_.path / "damaged");
-  for (const auto& e : fs::directory_iterator(world_)) fs::copy(e.path(), dir_.path / "damaged" / e.path().filename());
+  fs::create_directory(dir_.path() / "damaged");
+  for (const auto& e : fs::directory_iterator(world_)) fs::copy(e.path(), dir_.path() / "damaged" / e.path().filename());
   for (uint32_t seed : {1u, 2u, 3u}) {
-    damage(dir_.path / "damaged" / "QFHUPDAT.DAT", seed, 140);
-    damage(dir_.path / "damaged" / "QFHUSERS.DAT", seed, 0);
-    const std::string text = dump(dir_.path / "damaged");
+    damage(dir_.path() / "damaged" / "QFHUPDAT.DAT", seed, 140);
+    damage(dir_.path() / "damaged" / "QFHUSERS.DAT", seed, 0);
+    const std::string text = dump(dir_.path() / "damaged");
     // Its own dump leaves the damaged world as it is ...
-    const auto damaged = world_state(dir_.path / "damaged");
-    EXPECT_EQ(piped(dir_.path / "damaged", text).code, 0);
-    EXPECT_TRUE(world_state(dir_.path / "damaged") == damaged) << seed;
+    const auto damaged = world_state(dir_.path() / "damaged");
+    EXPECT_EQ(piped(dir_.path() / "damaged", text).code, 0);
+    EXPECT_TRUE(world_state(dir_.path() / "damaged") == damaged) << seed;
     // ... and brings the sound world to the same text, every field's bytes.
     const gvtest::Ran r = piped(world_, text);
     EXPECT_EQ(r.code, 0) << r.err;
@@ -132,8 +121,8 @@ TEST_F(GvloadTest, ADamagedWorldsDumpRestoresEveryFieldOfTheWholeWorld) {
 }
 
 TEST_F(GvloadTest, TheLargeWorldsDumpChangesNothing) {
-  const fs::path large = dir_.path / "large";
-  ASSERT_EQ(run_built(dir_.path, "gvworld", "", {"--large", large.string()}).code, 0);
+  const fs::path large = dir_.path() / "large";
+  ASSERT_EQ(run_built(dir_.path(), "gvworld", "", {"--large", large.string()}).code, 0);
   struct stat st {};
   stat((large / "QFHUPDAT.DAT").c_str(), &st);
   const std::string before = slurp(large / "QFHUPDAT.DAT");
@@ -251,14 +240,14 @@ TEST_F(GvloadTest, AChangeInEveryRecordIsWrittenAndEveryFileKeepsItsTime) {
 TEST_F(GvloadTest, ADryRunWorksOnAReadOnlyWorldAndTouchesNothing) {
   int records = 0;
   const std::string edited = with_every_record_changed(dump(world_), records);
-  const fs::path text = dir_.path / "edit.dump";
+  const fs::path text = dir_.path() / "edit.dump";
   spill(text, edited);
   const auto before = world_state(world_);
   const auto read_only = fs::perms::owner_read | fs::perms::group_read | fs::perms::others_read;
   const auto folder = read_only | fs::perms::owner_exec | fs::perms::group_exec | fs::perms::others_exec;
   for (const auto& e : fs::directory_iterator(world_)) fs::permissions(e.path(), read_only);
   fs::permissions(world_, folder);
-  fs::permissions(dir_.path, fs::perms::others_exec | fs::perms::group_exec, fs::perm_options::add);
+  fs::permissions(dir_.path(), fs::perms::others_exec | fs::perms::group_exec, fs::perm_options::add);
   fs::permissions(text, read_only);
   // Root may write any file: the run is then as nobody, who cannot. The text
   // is named from the world's folder: nobody may not pass through the
@@ -300,7 +289,7 @@ TEST_P(BadTexts, AreRefusedWithTheirLineAndLeaveEveryFileAsItWas) {
   const std::string text = "# gvdump 1\nitem 1 \"Rusted Sword\" at block 87\n  PRICE = 77\n" + c.lines;
   const gvtest::Ran r = load(world_, text);
   EXPECT_EQ(r.code, 1);
-  const std::string where = (dir_.path / "edit.dump").string() + ":" + std::to_string(c.line) + ": ";
+  const std::string where = (dir_.path() / "edit.dump").string() + ":" + std::to_string(c.line) + ": ";
   EXPECT_NE(r.err.find(where), std::string::npos) << r.err;
   EXPECT_NE(r.err.find(c.says), std::string::npos) << r.err;
   EXPECT_NE(r.err.find("nothing written"), std::string::npos) << r.err;
@@ -335,7 +324,7 @@ TEST_F(GvloadTest, EveryErrorIsReportedNotOnlyTheFirst) {
   const gvtest::Ran r = load(world_, "item 1 \"Rusted Sword\" at block 87\n  PRICE = x\n  WEIGHT = 70000\n"
                                      "item 3 \"x\" at block 88\n");
   EXPECT_EQ(r.code, 1);
-  const std::string f = (dir_.path / "edit.dump").string();
+  const std::string f = (dir_.path() / "edit.dump").string();
   EXPECT_NE(r.err.find(f + ":2: "), std::string::npos) << r.err;
   EXPECT_NE(r.err.find(f + ":3: "), std::string::npos) << r.err;
   EXPECT_NE(r.err.find(f + ":4: block 88 holds item 2"), std::string::npos) << r.err;

@@ -153,4 +153,19 @@ std::vector<std::string> lines(const std::string& text) {
   return out;
 }
 
+WorldLockHeld::WorldLockHeld(const std::filesystem::path& folder, const std::string& note) {
+  fd_ = ::open((folder / "ZKT07.LCK").c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0644);
+  if (fd_ < 0) throw std::runtime_error("cannot open the lock file in " + folder.string());
+  struct flock fl {};
+  fl.l_type = F_WRLCK;
+  fl.l_whence = SEEK_SET;
+  if (::pwrite(fd_, note.data(), note.size(), 0) != static_cast<ssize_t>(note.size()) ||
+      ::fcntl(fd_, F_OFD_SETLK, &fl) != 0)
+    throw std::runtime_error("cannot hold the lock in " + folder.string());
+}
+
+WorldLockHeld::~WorldLockHeld() {
+  if (fd_ >= 0) ::close(fd_);
+}
+
 }  // namespace gvtest

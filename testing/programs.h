@@ -41,6 +41,20 @@ Ran run_built(const std::filesystem::path& dir, const std::string& name, std::st
 const std::filesystem::path& sample_world();
 void copy_sample_world(const std::filesystem::path& to);
 
+// The world's lock in folder held as a writer does it (an open file
+// description lock on ZKT07.LCK, the holder's note in it: "gvedit 4242"),
+// until the object goes.
+class WorldLockHeld {
+ public:
+  WorldLockHeld(const std::filesystem::path& folder, const std::string& note);
+  ~WorldLockHeld();
+  WorldLockHeld(const WorldLockHeld&) = delete;
+  WorldLockHeld& operator=(const WorldLockHeld&) = delete;
+
+ private:
+  int fd_ = -1;
+};
+
 // A headless program's final screen, line by line.
 std::vector<std::string> lines(const std::string& text);
 
