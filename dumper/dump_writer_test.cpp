@@ -25,12 +25,7 @@ std::string dump(const dumper::DumpOptions& options = {}, bool players = false) 
   return out;
 }
 
-std::string slurp(const std::string& path) {
-  std::ifstream f(path, std::ios::binary);
-  std::stringstream ss;
-  ss << f.rdbuf();
-  return ss.str();
-}
+std::string slurp(const std::string& path) { return gvtest::read_file(path); }
 
 // The sample world's dump is held as text: a change to the format, or to what
 // the sample world holds, shows in review as a change of this file.

@@ -20,17 +20,9 @@ using gvtest::run_built;
 
 const std::string kDown = "\x1b[B", kRight = "\x1b[C", kEsc = "\x1b", kF4 = "\x1bOS", kF8 = "\x1b[19~";
 
-std::string slurp(const fs::path& p) {
-  std::ifstream f(p, std::ios::binary);
-  std::stringstream ss;
-  ss << f.rdbuf();
-  return ss.str();
-}
+std::string slurp(const fs::path& p) { return gvtest::read_file(p.string()); }
 
-void spill(const fs::path& p, std::string_view bytes) {
-  std::ofstream f(p, std::ios::binary | std::ios::trunc);
-  f.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
-}
+void spill(const fs::path& p, std::string_view bytes) { gvtest::write_file(p.string(), bytes); }
 
 // Every file of a folder with its size and modification time.
 std::map<std::string, std::pair<uintmax_t, fs::file_time_type>> listing(const fs::path& dir) {

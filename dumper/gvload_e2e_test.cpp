@@ -18,17 +18,9 @@ namespace {
 namespace fs = std::filesystem;
 using gvtest::run_built;
 
-std::string slurp(const fs::path& p) {
-  std::ifstream f(p, std::ios::binary);
-  std::stringstream ss;
-  ss << f.rdbuf();
-  return ss.str();
-}
+std::string slurp(const fs::path& p) { return gvtest::read_file(p.string()); }
 
-void spill(const fs::path& p, std::string_view bytes) {
-  std::ofstream f(p, std::ios::binary | std::ios::trunc);
-  f.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
-}
+void spill(const fs::path& p, std::string_view bytes) { gvtest::write_file(p.string(), bytes); }
 
 // Every file of a folder: its bytes and its modification time to the nanosecond.
 struct FileState {
