@@ -41,13 +41,11 @@ std::string changed_lines(const std::string& a, const std::string& b) {
   return out;
 }
 
-
 class GvdumpTest : public ::testing::Test {
  protected:
   void SetUp() override {
     world_ = dir_.path() / "world";
-    fs::create_directory(world_);
-    for (const auto& e : fs::directory_iterator(gvtest::sample_world())) fs::copy(e.path(), world_ / e.path().filename());
+    gvtest::copy_sample_world(world_);
   }
   gvtest::ScratchDir dir_;
   fs::path world_;

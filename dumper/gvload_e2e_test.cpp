@@ -46,13 +46,11 @@ std::string replaced(std::string s, const std::string& from, const std::string& 
   return s;
 }
 
-
 class GvloadTest : public ::testing::Test {
  protected:
   void SetUp() override {
     world_ = dir_.path() / "world";
-    fs::create_directory(world_);
-    for (const auto& e : fs::directory_iterator(gvtest::sample_world())) fs::copy(e.path(), world_ / e.path().filename());
+    gvtest::copy_sample_world(world_);
   }
   std::string dump(const fs::path& where) {
     const gvtest::Ran r = run_built(where, "gvdump");

@@ -119,6 +119,11 @@ std::vector<FileImage> read_sections(Reader& in, std::span<const FileShape> shap
   return files;
 }
 
+void write_present(std::span<const FileImage> files, std::span<const FileShape> shapes) {
+  for (size_t f = 0; f < files.size() && f < shapes.size(); ++f)
+    if (files[f].present) write_file(shapes[f].name, files[f].bytes);
+}
+
 void write_file(const std::string& name, std::string_view bytes) {
   std::ofstream f(name, std::ios::binary | std::ios::trunc);
   f.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));

@@ -59,6 +59,8 @@ struct FileImage {
   std::string bytes;
 };
 std::vector<FileImage> read_sections(Reader& in, std::span<const FileShape> shapes);
+// Writes each file of the input that is present under its shape's name.
+void write_present(std::span<const FileImage> files, std::span<const FileShape> shapes);
 
 void write_file(const std::string& name, std::string_view bytes);
 std::string read_file(const std::string& name);  // empty when missing

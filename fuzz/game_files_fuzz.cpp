@@ -57,8 +57,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   static const std::vector<fuzz::FileShape> kShapes = shapes();
   fuzz::Reader in(data, size);
   const std::vector<fuzz::FileImage> files = fuzz::read_sections(in, kShapes);
-  for (size_t f = 0; f < kShapes.size(); ++f)
-    if (files[f].present) fuzz::write_file(kShapes[f].name, files[f].bytes);
+  fuzz::write_present(files, kShapes);
 
   updfile::init_store();
   updfile::type_index() = {};
