@@ -133,18 +133,13 @@ int run_program(const ProgramInfo& info, int argc, char** argv, int (*body)(int,
       return 0;
     }
   }
-  if (argc > 1 && !info.takes_arguments) {
-    const char* arg = argv[1];
-    std::fprintf(stderr, "%s: %s '%s' (try --help)\nusage: %s\n", info.name,
-                 is_option(arg) ? "unknown option" : "unexpected argument", arg, info.usage);
-    return kExitUsage;
-  }
-
   int code = 0;
   std::string message;
   bool internal = false;
   g_running = &info;
   try {
+    if (argc > 1 && !info.takes_arguments)
+      usage_error(std::string(is_option(argv[1]) ? "unknown option '" : "unexpected argument '") + argv[1] + "'");
     if (info.screen) tty_begin();  // may refuse the terminal
     code = body(argc, argv);
   } catch (const RunError& e) {
