@@ -71,7 +71,7 @@ std::optional<std::array<uint16_t, 11>> check_type_index(const BlockFile& update
 // Framing of the player file, when there is one.
 BlockFile check_player_framing(Report& r);
 
-// The layout files; true for each that could be loaded (into editor::layouts()).
+// The layout files; true for each that could be loaded (into fields::layouts()).
 struct LayoutsLoaded {
   bool fields = false;
   bool player = false;

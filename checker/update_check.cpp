@@ -4,8 +4,8 @@
 #include <set>
 
 #include "checker/checks.h"
-#include "editor/field_forms.h"
-#include "editor/layout.h"
+#include "fields/field_forms.h"
+#include "fields/layout.h"
 #include "platform/le.h"
 #include "sorter/sort_run.h"
 #include "updfile/block_store.h"
@@ -36,7 +36,7 @@ namespace {
 std::optional<std::string> name_of(const updfile::Block& b, int kind) {
   if (kind == kPlayerType) return sorter::record_name(b, 0, sorter::kPlayerPosition.name_offset);
   if (kind == updfile::type::Rooms)
-    return editor::display_form(b, editor::descriptor(updfile::type::Rooms, kRoomTitleField), 0);
+    return fields::display_form(b, fields::descriptor(updfile::type::Rooms, kRoomTitleField), 0);
   const std::optional<sorter::Position> p = sorter::position_of(kind);
   if (!p || !updfile::is_known_type(kind)) return std::nullopt;
   return sorter::record_name(b, kind, p->name_offset);

@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "checker/checks.h"
-#include "editor/layout.h"
+#include "fields/layout.h"
 #include "platform/dosfile.h"
 #include "updfile/block_store.h"
 #include "updfile/type_index.h"
@@ -70,7 +70,7 @@ void for_each_block(const std::string& name, int32_t from,
 
 Report check_world() {
   Report r;
-  editor::layouts() = editor::Layouts{};
+  fields::layouts() = fields::Layouts{};
   updfile::init_store(updfile::StoreAccess::ReadOnly);
   const LayoutsLoaded loaded = check_layouts(r);  // first: a room's title comes from its layout
   // One read of the update file for its framing, the type index it makes,

@@ -10,7 +10,7 @@
 #include <functional>
 #include <map>
 
-#include "editor/layout.h"
+#include "fields/layout.h"
 #include "platform/le.h"
 #include "sorter/name_list.h"
 #include "sorter/sort_run.h"
@@ -65,8 +65,8 @@ class SampleWorldCheck : public gvtest::FileTest {
     gvtest::write_sample_world();
     sorter::sort_run();
     build_type_index();
-    editor::load_field_layouts();
-    editor::load_player_layout();
+    fields::load_field_layouts();
+    fields::load_player_layout();
   }
 
   // The first record start of a type in a file, from block 3 (players: 5).
@@ -80,9 +80,9 @@ class SampleWorldCheck : public gvtest::FileTest {
     return 0;
   }
   // The descriptor of a named field of a layout table.
-  editor::Descriptor field(int table, const std::string& name) {
-    for (int s = 1; s <= editor::field_count(table); ++s)
-      if (editor::descriptor(table, s).name == name) return editor::descriptor(table, s);
+  fields::Descriptor field(int table, const std::string& name) {
+    for (int s = 1; s <= fields::field_count(table); ++s)
+      if (fields::descriptor(table, s).name == name) return fields::descriptor(table, s);
     ADD_FAILURE() << "no field " << name << " in table " << table;
     return {};
   }
@@ -190,7 +190,7 @@ TEST_F(SampleWorldCheck, ADanglingReferenceNamesFileBlockRecordAndField) {
 
 TEST_F(SampleWorldCheck, APlayersReferenceIsChecked) {
   const int32_t n = first_of(-1, kPlayerFile);
-  set_field(editor::kPlayerTable, "WEAPON", n, 4321, kPlayerFile);
+  set_field(fields::kPlayerTable, "WEAPON", n, 4321, kPlayerFile);
   const std::vector<std::string> lines = lines_of(checker::check_world(), Check::Players);
   ASSERT_EQ(lines.size(), 1u);
   EXPECT_EQ(lines[0].rfind("QFHUSERS.DAT: block " + std::to_string(n) + ": player ", 0), 0u) << lines[0];
@@ -284,7 +284,7 @@ INSTANTIATE_TEST_SUITE_P(
                    "ZKT07-1.INF: text table: TEXT 3: field 5 at position 123, width 30: the text layout rule sets "
                    "its width to 50"},
         LayoutCase{"player_field",
-                   [](gvtest::LayoutFiles& l) { l.set_descriptor(editor::kPlayerTable, 3, {"GOLD", 0, 4}); },
+                   [](gvtest::LayoutFiles& l) { l.set_descriptor(fields::kPlayerTable, 3, {"GOLD", 0, 4}); },
                    "ZKT07-1A.INF: player layout: GOLD: field 3 at position 0, width 4: reaches outside the block's "
                    "2048 bytes"}),
     [](const auto& info) { return std::string(info.param.name); });
@@ -300,8 +300,8 @@ TEST_F(SampleWorldCheck, ACountAboveTheTablesRoom) {
 }
 
 TEST_F(SampleWorldCheck, MissingAndShortLayoutFiles) {
-  fs::remove(editor::kPlayerLayoutFile);
-  fs::resize_file(editor::kLayoutFile, 65000);
+  fs::remove(fields::kPlayerLayoutFile);
+  fs::resize_file(fields::kLayoutFile, 65000);
   const Report r = checker::check_world();
   EXPECT_EQ(lines_of(r, Check::Layouts),
             (std::vector<std::string>{"ZKT07-1.INF: 65000 bytes, shorter than the 65378 of its layout: gvedit and "

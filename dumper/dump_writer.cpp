@@ -16,7 +16,7 @@ bool wanted(const DumpOptions& o, int kind) {
   return o.kinds.empty() || std::find(o.kinds.begin(), o.kinds.end(), kind) != o.kinds.end();
 }
 
-std::string record_text(BlockView b, int kind, int32_t n, const NameIndex* names) {
+std::string record_text(fields::BlockView b, int kind, int32_t n, const fields::NameIndex* names) {
   std::string out = "\n" + header_line(record_header(b, kind), n) + "\n";
   for (const FieldLine& f : record_fields(b, kind)) {
     append_field_line(out, f, names);

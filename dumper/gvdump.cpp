@@ -6,8 +6,8 @@
 #include <string>
 
 #include "dumper/dump_writer.h"
-#include "dumper/names.h"
-#include "editor/layout.h"
+#include "fields/names.h"
+#include "fields/layout.h"
 #include "platform/program.h"
 #include "platform/world_lock.h"
 #include "terminal/text.h"
@@ -52,7 +52,7 @@ int run(int argc, char** argv) {
       if (arg == "--block") {
         options.block = block_number(value);
       } else {
-        const int kind = dumper::kind_of_word(value);
+        const int kind = fields::kind_of_word(value);
         if (!kind)
           platform::usage_error("unknown kind " + value +
                       " (races classes rooms shops items spells monsters messages texts actions players)");
@@ -81,24 +81,24 @@ int run(int argc, char** argv) {
     // when its folder has none (git hands a textconv driver a temporary copy).
     const fs::path file = fs::absolute(path, ec);
     const fs::path folder = file.parent_path();
-    if (fs::exists(folder / editor::kLayoutFile, ec)) change_folder(folder);
+    if (fs::exists(folder / fields::kLayoutFile, ec)) change_folder(folder);
     (is_player_file(file) ? source.player_path : source.update_path) = file.string();
     world = folder.string();
   }
   // Reading never waits for a writer; what it writes meanwhile may show here.
   if (const auto writer = platform::world_writer(world))
     platform::note("warning: " + *writer + " writes this world now; what it changes meanwhile may or may not show");
-  editor::load_field_layouts();
-  if (!source.player_path.empty()) editor::load_player_layout();
+  fields::load_field_layouts();
+  if (!source.player_path.empty()) fields::load_player_layout();
   // Every world file read only: gvdump writes and creates nothing.
   updfile::init_store(updfile::StoreAccess::ReadOnly);
 
-  dumper::NameIndex names;
+  fields::NameIndex names;
   const std::string names_from = !source.update_path.empty()                    ? source.update_path
                                  : terminal::file_exists(updfile::kUpdateFile) ? updfile::kUpdateFile
                                                                                 : "";
   if (!names_from.empty()) {
-    names = dumper::index_names(names_from);
+    names = fields::index_names(names_from);
     source.names = &names;
   }
 
@@ -136,7 +136,7 @@ int main(int argc, char** argv) {
           "--kind KIND (repeatable) and --block N choose records. Reads only.\n",
       .files =
           "  QFHUPDAT.DAT, QFHUSERS.DAT    the records and the players (read only)\n"
-          "  ZKT07-1.INF, ZKT07-1A.INF     the layouts (read only)\n",
+          "  ZKT07-1.INF, ZKT07-1A.INF     the fields::layouts (read only)\n",
       .exit_status = "  0         the dump is written\n",
       .screen = false,
   };

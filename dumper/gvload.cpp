@@ -13,7 +13,7 @@
 
 #include "dumper/dump_reader.h"
 #include "dumper/loader.h"
-#include "editor/layout.h"
+#include "fields/layout.h"
 #include "platform/program.h"
 #include "platform/world_lock.h"
 #include "sorter/list_numbers.h"
@@ -95,10 +95,10 @@ int run(int argc, char** argv) {
   // A writer of the world: one at a time, and the whole check under the lock.
   if (!dry_run) platform::hold_world("", "gvload");
   const dumper::ParsedDump dump = dumper::read_dump(text);
-  editor::load_field_layouts();
+  fields::load_field_layouts();
   for (const dumper::TextRecord& r : dump.records)
     if (r.kind == sorter::list::Players && terminal::file_exists(updfile::kPlayerFile)) {
-      editor::load_player_layout();
+      fields::load_player_layout();
       break;
     }
   const dumper::LoadPlan plan = dumper::plan_load(dump);

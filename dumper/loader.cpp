@@ -6,10 +6,10 @@
 #include <optional>
 #include <string_view>
 
-#include "dumper/names.h"
+#include "fields/names.h"
 #include "dumper/record_text.h"
-#include "dumper/text_form.h"
-#include "editor/field_forms.h"
+#include "fields/text_form.h"
+#include "fields/field_forms.h"
 #include "platform/tty.h"
 #include "sorter/list_numbers.h"
 #include "sorter/name_list.h"
@@ -21,7 +21,7 @@ namespace dumper {
 namespace {
 
 constexpr int32_t kFirstPlayerBlock = 5;
-constexpr size_t kTextFirst = editor::kTextStart - 1;  // offset of position 23
+constexpr size_t kTextFirst = fields::kTextStart - 1;  // offset of position 23
 constexpr size_t kTextRoom = updfile::kBlockSize - kTextFirst;
 
 // The bytes one line of the text gives a field: where, and what.
@@ -90,7 +90,7 @@ std::optional<int32_t> read_number(const std::string& text, uint8_t width, std::
 std::optional<int16_t> number_by_name(Context& c, const TextField& tf, int list, std::string& error) {
   const size_t quote_at = tf.note.find('"');
   if (quote_at == std::string::npos) {
-    error = tf.name + ": give a value, or a name: -> " + std::string(kind_word(list)) + " \"NAME\"";
+    error = tf.name + ": give a value, or a name: -> " + std::string(fields::kind_word(list)) + " \"NAME\"";
     return std::nullopt;
   }
   std::string kind(tf.note.substr(0, quote_at));
@@ -98,11 +98,11 @@ std::optional<int16_t> number_by_name(Context& c, const TextField& tf, int list,
   const size_t last_space = kind.rfind(' ');
   if (last_space != std::string::npos && kind.find_first_not_of("-0123456789", last_space + 1) == std::string::npos)
     kind.resize(last_space);
-  if (kind != kind_word(list)) {
-    error = tf.name + " refers to " + std::string(kind_word(list)) + " records, not to \"" + kind + "\"";
+  if (kind != fields::kind_word(list)) {
+    error = tf.name + " refers to " + std::string(fields::kind_word(list)) + " records, not to \"" + kind + "\"";
     return std::nullopt;
   }
-  const Unquoted name = unquote(tf.note, quote_at, 0);
+  const fields::Unquoted name = fields::unquote(tf.note, quote_at, 0);
   if (!name.ok) {
     error = tf.name + ": the name: " + name.error;
     return std::nullopt;
@@ -123,8 +123,8 @@ std::optional<int16_t> number_by_name(Context& c, const TextField& tf, int list,
     if (e.name == wanted) found.push_back(e.number);
   if (found.size() == 1) return found.front();
   error = tf.name + ": " +
-          (found.empty() ? "no " + std::string(kind_word(list)) + " is named " + quote(name.stored, 0)
-                         : std::to_string(found.size()) + " entries are named " + quote(name.stored, 0) +
+          (found.empty() ? "no " + std::string(fields::kind_word(list)) + " is named " + fields::quote(name.stored, 0)
+                         : std::to_string(found.size()) + " entries are named " + fields::quote(name.stored, 0) +
                                ": give the number") +
           " in " + sorter::list_file_name(list);
   return std::nullopt;
@@ -133,12 +133,12 @@ std::optional<int16_t> number_by_name(Context& c, const TextField& tf, int list,
 // The bytes the text gives a texts record's TEXT: the text from position 23,
 // its zero, and the byte after it that the last piece holds.
 bool joined_text_bytes(const TextField& tf, Given& g, std::string& error) {
-  const TextParts p = parse_text_parts(tf.value, character_base(editor::kTextsType));
+  const fields::TextParts p = fields::parse_text_parts(tf.value, character_base(fields::kTextsType));
   if (!p.ok) {
     error = tf.name + ": " + p.error;
     return false;
   }
-  if (p.rest == Rest::Padded || p.tail.size() > 1 || p.text.size() > kTextRoom ||
+  if (p.rest == fields::Rest::Padded || p.tail.size() > 1 || p.text.size() > kTextRoom ||
       (p.text.size() == kTextRoom && !p.tail.empty())) {
     error = tf.name + ": a text holds up to " + std::to_string(kTextRoom) +
             " bytes and after its end one byte at most (tail HH)";
@@ -154,8 +154,8 @@ bool joined_text_bytes(const TextField& tf, Given& g, std::string& error) {
 // The bytes one field line gives its field, or an error.
 bool given_bytes(Context& c, const TextField& tf, const FieldLine& fl, int kind, Given& g, std::string& error) {
   if (fl.descriptor == kJoinedTextField) return joined_text_bytes(tf, g, error);
-  const editor::Descriptor d = editor::descriptor(layout_table(kind), fl.descriptor);
-  if (!editor::field_usable(d)) {
+  const fields::Descriptor d = fields::descriptor(layout_table(kind), fl.descriptor);
+  if (!fields::field_usable(d)) {
     if (tf.value == "(unusable)") return true;
     error = tf.name + " cannot be changed: the editor lists it with an empty value";
     return false;
@@ -170,19 +170,19 @@ bool given_bytes(Context& c, const TextField& tf, const FieldLine& fl, int kind,
       }
       const std::optional<int16_t> n = number_by_name(c, tf, fl.list, error);
       if (!n) return false;
-      editor::store_picked(scratch, d, static_cast<uint16_t>(*n));
+      fields::store_picked(scratch, d, static_cast<uint16_t>(*n));
     } else {
       const std::optional<int32_t> n = read_number(tf.value, d.width, error);
       if (!n) {
         error = tf.name + ": " + error;
         return false;
       }
-      editor::store_number(scratch, d, *n);
+      fields::store_number(scratch, d, *n);
     }
     g.bytes.assign(scratch.begin() + g.offset, scratch.begin() + g.offset + d.width);
     return true;
   }
-  const FieldBytes f = parse_text_value(tf.value, character_base(kind), d.width);
+  const fields::FieldBytes f = fields::parse_text_value(tf.value, character_base(kind), d.width);
   if (!f.ok) {
     error = tf.name + ": " + f.error;
     return false;
@@ -194,9 +194,9 @@ bool given_bytes(Context& c, const TextField& tf, const FieldLine& fl, int kind,
 std::string value_now(const FieldLine& fl, int kind, const updfile::Block& b) {
   if (fl.descriptor == kJoinedTextField) {
     const JoinedText t = joined_text(b);
-    return text_parts_value(t.text, t.tail.empty() ? Rest::Zeros : Rest::Tail, t.tail, character_base(kind));
+    return fields::text_parts_value(t.text, t.tail.empty() ? fields::Rest::Zeros : fields::Rest::Tail, t.tail, character_base(kind));
   }
-  return field_value(b, editor::descriptor(layout_table(kind), fl.descriptor), character_base(kind));
+  return field_value(b, fields::descriptor(layout_table(kind), fl.descriptor), character_base(kind));
 }
 
 bool same_bytes(const updfile::Block& b, const Given& g) {
@@ -226,7 +226,7 @@ void plan_record(Context& c, const TextRecord& r) {
                               : updfile::is_record_start(old) ? "starts a record of type " + std::to_string(updfile::record_type(old))
                                                                : "starts no record";
     return c.error(r.line, "block " + std::to_string(r.block) + " " + holds + ", the text says " +
-                               std::string(kind_word(r.kind)) + " " + std::to_string(r.number) +
+                               std::string(fields::kind_word(r.kind)) + " " + std::to_string(r.number) +
                                ": the text is from another world or the world has moved");
   }
   const Header before = record_header(old, kind);
@@ -253,7 +253,7 @@ void plan_record(Context& c, const TextRecord& r) {
     while (first + same < by_name.size() && by_name[first + same].first == tf.name) ++same;
     const size_t k = same ? taken[first]++ : 0;
     if (k >= same) {
-      c.error(tf.line, std::string(kind_word(kind)) + " records have no field " + field_name_text(tf.name) +
+      c.error(tf.line, std::string(fields::kind_word(kind)) + " records have no field " + field_name_text(tf.name) +
                            (same == 0 ? "" : " more than " + std::to_string(same) + " time(s)"));
       continue;
     }

@@ -3,7 +3,7 @@
 #include <cctype>
 #include <vector>
 
-#include "editor/layout.h"
+#include "fields/layout.h"
 #include "platform/program.h"
 #include "platform/video.h"
 #include "sorter/name_list.h"
@@ -85,8 +85,8 @@ bool check_files(CheckFor who) {
 
   check_present(updfile::kUpdateFile, "   ", missing, false);
   for (int n = 1; n <= 2; ++n) check_present(sorter::list_file_name(n), "      ", missing, true);
-  check_present(kLayoutFile, "    ", missing, false);
-  if (who == CheckFor::Editor) check_present(kPlayerLayoutFile, "    ", missing, false);
+  check_present(fields::kLayoutFile, "    ", missing, false);
+  if (who == CheckFor::Editor) check_present(fields::kPlayerLayoutFile, "    ", missing, false);
 
   const bool update_present = terminal::file_exists(updfile::kUpdateFile);
   if (terminal::file_exists(updfile::kTypeIndexFile)) {
@@ -107,8 +107,8 @@ bool check_files(CheckFor who) {
 
   if (missing.names.empty()) {
     write_status(terminal::centre("Loading ZKT Info", 20));
-    load_field_layouts();
-    if (who == CheckFor::Editor) load_player_layout();
+    fields::load_field_layouts();
+    if (who == CheckFor::Editor) fields::load_player_layout();
     write_status(terminal::centre("Complete", 20));
   }
   terminal::wait_ms(kPause);
@@ -153,7 +153,7 @@ bool start_up(std::string_view program_name, CheckFor who) {
 
   platform::clear_screen();
   // The layout buffer, taken before anything is loaded into it.
-  layouts().fields.assign(kLayoutFileSize, 0);
+  fields::layouts().fields.assign(fields::kLayoutFileSize, 0);
   platform::goto_xy(1, 14);
   terminal::hide_cursor();
   write_notice_lines();
@@ -173,7 +173,7 @@ void close_down(std::string_view program_name) {
   platform::goto_xy(1, 20);
   terminal::pipe_write("|\x07" "Thanks for using " + two_colour_name(program_name) + "|\x07!|e|e|e");
   terminal::wait_ms(kPause);
-  layouts().fields = {};  // the layout buffer taken at start-up
+  fields::layouts().fields = {};  // the layout buffer taken at start-up
   terminal::restore_cursor();
   updfile::close_store();
 }

@@ -20,8 +20,8 @@ void write_line(const std::string& line, int first, int view) {
   for (int i = 0; i < view; ++i) {
     const int pos = first + i;
     const uint8_t c = pos <= static_cast<int>(line.size()) ? static_cast<uint8_t>(line[pos - 1]) : ' ';
-    if (c == 0 || c == kEndMarkShown) out += "|9\xFE|\x0B";
-    else if (c == kLineBreakShown) out += "|\x0C\xFA|\x0B";
+    if (c == 0 || c == fields::kEndMarkShown) out += "|9\xFE|\x0B";
+    else if (c == fields::kLineBreakShown) out += "|\x0C\xFA|\x0B";
     else if (c == '|') out += "|c";  // the bar itself, not a colour code, so the line stays in step
     else out += static_cast<char>(c);
   }
@@ -31,10 +31,10 @@ void write_line(const std::string& line, int first, int view) {
 
 }  // namespace
 
-bool is_texts_record(BlockView block) { return is_texts_record(block, editor_state().record_type); }
+bool is_texts_record(fields::BlockView block) { return fields::is_texts_record(block, editor_state().record_type); }
 
-bool insert_space(BlockSpan block, const Descriptor& d, int k) {
-  if (!field_in_block(d) || k < 1) return false;
+bool insert_space(fields::BlockSpan block, const fields::Descriptor& d, int k) {
+  if (!fields::field_in_block(d) || k < 1) return false;
   const int q = d.position;
   int z = 0;  // the end of the text: the first zero from the field on
   for (int pos = q; pos <= updfile::kBlockSize; ++pos) {
@@ -49,17 +49,17 @@ bool insert_space(BlockSpan block, const Descriptor& d, int k) {
   if (t > z) return false;  // past the end of the text
   // A field before the text that ends on the byte before it: the shift would
   // put its zero on the text's first byte and so empty the text.
-  if (z + 1 == kTextStart) return false;
+  if (z + 1 == fields::kTextStart) return false;
   for (int pos = z; pos >= t; --pos) block[pos] = block[pos - 1];
   block[t - 1] = ' ';
   // The zero the shift moved ends the text, wherever an earlier zero may lie.
   // A gap opened before the text leaves the text, and so its layout, alone.
-  if (z + 1 > kTextStart) apply_text_layout(z + 1);
+  if (z + 1 > fields::kTextStart) fields::apply_text_layout(z + 1);
   return true;
 }
 
-void line_editor(BlockSpan block, const Descriptor& d) {
-  if (!field_usable(d) || d.width <= 4) return;
+void line_editor(fields::BlockSpan block, const fields::Descriptor& d) {
+  if (!fields::field_usable(d) || d.width <= 4) return;
   const int w = d.width;
   const int view = std::min(w + 1, kMaxView);
   std::string line = edit_form(block, d);
@@ -92,11 +92,11 @@ void line_editor(BlockSpan block, const Descriptor& d) {
     } else {
       switch (k.code) {
         case platform::scan::F2:
-          store_line(block, d, line, editor_state().character_base, editor_state().record_type);
+          fields::store_line(block, d, line, editor_state().character_base, editor_state().record_type);
           return;
         case platform::scan::F7: put(kEsc); break;
-        case platform::scan::F8: put(kLineBreakShown); break;
-        case platform::scan::F9: put(kEndMarkShown); break;
+        case platform::scan::F8: put(fields::kLineBreakShown); break;
+        case platform::scan::F9: put(fields::kEndMarkShown); break;
         case platform::scan::Left:
           if (cursor > 1) --cursor;
           break;

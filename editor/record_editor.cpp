@@ -3,8 +3,9 @@
 #include <cstdint>
 #include <string>
 
-#include "dumper/names.h"
-#include "editor/layout.h"
+#include "fields/names.h"
+#include "fields/layout.h"
+#include "fields/lookup_rules.h"
 #include "editor/line_editor.h"
 #include "editor/lookup.h"
 #include "editor/value.h"
@@ -29,14 +30,14 @@ constexpr int kListTopRow = 4;
 constexpr int kListRows = 19;              // rows 4-22
 constexpr int kLastShown = kListRows - 1;  // from the top field to the last one shown; PgUp/PgDn's step
 constexpr int kInnerWidth = platform::kScreenCols - 2;  // inside the frame's two sides
-constexpr int kNameColumn = static_cast<int>(kFieldNameSize);
+constexpr int kNameColumn = static_cast<int>(fields::kFieldNameSize);
 constexpr int kValueColumn = kInnerWidth - kNameColumn - 1;  // after the name and its colon
 constexpr int kAnyType = -1;
 
 // What tells the three variants apart.
 struct Variant {
   const char* file;
-  int table;             // layout table; kPlayerTable for players
+  int table;             // layout table; fields::kPlayerTable for players
   int32_t first_block;   // b0
   int32_t shown_before;  // p before the first load
   int accept_type;       // the type byte a record start must hold, or kAnyType
@@ -70,19 +71,19 @@ struct Screen {
 
 // F6's names beside reference values (editor_state().show_names): read from
 // the update file when they are switched on and again after every save.
-dumper::NameIndex g_names;
+fields::NameIndex g_names;
 
 void read_names() {
   g_names = {};
   try {
-    g_names = dumper::index_names(updfile::kUpdateFile);
+    g_names = fields::index_names(updfile::kUpdateFile);
   } catch (const platform::RunError&) {
     // No update file to name records from: every reference shows as missing.
   }
 }
 
-int fields(const Screen& e) { return field_count(e.v.table); }
-Descriptor field(const Screen& e, int s) { return descriptor(e.v.table, s); }
+int fields(const Screen& e) { return fields::field_count(e.v.table); }
+fields::Descriptor field(const Screen& e, int s) { return fields::descriptor(e.v.table, s); }
 
 void draw_frame(const char* title) {
   namespace glyph = platform::glyph;
@@ -149,21 +150,21 @@ void move(Screen& e) {
   // unsaved changes too, so the list must not go on showing them.
   e.list_known = false;
   if (e.v.texts && e.shown) {
-    apply_text_layout(text_terminator(e.work));
+    fields::apply_text_layout(fields::text_terminator(e.work));
     e.redraw = true;
   }
 }
 
 // The value column of a field's row: its display form, and with names on, the
 // name of what a reference refers to in the columns the value leaves free.
-std::string value_column(const Screen& e, const Descriptor& d) {
+std::string value_column(const Screen& e, const fields::Descriptor& d) {
   constexpr uint8_t kWidth = kValueColumn;
   const std::string value = display_form(e.work, d);
   const bool number = d.width == 1 || d.width == 2 || d.width == 4;
-  if (!editor_state().show_names || !number || !field_usable(d)) return terminal::pad_to_width(value, kWidth);
-  const int list = dumper::referred_list(d, updfile::record_type(e.work), e.v.edit_type);
+  if (!editor_state().show_names || !number || !fields::field_usable(d)) return terminal::pad_to_width(value, kWidth);
+  const int list = fields::referred_list(d, updfile::record_type(e.work), e.v.edit_type);
   if (!list || value.size() + 2 >= kWidth) return terminal::pad_to_width(value, kWidth);
-  const std::string note = "-> " + dumper::reference_note(g_names, list, terminal::text_to_number(value));
+  const std::string note = "-> " + fields::reference_note(g_names, list, terminal::text_to_number(value));
   const auto room = static_cast<uint8_t>(kWidth - value.size() - 2);
   return value + "  |\x0A" + terminal::with_literal_bars(terminal::pad_to_width(note, room));
 }
@@ -179,7 +180,7 @@ void draw_list(Screen& e) {
       terminal::pipe_write(std::string(kInnerWidth, ' '));
       continue;
     }
-    const Descriptor d = field(e, static_cast<int>(n));
+    const fields::Descriptor d = field(e, static_cast<int>(n));
     const bool selected = n == e.selected;
     platform::set_highlight(selected);
     terminal::pipe_write((selected ? "|\x0B" : "|\x03") + terminal::pad_to_width(d.name, kNameColumn) +
@@ -300,7 +301,7 @@ void edit_selected(Screen& e, EditMode mode) {
 
 void line_edit_selected(Screen& e) {
   if (e.selected > fields(e)) return;
-  const Descriptor d = field(e, e.selected);
+  const fields::Descriptor d = field(e, e.selected);
   if (d.width <= 4) return;
   line_editor(e.work, d);
   e.redraw = true;
@@ -427,14 +428,14 @@ void edit_records(int record_type) {
 
 void edit_texts() {
   run({.file = updfile::kUpdateFile,
-       .table = kTextsType,
-       .first_block = updfile::type_index().entry[kTextsType],
+       .table = fields::kTextsType,
+       .first_block = updfile::type_index().entry[fields::kTextsType],
        .shown_before = 0,
-       .accept_type = kTextsType,
+       .accept_type = fields::kTextsType,
        .title_field = 2,
        .number_width = 4,
-       .list = kTextsType,
-       .edit_type = kTextsType,
+       .list = fields::kTextsType,
+       .edit_type = fields::kTextsType,
        .f4 = false,
        .f10 = true,
        .texts = true,
@@ -443,14 +444,14 @@ void edit_texts() {
 
 void edit_players() {
   run({.file = updfile::kPlayerFile,
-       .table = kPlayerTable,
+       .table = fields::kPlayerTable,
        .first_block = 5,
        .shown_before = 2,
        .accept_type = kAnyType,
        .title_field = 2,
        .number_width = 4,
        .list = sorter::list::Players,
-       .edit_type = kPlayerTable,
+       .edit_type = fields::kPlayerTable,
        .f4 = true,
        .f10 = false,
        .texts = false,

@@ -50,13 +50,13 @@ uint8_t upper_letter(uint8_t c) { return c >= 'a' && c <= 'z' ? static_cast<uint
 
 void wait_any_key() { read_editor_key(); }
 
-std::string display_form(BlockView block, const Descriptor& d) {
-  return display_form(block, d, g_state.character_base);
+std::string display_form(fields::BlockView block, const fields::Descriptor& d) {
+  return fields::display_form(block, d, g_state.character_base);
 }
 
-std::string edit_form(BlockView block, const Descriptor& d) { return edit_form(block, d, g_state.character_base); }
+std::string edit_form(fields::BlockView block, const fields::Descriptor& d) { return fields::edit_form(block, d, g_state.character_base); }
 
-int32_t field_number(BlockView block, const Descriptor& d) { return field_number(block, d, g_state.character_base); }
+int32_t field_number(fields::BlockView block, const fields::Descriptor& d) { return fields::field_number(block, d, g_state.character_base); }
 
 std::string value_entry(int width, int prompt_kind) {
   static const char* const kPrompts[] = {
@@ -99,14 +99,14 @@ std::string value_entry(int width, int prompt_kind) {
   return line;
 }
 
-void field_edit(int record_type, BlockSpan block, const Descriptor& d, EditMode mode) {
+void field_edit(int record_type, fields::BlockSpan block, const fields::Descriptor& d, EditMode mode) {
   g_state.cancelled = false;
   // A field of an unknown width, or one that does not lie in the block, is
   // never changed.
-  if (!field_usable(d)) return;
+  if (!fields::field_usable(d)) return;
 
   if (mode == EditMode::LookUp) {
-    const std::vector<int> lists = lookup_kinds(d.name, updfile::record_type(block), record_type);
+    const std::vector<int> lists = fields::lookup_kinds(d.name, updfile::record_type(block), record_type);
     if (!lists.empty()) {
       const int32_t present = field_number(block, d);
       PickResult last;
@@ -115,14 +115,14 @@ void field_edit(int record_type, BlockSpan block, const Descriptor& d, EditMode 
       // present value, which a 4-byte or text field could not take back
       // through 16 bits).
       if (!last.chosen || g_state.cancelled) return;
-      store_picked(block, d, last.answer);
+      fields::store_picked(block, d, last.answer);
       return;
     }
   }
 
-  const std::string answer = value_entry(entry_width(d), kPromptNewValue);
+  const std::string answer = value_entry(fields::entry_width(d), kPromptNewValue);
   if (g_state.cancelled) return;
-  store_answer(block, d, answer);
+  fields::store_answer(block, d, answer);
 }
 
 }  // namespace editor

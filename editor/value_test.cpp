@@ -15,7 +15,7 @@
 namespace {
 
 using namespace std::string_literals;
-using editor::Descriptor;
+using fields::Descriptor;
 namespace scan = platform::scan;
 
 constexpr uint16_t kPos = 101;  // byte 100
@@ -26,7 +26,7 @@ updfile::Block block_with(std::string_view bytes, uint16_t pos = kPos) {
   return b;
 }
 
-std::string field_bytes(const updfile::Block& b, const Descriptor& d) {
+std::string field_bytes(const updfile::Block& b, const fields::Descriptor& d) {
   return std::string(reinterpret_cast<const char*>(b.data()) + d.position - 1, d.width);
 }
 
@@ -56,7 +56,7 @@ TEST_P(Forms, ShowTheFieldByWidthAndBase) {
   const FormCase& c = GetParam();
   base(c.base);
   const updfile::Block b = block_with(c.bytes);
-  const Descriptor d{"F", kPos, c.width};
+  const fields::Descriptor d{"F", kPos, c.width};
   EXPECT_EQ(editor::display_form(b, d), c.display) << c.what;
   EXPECT_EQ(editor::edit_form(b, d), c.edit) << c.what;
 }
@@ -93,9 +93,9 @@ TEST_P(FieldBounds, FieldsOutsideTheBlockShowEmptyAndStayUnchanged) {
   updfile::Block b{};
   b.fill('7');
   const updfile::Block before = b;
-  const Descriptor d{"F", c.position, c.width};
+  const fields::Descriptor d{"F", c.position, c.width};
   EXPECT_EQ(!editor::display_form(b, d).empty(), c.shown);
-  editor::store_number(b, d, 1);
+  fields::store_number(b, d, 1);
   if (!c.shown) {
     EXPECT_EQ(b, before);
     EXPECT_EQ(editor::edit_form(b, d), "");
@@ -122,13 +122,13 @@ INSTANTIATE_TEST_SUITE_P(Positions, FieldBounds,
 
 TEST_F(Values, StoreNumberKeepsTheLowBitsOfItsWidth) {
   updfile::Block b = block_with("\xAA\xAA\xAA\xAA\xAA");
-  editor::store_number(b, {"F", kPos, 1}, 300);
+  fields::store_number(b, {"F", kPos, 1}, 300);
   EXPECT_EQ(field_bytes(b, {"F", kPos, 5}), "\x2C\xAA\xAA\xAA\xAA");
-  editor::store_number(b, {"F", kPos, 2}, 40000);
+  fields::store_number(b, {"F", kPos, 2}, 40000);
   EXPECT_EQ(field_bytes(b, {"F", kPos, 5}), "\x40\x9C\xAA\xAA\xAA");
-  editor::store_number(b, {"F", kPos, 4}, -5);
+  fields::store_number(b, {"F", kPos, 4}, -5);
   EXPECT_EQ(field_bytes(b, {"F", kPos, 5}), "\xFB\xFF\xFF\xFF\xAA");
-  editor::store_number(b, {"F", kPos, 5}, 7);  // a text field takes no number
+  fields::store_number(b, {"F", kPos, 5}, 7);  // a text field takes no number
   EXPECT_EQ(field_bytes(b, {"F", kPos, 5}), "\xFB\xFF\xFF\xFF\xAA");
 }
 
@@ -232,7 +232,7 @@ class FieldEdit : public Values, public ::testing::WithParamInterface<EditCase> 
 TEST_P(FieldEdit, StoresTheAnswerByWidth) {
   const EditCase& c = GetParam();
   updfile::Block b = block_with(c.before);
-  const Descriptor d{"VALUE", kPos, c.width};
+  const fields::Descriptor d{"VALUE", kPos, c.width};
   gvtest::type_keys(c.typed);
   editor::field_edit(5, b, d, editor::EditMode::LookUp);
   EXPECT_EQ(field_bytes(b, d), c.after) << c.what;

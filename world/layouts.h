@@ -7,12 +7,12 @@
 #include <string_view>
 #include <vector>
 
-#include "editor/layout.h"
+#include "fields/layout.h"
 #include "sorter/list_numbers.h"
 
 namespace world {
 
-constexpr int kPlayerTable = editor::kPlayerTable;
+constexpr int kPlayerTable = fields::kPlayerTable;
 
 // Name lists that a field's value names (the list numbers of the sorted name
 // lists): 1-10 a record of that type, 12 an ability, 13 an area, 14 an item

@@ -4,7 +4,7 @@
 #include <stdexcept>
 #include <string>
 
-#include "editor/layout.h"
+#include "fields/layout.h"
 #include "platform/le.h"
 #include "world/layouts.h"
 #include "world/sample_content.h"
@@ -211,7 +211,7 @@ Block make_record(int t, std::span<const Value> values) {
 }
 
 Block make_text_record(int16_t number, std::string_view text) {
-  constexpr size_t kFirst = editor::kTextStart - 1;  // offset of position 23
+  constexpr size_t kFirst = fields::kTextStart - 1;  // offset of position 23
   if (text.size() > kMaxTextLength)
     throw std::invalid_argument("a text of " + std::to_string(text.size()) + " characters does not fit");
   Block b = record_start(updfile::type::Texts);

@@ -6,7 +6,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include "editor/layout.h"
+#include "fields/layout.h"
 #include "platform/dosfile.h"
 #include "platform/program.h"
 #include "platform/world_lock.h"
@@ -81,7 +81,7 @@ struct BlockWriter {
 }  // namespace
 
 std::vector<std::string> world_file_names() {
-  std::vector<std::string> names = {editor::kLayoutFile, editor::kPlayerLayoutFile, updfile::kUpdateFile,
+  std::vector<std::string> names = {fields::kLayoutFile, fields::kPlayerLayoutFile, updfile::kUpdateFile,
                                     updfile::kPlayerFile};
   for (const GameKind& k : game_kinds()) names.push_back(k.file);
   return names;
@@ -111,8 +111,8 @@ std::vector<WrittenFile> write_world(const std::string& dir, const WorldOptions&
     for (const std::string& name : derived_file_names()) remove_file(path_in(dir, name));
 
   std::vector<WrittenFile> written;
-  written.push_back(write_whole(dir, editor::kLayoutFile, field_layout_file()));
-  written.push_back(write_whole(dir, editor::kPlayerLayoutFile, player_layout_file()));
+  written.push_back(write_whole(dir, fields::kLayoutFile, field_layout_file()));
+  written.push_back(write_whole(dir, fields::kPlayerLayoutFile, player_layout_file()));
 
   GameRecords records;
   {

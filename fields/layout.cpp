@@ -1,4 +1,4 @@
-#include "editor/layout.h"
+#include "fields/layout.h"
 
 #include <algorithm>
 #include <stdexcept>
@@ -6,7 +6,7 @@
 #include "platform/dosfile.h"
 #include "platform/le.h"
 
-namespace editor {
+namespace fields {
 
 namespace {
 
@@ -138,4 +138,4 @@ std::vector<uint8_t> empty_layout_file() { return std::vector<uint8_t>(kLayoutFi
 
 std::vector<uint8_t> empty_player_layout_file() { return std::vector<uint8_t>(kPlayerLayoutFileSize, 0); }
 
-}  // namespace editor
+}  // namespace fields

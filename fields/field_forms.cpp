@@ -1,9 +1,9 @@
-#include "editor/field_forms.h"
+#include "fields/field_forms.h"
 
 #include "platform/le.h"
 #include "terminal/text.h"
 
-namespace editor {
+namespace fields {
 
 namespace {
 
@@ -120,4 +120,4 @@ void store_line(BlockSpan block, const Descriptor& d, std::string_view line, int
   if (!is_texts_record(block, record_type)) block[q + d.width - 1] = 0;
 }
 
-}  // namespace editor
+}  // namespace fields

@@ -12,10 +12,10 @@
 #include <string_view>
 #include <unordered_map>
 
-#include "editor/layout.h"
+#include "fields/layout.h"
 #include "updfile/framing.h"
 
-namespace dumper {
+namespace fields {
 
 // A block of the update file or the player file, as the block store reads it.
 using BlockView = std::span<const uint8_t, updfile::kBlockSize>;
@@ -25,11 +25,6 @@ std::string_view kind_word(int list);
 // Record kinds by word, singular or plural ("item", "items", "players"):
 // the list number 1-11, or 0.
 int kind_of_word(std::string_view word);
-
-// The list a reference field names: that of the last look-up kind that
-// matches, as the field edit stores the last picker's answer; 0 for a field
-// that is no reference.
-int referred_list(const editor::Descriptor& d, uint8_t block_type, int record_type);
 
 struct NamedRecord {
   int32_t block = 0;
@@ -58,4 +53,4 @@ NameIndex index_names(const std::string& update_path);
 // in a list of records, or `no spell 99` when nothing of that number exists.
 std::string reference_note(const NameIndex& index, int list, int32_t value);
 
-}  // namespace dumper
+}  // namespace fields

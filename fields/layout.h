@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-namespace editor {
+namespace fields {
 
 constexpr const char* kLayoutFile = "ZKT07-1.INF";
 constexpr const char* kPlayerLayoutFile = "ZKT07-1A.INF";
@@ -66,4 +66,4 @@ void put_field_count(std::vector<uint8_t>& file, int t, int count);
 std::vector<uint8_t> empty_layout_file();         // 65378 zero bytes
 std::vector<uint8_t> empty_player_layout_file();  // 5501 zero bytes
 
-}  // namespace editor
+}  // namespace fields

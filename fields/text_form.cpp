@@ -1,10 +1,10 @@
-#include "dumper/text_form.h"
+#include "fields/text_form.h"
 
 #include <algorithm>
 
 #include "terminal/text.h"
 
-namespace dumper {
+namespace fields {
 
 namespace {
 
@@ -244,4 +244,4 @@ FieldBytes parse_text_value(std::string_view value, int base, size_t width) {
   return f;
 }
 
-}  // namespace dumper
+}  // namespace fields

@@ -1,16 +1,16 @@
-#include "dumper/names.h"
+#include "fields/names.h"
 
 #include <vector>
 
-#include "dumper/text_form.h"
-#include "editor/lookup_rules.h"
+#include "fields/text_form.h"
+#include "fields/lookup_rules.h"
 #include "sorter/labels.h"
 #include "sorter/list_numbers.h"
 #include "sorter/name_list.h"
 #include "sorter/record_name.h"
 #include "updfile/block_store.h"
 
-namespace dumper {
+namespace fields {
 
 namespace {
 
@@ -54,11 +54,6 @@ int kind_of_word(std::string_view word) {
   for (const KindWords& k : kKinds)
     if (k.list <= list::Players && (word == k.singular || word == k.plural)) return k.list;
   return 0;
-}
-
-int referred_list(const editor::Descriptor& d, uint8_t block_type, int record_type) {
-  const std::vector<int> kinds = editor::lookup_kinds(d.name, block_type, record_type);
-  return kinds.empty() ? 0 : kinds.back();
 }
 
 std::optional<RecordKey> record_key(BlockView block, int type) {
@@ -111,4 +106,4 @@ std::string reference_note(const NameIndex& index, int n, int32_t value) {
   return named(&it->second.name);
 }
 
-}  // namespace dumper
+}  // namespace fields

@@ -8,10 +8,10 @@
 #include <string>
 #include <string_view>
 
-#include "editor/layout.h"
+#include "fields/layout.h"
 #include "updfile/framing.h"
 
-namespace editor {
+namespace fields {
 
 using BlockView = std::span<const uint8_t, updfile::kBlockSize>;
 using BlockSpan = std::span<uint8_t, updfile::kBlockSize>;
@@ -62,4 +62,4 @@ bool is_texts_record(BlockView block, int record_type);
 // ends in zero bytes; only text fields in the block are changed.
 void store_line(BlockSpan block, const Descriptor& d, std::string_view line, int character_base, int record_type);
 
-}  // namespace editor
+}  // namespace fields
