@@ -19,6 +19,7 @@ namespace sorter {
 
 namespace {
 
+namespace colour = terminal::colour;
 using terminal::number_to_text;
 using terminal::pipe_write;
 using terminal::spaces;
@@ -293,24 +294,24 @@ void put_progress(std::string_view text, int64_t n) {
 void show_start() {
   g_last = {};
   platform::goto_xy(1, 1);
-  pipe_write("|\x0FGrimvale Editor 98 Sort Utility|e|e");
+  pipe_write(std::string(colour::kWhite) + "Grimvale Editor 98 Sort Utility|e|e");
   platform::goto_xy(1, 2);
-  pipe_write("|\x0F" "Activity: ");
+  pipe_write(std::string(colour::kWhite) + "Activity: ");
   platform::goto_xy(11, 2);
-  pipe_write("|\x0BReading Records...|e");
-  pipe_write("  |\x0FStatus: ");
+  pipe_write(std::string(colour::kLightCyan) + "Reading Records...|e");
+  pipe_write(std::string("  ") + colour::kWhite + "Status: ");
 }
 
 
 void show_record_count(size_t count) {
   platform::goto_xy(11, 3);
-  platform::set_foreground(11, false);  // |\x0B
+  pipe_write(colour::kLightCyan);
   put_progress("Record ", static_cast<int32_t>(count));
 }
 
 void show_sort_start() {
   platform::goto_xy(11, 2);
-  pipe_write("|\x0BSorting..." + spaces(kWipe));
+  pipe_write(colour::kLightCyan + ("Sorting..." + spaces(kWipe)));
   platform::goto_xy(11, 3);
   pipe_write("Pass ");
 }
@@ -322,16 +323,17 @@ void show_progress(int64_t n) {
 
 void show_writing(int n, bool label_list) {
   platform::goto_xy(11, 2);
-  pipe_write("|\x0BWriting ZKT07-" + number_to_text(n) + ".SRT and ZKT07SRT.IDX..." + (label_list ? "   " : ""));
+  pipe_write(colour::kLightCyan + ("Writing ZKT07-" + number_to_text(n)) + ".SRT and ZKT07SRT.IDX..." +
+             (label_list ? "   " : ""));
   platform::goto_xy(11, 3);
   pipe_write("Item ");
 }
 
 void show_end(int32_t left_out) {
-  pipe_write("|e|e|\x0F" "Done!  Thanks for using Grimvale Editor!|e");
+  pipe_write(std::string("|e|e") + colour::kWhite + "Done!  Thanks for using Grimvale Editor!|e");
   if (left_out > 0)
-    pipe_write("|\x0ENot listed: " + number_to_text(left_out) + (left_out == 1 ? " record" : " records") +
-               " beyond block 65535|e");
+    pipe_write(colour::kYellow + ("Not listed: " + number_to_text(left_out)) +
+               (left_out == 1 ? " record" : " records") + " beyond block 65535|e");
 }
 
 SortKey sort_key(std::string_view name) {
