@@ -16,7 +16,6 @@
 #include "fields/layout.h"
 #include "platform/program.h"
 #include "platform/world_lock.h"
-#include "sorter/list_numbers.h"
 #include "terminal/text.h"
 #include "updfile/framing.h"
 
@@ -94,7 +93,7 @@ int run(const platform::Arguments& args) {
   const dumper::ParsedDump dump = dumper::read_dump(text);
   fields::load_field_layouts();
   for (const dumper::TextRecord& r : dump.records)
-    if (r.kind == sorter::list::Players && terminal::file_exists(updfile::kPlayerFile)) {
+    if (r.kind == updfile::kPlayerKind && terminal::file_exists(updfile::kPlayerFile)) {
       fields::load_player_layout();
       break;
     }
