@@ -22,6 +22,10 @@ std::string_view kind_word(int list);
 // Record kinds by word, singular or plural ("item", "items", "players"):
 // the list number 1-11, or 0.
 int kind_of_word(std::string_view word);
+// The plural words of the record kinds, in list order, as gvdump --kind
+// offers them.
+inline constexpr const char* kKindWords =
+    "races classes rooms shops items spells monsters messages texts actions players";
 
 struct NamedRecord {
   int32_t block = 0;
