@@ -14,7 +14,7 @@
 #include "platform/kept_date.h"
 #include "platform/le.h"
 #include "platform/program.h"
-#include "platform/tty.h"
+#include "platform/signals.h"
 #include "platform/video.h"
 #include "terminal/pipe.h"
 #include "terminal/text.h"

@@ -6,11 +6,11 @@
 #include <optional>
 #include <string_view>
 
-#include "fields/names.h"
 #include "dumper/record_text.h"
-#include "fields/text_form.h"
 #include "fields/field_forms.h"
-#include "platform/tty.h"
+#include "fields/names.h"
+#include "fields/text_form.h"
+#include "platform/signals.h"
 #include "sorter/list_numbers.h"
 #include "sorter/name_list.h"
 #include "terminal/text.h"

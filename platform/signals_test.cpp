@@ -3,7 +3,7 @@
 
 #include <csignal>
 
-#include "platform/tty.h"
+#include "platform/signals.h"
 
 namespace {
 

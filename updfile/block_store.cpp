@@ -8,7 +8,7 @@
 #include "platform/dosfile.h"
 #include "platform/kept_date.h"
 #include "platform/program.h"
-#include "platform/tty.h"
+#include "platform/signals.h"
 
 namespace updfile {
 
