@@ -8,6 +8,7 @@
 #include "fields/field_forms.h"
 #include "fields/layout.h"
 #include "fields/lookup_rules.h"
+#include "platform/dosfile.h"
 #include "sorter/labels.h"
 #include "sorter/list_numbers.h"
 #include "sorter/sort_run.h"
@@ -24,7 +25,7 @@ constexpr int kFirstPiece = 3, kLastFullPiece = 42, kLastPiece = 43;
 
 // Missing or short: a finding; otherwise the file is loaded.
 bool check_layout_file(const char* file, size_t size, const char* needed_by, void (*load)(), Report& r) {
-  if (!file_present(file)) {
+  if (!platform::file_exists(file)) {
     r.findings.push_back(file_finding(Check::Layouts, file, std::string("missing: ") + needed_by + " it"));
     return false;
   }

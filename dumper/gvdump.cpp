@@ -6,8 +6,9 @@
 #include <string>
 
 #include "dumper/dump_writer.h"
-#include "fields/names.h"
 #include "fields/layout.h"
+#include "fields/names.h"
+#include "platform/dosfile.h"
 #include "platform/program.h"
 #include "platform/world_lock.h"
 #include "terminal/text.h"
@@ -63,7 +64,7 @@ int run(const platform::Arguments& args) {
   if (fs::is_directory(path, ec)) {
     change_folder(path);
     source.update_path = updfile::kUpdateFile;
-    if (terminal::file_exists(updfile::kPlayerFile)) source.player_path = updfile::kPlayerFile;
+    if (platform::file_exists(updfile::kPlayerFile)) source.player_path = updfile::kPlayerFile;
   } else {
     // A file: the layouts come from its folder, or from the current folder
     // when its folder has none (git hands a textconv driver a temporary copy).
@@ -82,9 +83,9 @@ int run(const platform::Arguments& args) {
   updfile::init_store(updfile::StoreAccess::ReadOnly);
 
   fields::NameIndex names;
-  const std::string names_from = !source.update_path.empty()                    ? source.update_path
-                                 : terminal::file_exists(updfile::kUpdateFile) ? updfile::kUpdateFile
-                                                                                : "";
+  const std::string names_from = !source.update_path.empty()                   ? source.update_path
+                                 : platform::file_exists(updfile::kUpdateFile) ? updfile::kUpdateFile
+                                                                               : "";
   if (!names_from.empty()) {
     names = fields::index_names(names_from);
     source.names = &names;

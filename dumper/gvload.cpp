@@ -14,6 +14,7 @@
 #include "dumper/dump_reader.h"
 #include "dumper/loader.h"
 #include "fields/layout.h"
+#include "platform/dosfile.h"
 #include "platform/program.h"
 #include "platform/world_lock.h"
 #include "terminal/text.h"
@@ -93,7 +94,7 @@ int run(const platform::Arguments& args) {
   const dumper::ParsedDump dump = dumper::read_dump(text);
   fields::load_field_layouts();
   for (const dumper::TextRecord& r : dump.records)
-    if (r.kind == updfile::kPlayerKind && terminal::file_exists(updfile::kPlayerFile)) {
+    if (r.kind == updfile::kPlayerKind && platform::file_exists(updfile::kPlayerFile)) {
       fields::load_player_layout();
       break;
     }

@@ -10,6 +10,7 @@
 #include "fields/field_forms.h"
 #include "fields/names.h"
 #include "fields/text_form.h"
+#include "platform/dosfile.h"
 #include "platform/signals.h"
 #include "sorter/list_numbers.h"
 #include "sorter/name_list.h"
@@ -44,7 +45,7 @@ struct Context {
   void error(int line, std::string what) { plan.errors.push_back({line, std::move(what)}); }
 
   bool has_players() {
-    if (!players_there) players_there = terminal::file_exists(updfile::kPlayerFile);
+    if (!players_there) players_there = platform::file_exists(updfile::kPlayerFile);
     return *players_there;
   }
 };

@@ -298,6 +298,13 @@ void start_disk_writes(DosFile& file) {
 
 void close_file(DosFile& file) { file.release(); }
 
+bool file_exists(const std::string& name) {
+  struct stat st {};
+  if (::stat(name.c_str(), &st) == 0) return true;
+  const int code = dos_code_for_errno(errno, dos::kAccessDenied);
+  return code != dos::kFileNotFound && code != dos::kPathNotFound;
+}
+
 bool is_linked(const std::string& name) {
   struct stat st {};
   if (::lstat(name.c_str(), &st) != 0) return false;

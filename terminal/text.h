@@ -21,6 +21,5 @@ std::string number_to_text(int32_t n);
 int32_t text_to_number(std::string_view text);
 std::string upper_case(std::string_view text);
 std::string lower_case(std::string_view text);
-bool file_exists(const std::string& name);
 
 }  // namespace terminal
