@@ -240,14 +240,15 @@ void take_reference_values(ReferenceValues& v, int32_t block, const updfile::Blo
 
 LayoutsLoaded check_layouts(Report& r) {
   LayoutsLoaded loaded;
-  loaded.fields = check_layout_file(fields::kLayoutFile, fields::kLayoutFileSize, "gvedit and gvconv need",
-                                    fields::load_field_layouts, r);
+  loaded.fields = check_layout_file(
+      fields::kLayoutFile, fields::kLayoutFileSize, "gvedit and gvconv need", [] { fields::load_field_layouts(); }, r);
   if (loaded.fields)
     for (int t = 1; t <= updfile::kTypeCount; ++t)
       check_table(fields::kLayoutFile, t, fields::layouts().fields[fields::kCountOffset + static_cast<size_t>(t)],
                   fields::kMaxFields, r);
-  loaded.player = check_layout_file(fields::kPlayerLayoutFile, fields::kPlayerLayoutFileSize, "gvedit needs",
-                                    fields::load_player_layout, r);
+  loaded.player = check_layout_file(
+      fields::kPlayerLayoutFile, fields::kPlayerLayoutFileSize, "gvedit needs", [] { fields::load_player_layout(); },
+      r);
   if (loaded.player)
     check_table(fields::kPlayerLayoutFile, updfile::kPlayerKind, fields::layouts().player.back(),
                 fields::kMaxPlayerFields, r);

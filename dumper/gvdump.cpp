@@ -1,6 +1,4 @@
 // gvdump: a world as text on stdout (docs/dump.md). Reads only.
-#include <unistd.h>
-
 #include <cstdio>
 #include <filesystem>
 #include <string>
@@ -10,6 +8,7 @@
 #include "fields/names.h"
 #include "platform/dosfile.h"
 #include "platform/program.h"
+#include "platform/world_files.h"
 #include "platform/world_lock.h"
 #include "terminal/text.h"
 #include "updfile/block_store.h"
@@ -25,11 +24,6 @@ constexpr platform::Option kOptions[] = {
     {.name = "kind", .value = "KIND", .help = "records of that kind only (repeatable)", .choices = fields::kKindWords},
     {.name = "block", .value = "N", .help = "the record at block N only"},
 };
-
-void change_folder(const fs::path& dir) {
-  if (::chdir(dir.c_str()) != 0)
-    platform::run_error(platform::dos::kPathNotFound, dir.string() + ": cannot change to the folder");
-}
 
 bool is_player_file(const fs::path& file) {
   const std::string name = terminal::upper_case(file.filename().string());
@@ -62,7 +56,7 @@ int run(const platform::Arguments& args) {
   std::error_code ec;
   std::string world;  // the folder of the files dumped ("" the current one)
   if (fs::is_directory(path, ec)) {
-    change_folder(path);
+    platform::enter_world(path.string());
     source.update_path = updfile::kUpdateFile;
     if (platform::file_exists(updfile::kPlayerFile)) source.player_path = updfile::kPlayerFile;
   } else {
@@ -70,7 +64,7 @@ int run(const platform::Arguments& args) {
     // when its folder has none (git hands a textconv driver a temporary copy).
     const fs::path file = fs::absolute(path, ec);
     const fs::path folder = file.parent_path();
-    if (fs::exists(folder / fields::kLayoutFile, ec)) change_folder(folder);
+    if (fs::exists(folder / fields::kLayoutFile, ec)) platform::enter_world(folder.string());
     (is_player_file(file) ? source.player_path : source.update_path) = file.string();
     world = folder.string();
   }

@@ -1,7 +1,5 @@
 // gvload: applies an edited dump back to the world (docs/dump.md). Checks the
 // whole text first; writes nothing unless every line is right.
-#include <unistd.h>
-
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
@@ -86,8 +84,7 @@ int run(const platform::Arguments& args) {
   }
   const std::string text_name = text_path == "-" ? "stdin" : text_path;
   const std::string text = read_text(text_path);
-  if (::chdir(dir.c_str()) != 0)
-    platform::run_error(platform::dos::kPathNotFound, dir + ": cannot change to the folder");
+  platform::enter_world(dir);
 
   // A writer of the world: one at a time, and the whole check under the lock.
   if (!dry_run) platform::hold_world("", "gvload");
