@@ -192,7 +192,9 @@ int32_t block_count(const std::string& name) {
   return store.count;
 }
 
-ScanInOrder::ScanInOrder() { ++store.scans; }
+ScanInOrder::ScanInOrder() {
+  if (store.scans++ == 0) invalidate_window();
+}
 
 // The blocks read ahead go: the slots hold the window alone, as after any
 // fill outside a scan.
