@@ -126,7 +126,7 @@ bool check_files(CheckFor who) {
 void write_notice_lines() {
   platform::goto_xy(1, 1);
   terminal::pipe_write("|\x0F" "Grimvale Editor 98 - tools for the world of the Grimvale game|e");
-  terminal::pipe_write("|\x07" "Copyright (c) the Grimvale tools developers. All rights reserved.|e");
+  terminal::pipe_write(std::string("|\x07") + platform::copyright_line() + ". Free software, MIT licence.|e");
   terminal::pipe_write("Works on the game's data files in the current directory.|e");
   terminal::pipe_write("Keep a copy of those files before you change them.|e");
 }

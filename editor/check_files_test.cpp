@@ -289,6 +289,8 @@ TEST_F(StartUpTest, OpeningScreenThenReady) {
   EXPECT_FALSE(platform::cursor_shown());  // hidden for the editor's run
   EXPECT_FALSE(terminal::session().inactivity_timeout);
   EXPECT_EQ(gvtest::screen_row_trimmed(1), "Grimvale Editor 98 - tools for the world of the Grimvale game");
+  // The notice of rights says the licence, with the copyright line of LICENSE.
+  EXPECT_EQ(gvtest::screen_row_trimmed(2), std::string(platform::copyright_line()) + ". Free software, MIT licence.");
   for (int r = 2; r <= 4; ++r) EXPECT_NE(gvtest::screen_row_trimmed(r), "") << r;
   EXPECT_EQ(gvtest::screen_row_trimmed(10), "Initializing Grimvale Editor 98Build 04.04.98.001...");
   EXPECT_EQ(gvtest::cell_fg(1, 10), 7);

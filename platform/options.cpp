@@ -12,7 +12,7 @@ namespace {
 // Every program's own, after its table.
 constexpr Option kBuiltIn[] = {
     {.name = "help", .letter = 'h', .help = "show this help and end"},
-    {.name = "version", .letter = 'V', .help = "show the version and end"},
+    {.name = "version", .letter = 'V', .help = "show the version and the licence and end"},
 };
 constexpr const Option& kHelp = kBuiltIn[0];
 constexpr const Option& kVersion = kBuiltIn[1];

@@ -66,8 +66,17 @@ struct ProgramInfo {
   bool screen = true;
 };
 
+// The project's copyright line, as LICENSE has it ("Copyright (c) 2026 the
+// Grimvale tools developers"), and the one address for bug reports.
+const char* copyright_line();
+const char* bug_report_address();
+
+// The --version text, in the GNU layout: the name and version, the
+// copyright line, the licence.
+std::string version_text(const ProgramInfo& info);
+
 // The --help text: usage, summary, the paragraph, the options, the files, the
-// exit codes and where to read more.
+// exit codes, where to read more and where to report a bug.
 std::string help_text(const ProgramInfo& info);
 
 // Ends the run for a bad command line: "unknown option '--bogus' (try

@@ -206,7 +206,9 @@ TEST(TtyHeadless, AnExceptionIsAnInternalErrorWithCode70AndAskedToBeReported) {
   EXPECT_EQ(r.out, "working\n");
   EXPECT_EQ(r.err,
             "t: internal error: slot 0 of a 1-based table\n"
-            "t: this is a bug in t; please report it with the line above\n");
+            "t: this is a bug in t; please report it with the line above\n"
+            "t: report bugs at " +
+                std::string(platform::bug_report_address()) + "\n");
   EXPECT_EQ(exit_code(r.status), platform::kExitInternal);
   EXPECT_EQ(platform::kExitInternal, 70);
 }
