@@ -24,6 +24,7 @@ deb=${debs[0]}
 doc=usr/share/doc/grimvale-tools
 expected=$( { for p in "${programs[@]}"; do echo "./usr/bin/$p"; done
               for p in "${pages[@]}"; do echo "./usr/share/man/man1/$p.1.gz"; done
+              for p in "${programs[@]}"; do echo "./usr/share/bash-completion/completions/$p"; done
               for d in copyright changelog.gz dump.md world.md; do echo "./$doc/$d"; done
             } | sort)
 listed=$(dpkg-deb -c "$deb" | awk '$1 !~ /^d/ {print $6}' | sort)

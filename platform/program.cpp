@@ -10,6 +10,7 @@
 #include <unistd.h>
 #include <utility>
 
+#include "platform/completion.h"
 #include "platform/tty.h"
 
 // The version is set once, by project(VERSION) in the top CMakeLists.txt.
@@ -149,6 +150,11 @@ int run_program(const ProgramInfo& info, int argc, char** argv, int (*body)(cons
     const Arguments args = parse_arguments(info.options, words, info.max_operands);
     if (args.ask == Arguments::Ask::Help) {
       std::fputs(help_text(info).c_str(), stdout);
+      g_running = nullptr;
+      return 0;
+    }
+    if (args.ask == Arguments::Ask::Completion) {
+      std::fputs(bash_completion(info).c_str(), stdout);
       g_running = nullptr;
       return 0;
     }

@@ -57,6 +57,7 @@ struct ProgramInfo {
   const char* usage;    // "gvedit" or "gvworld [--force] [--large] DIR"
   std::span<const Option> options = {};  // its own options, beside -h/--help and -V/--version
   size_t max_operands = 0;               // the arguments that are no options it takes at most
+  bool folder_operands = false;          // they are folders (for the completion); false: files or folders
   // The rest of --help, each text as it is shown, lines ending in '\n':
   const char* about = nullptr;        // one paragraph: what the program does
   const char* files = nullptr;        // the files it needs and writes
