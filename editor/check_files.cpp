@@ -99,7 +99,8 @@ bool check_files(CheckFor who) {
     take_block_count();
     updfile::build_type_index();
   } else {
-    missing.names.push_back(updfile::kTypeIndexFile);
+    // The screen names the index too; stderr leaves it out, as the editor
+    // builds it once the update file is there (which is missing, and named).
     missing.world_file = true;
     write_error_line(std::string(kNotFound) + updfile::kTypeIndexFile + "    ");
     terminal::wait_ms(kPause);

@@ -397,8 +397,11 @@ INSTANTIATE_TEST_SUITE_P(
         NoteCase{"empty_folder",
                  {"QFHUPDAT.DAT", "ZKT07-1.SRT", "ZKT07-2.SRT", "ZKT07-1.INF", "ZKT07-1A.INF", "ZKT07.IDX"},
                  CheckFor::Editor,
-                 "QFHUPDAT.DAT, ZKT07-1.SRT, ZKT07-2.SRT, ZKT07-1.INF, ZKT07-1A.INF, ZKT07.IDX missing: "
-                 "not a Grimvale world folder?"}),
+                 "QFHUPDAT.DAT, ZKT07-1.SRT, ZKT07-2.SRT, ZKT07-1.INF, ZKT07-1A.INF missing: "
+                 "not a Grimvale world folder?"},
+        // The editor builds the index once the update file is there: not named.
+        NoteCase{"update_file_and_index", {"QFHUPDAT.DAT", "ZKT07.IDX"}, CheckFor::Editor,
+                 "QFHUPDAT.DAT missing: not a Grimvale world folder?"}),
     [](const auto& info) { return std::string(info.param.label); });
 
 

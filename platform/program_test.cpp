@@ -291,7 +291,7 @@ TEST(MissingFiles, EditorAndConverterNameThemOnStderr) {
   const auto editor = run_built(empty.path(), "gvedit", "");
   EXPECT_EQ(editor.code, 1);
   EXPECT_EQ(editor.err,
-            "gvedit: QFHUPDAT.DAT, ZKT07-1.SRT, ZKT07-2.SRT, ZKT07-1.INF, ZKT07-1A.INF, ZKT07.IDX missing: "
+            "gvedit: QFHUPDAT.DAT, ZKT07-1.SRT, ZKT07-2.SRT, ZKT07-1.INF, ZKT07-1A.INF missing: "
             "not a Grimvale world folder?\n");
   EXPECT_NE(editor.out.find("Error: File Not Found: ZKT07.IDX"), std::string::npos) << editor.out;
   EXPECT_NE(editor.out.find("PLEASE READ THE DOCUMENTATION"), std::string::npos) << editor.out;
