@@ -6,6 +6,7 @@
 
 #include "checker/checks.h"
 #include "fields/field_forms.h"
+#include "platform/words.h"
 #include "fields/layout.h"
 #include "fields/lookup_rules.h"
 #include "sorter/labels.h"
@@ -31,7 +32,7 @@ bool check_layout_file(const char* file, size_t size, const char* needed_by, voi
   const int64_t bytes = file_bytes(file);
   if (bytes < static_cast<int64_t>(size)) {
     r.findings.push_back(file_finding(Check::Layouts, file,
-                                      std::to_string(bytes) + " bytes, shorter than the " + std::to_string(size) +
+                                      platform::plural(bytes, "byte", "bytes") + ", shorter than the " + std::to_string(size) +
                                           " of its layout: " + needed_by + " end with runtime error 100"));
     return false;
   }

@@ -390,6 +390,35 @@ TEST_F(SmallUpdateFile, APartBlockAndTooFewBlocks) {
                                      "(block 11 on): gvedit and gvconv end with runtime error 100"});
 }
 
+TEST_F(SmallUpdateFile, OneBlockAndOneByteAreSaidInTheSingular) {
+  gvtest::UpdateFileBuilder u;
+  u.add_blanks(1);
+  u.write(kUpdateFile, std::string(1, '\x80'));
+  const Report r = checker::check_world();
+  EXPECT_EQ(lines_of(r, Check::Framing),
+            (std::vector<std::string>{
+                "QFHUPDAT.DAT: ends in a part block of 1 byte after block 1, which no program reads",
+                "QFHUPDAT.DAT: holds 1 block: the records begin at block 3 (gvsort ends with runtime error 100)"}));
+}
+
+// The counts of the summary line: one problem of a check in the singular.
+TEST(SummaryLine, CountsEachCheckInTheSingularForOne) {
+  Report one, two;
+  checker::Finding f;
+  for (int c = 0; c < checker::kCheckCount; ++c) {
+    f.check = static_cast<Check>(c);
+    for (Report* r : {&one, &two, &two}) r->findings.push_back(f);
+  }
+  f.severity = checker::Severity::Note;
+  one.findings.push_back(f);
+  EXPECT_EQ(checker::summary_line(one),
+            "gvcheck: 7 problems (1 framing, 1 type index, 1 name list, 1 reference, 1 layout, 1 game file, "
+            "1 player), 1 note");
+  EXPECT_EQ(checker::summary_line(two),
+            "gvcheck: 14 problems (2 framing, 2 type index, 2 name lists, 2 references, 2 layouts, 2 game files, "
+            "2 players), 0 notes");
+}
+
 TEST_F(SmallUpdateFile, RecordsBeyondBlock65535AreCountedOnce) {
   std::vector<std::pair<int32_t, updfile::Block>> blocks = {{3, gvtest::record_block(type::Messages, 1)}};
   for (int32_t n = 65536; n <= 65538; ++n) blocks.push_back({n, gvtest::record_block(type::Messages, static_cast<int16_t>(n - 65530))});

@@ -16,6 +16,7 @@
 #include "platform/program.h"
 #include "platform/video.h"
 #include "platform/tty.h"
+#include "platform/words.h"
 #include "terminal/pipe.h"
 #include "terminal/text.h"
 #include "updfile/block_store.h"
@@ -227,7 +228,7 @@ void check_game_files() {
     if (platform::record_count(f) < 2)
       platform::run_error(platform::dos::kDiskRead,
                           std::string(k.file) + ": page 1 cannot be read (" +
-                              std::to_string(platform::file_size(f)) + " bytes, pages of " +
+                              platform::plural(platform::file_size(f), "byte", "bytes") + ", pages of " +
                               std::to_string(k.page_bytes) + ")");
     platform::close_file(f);
   }

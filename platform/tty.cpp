@@ -372,9 +372,11 @@ void end_at_exit() { tty_end(); }
 std::string refusal_for(const char* term) {
   const std::string t = term ? term : "";
   if (!t.empty() && t != "dumb") return {};
-  return (t.empty() ? std::string("TERM is not set") : "TERM=" + t + " cannot move the cursor") +
-         ": the screen needs a terminal that can; set TERM to the terminal's type (xterm-256color, linux, ...),"
-         " or give the program its keys from a pipe or a file to run it without a screen";
+  return (t.empty() ? std::string("TERM is not set: the screen needs a terminal that can move the cursor,"
+                                  " and TERM to say which it is")
+                    : "TERM=" + t + " cannot move the cursor: the screen needs a terminal that can") +
+         "; set TERM to the terminal's type (xterm-256color, linux, ...), or give the program its keys from a"
+         " pipe or a file to run it without a screen";
 }
 
 // Where terminal mode draws: stdout when it is a terminal; else, when the

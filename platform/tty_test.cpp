@@ -557,9 +557,10 @@ TEST_P(TtyTerminalRefused, EndsWithAMessageAndTheTerminalUntouched) {
 }
 
 const RefusedCase kRefused[] = {
-    {"dumb", "dumb", "TERM=dumb cannot move the cursor"},
-    {"unset", nullptr, "TERM is not set"},
-    {"empty", "", "TERM is not set"},
+    {"dumb", "dumb", "TERM=dumb cannot move the cursor: the screen needs a terminal that can; set TERM"},
+    {"unset", nullptr,
+     "TERM is not set: the screen needs a terminal that can move the cursor, and TERM to say which it is; set TERM"},
+    {"empty", "", "TERM is not set: the screen needs a terminal that can move the cursor"},
 };
 
 INSTANTIATE_TEST_SUITE_P(Terms, TtyTerminalRefused, ::testing::ValuesIn(kRefused),

@@ -9,6 +9,7 @@
 #include "platform/le.h"
 #include "platform/program.h"
 #include "platform/video.h"
+#include "platform/words.h"
 #include "sorter/labels.h"
 #include "terminal/pipe.h"
 #include "terminal/session.h"
@@ -187,7 +188,7 @@ void scan_update_file(RunResult& result) {
   const int32_t blocks = updfile::block_count(file);
   if (blocks < updfile::kFirstRecordBlock)
     platform::run_error(platform::dos::kDiskRead, file + ": block 3 cannot be read, the file holds " +
-                                                      number_to_text(blocks) + " blocks");
+                                                      platform::plural(blocks, "block", "blocks"));
   const updfile::ScanInOrder in_order;
   UpdateScan s = start_update_scan(updfile::read_block(file, updfile::kFirstRecordBlock));
   // The counter is wider than a block number, so that a file of the most
