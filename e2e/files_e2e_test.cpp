@@ -168,26 +168,38 @@ bool run_and_kill(const path& dir, const std::string& program, const path& keys,
 // gvedit saving the same block again and again, and gvconv rewriting the
 // game files, each killed at a random moment; the next program that starts
 // in the folder sets every date back. Bounded in iterations and in time.
-TEST_F(FilesTest, KillNineWhileRewritingNeverLeavesANewDate) {
-  const std::vector<path> files = {world_ / "QFHUPDAT.DAT", world_ / "QFHITEMS.dat", world_ / "QFHKNMSR.dat",
-                                   world_ / "QFHSPELS.dat", world_ / "QFHRACE.dat",  world_ / "QFHclass.dat",
-                                   world_ / "QFHShopS.dat"};
+// With the update file a symlink to a file outside the folder (written
+// through, as meant), its date is set back all the same, never taken for a
+// file replaced since.
+void kill_while_rewriting(const path& top, const path& world, bool linked_update) {
+  const path update = linked_update ? top / "elsewhere" / "QFHUPDAT.DAT" : world / "QFHUPDAT.DAT";
+  if (linked_update) {
+    fs::create_directory(top / "elsewhere");
+    fs::rename(world / "QFHUPDAT.DAT", update);
+    fs::create_symlink(update, world / "QFHUPDAT.DAT");
+  }
+  const std::vector<path> files = {update,
+                                   world / "QFHITEMS.dat", world / "QFHKNMSR.dat", world / "QFHSPELS.dat",
+                                   world / "QFHRACE.dat",  world / "QFHclass.dat", world / "QFHShopS.dat"};
   for (const path& f : files) set_old_stamp(f);
   std::vector<Stamp> before;
   for (const path& f : files) before.push_back(stamp_of(f));
-  const std::string update_before = slurp(world_ / "QFHUPDAT.DAT");
+  const std::string update_before = slurp(update);
 
   // Edit Items, then F8 and a key for its message, many times.
   std::string saves = kDown + kDown + kRight;
   for (int i = 0; i < 3000; ++i) saves += kF8 + "x";
-  const path keys = top_.path() / "keys";
+  const path keys = top / "keys";
   spill(keys, saves);
 
   // Busy once a file has its intent file or a new date.
+  const auto intent_of = [&](size_t f) {
+    return (f == 0 ? world / "QFHUPDAT.DAT" : files[f]).string() + ".gvdate";
+  };
   const auto busy = [&] {
     for (size_t f = 0; f < files.size(); ++f) {
       struct stat st {};
-      if (stat((files[f].string() + ".gvdate").c_str(), &st) == 0) return true;
+      if (stat(intent_of(f).c_str(), &st) == 0) return true;
       if (stat(files[f].c_str(), &st) == 0 && !(Stamp{st.st_mtim} == before[f])) return true;
     }
     return false;
@@ -197,22 +209,29 @@ TEST_F(FilesTest, KillNineWhileRewritingNeverLeavesANewDate) {
   const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(45);
   int kills = 0, restored = 0;
   for (int i = 0; i < 30 && std::chrono::steady_clock::now() < deadline; ++i) {
-    const char* program = i % 3 == 2 ? "gvconv" : "gvedit";
-    if (run_and_kill(world_, program, keys, busy, std::chrono::microseconds(delay_us(rng)))) ++kills;
+    const char* program = !linked_update && i % 3 == 2 ? "gvconv" : "gvedit";
+    if (run_and_kill(world, program, keys, busy, std::chrono::microseconds(delay_us(rng)))) ++kills;
     // Any writer restores; gvsort writes nothing in place itself.
-    const gvtest::Ran next = run_in(world_, "gvsort", "");
+    const gvtest::Ran next = run_in(world, "gvsort", "");
     ASSERT_EQ(next.code, 0) << next.err;
+    EXPECT_EQ(next.err.find("replaced since"), std::string::npos) << next.err;
     if (next.err.find("set back") != std::string::npos) ++restored;
     for (size_t f = 0; f < files.size(); ++f) ASSERT_EQ(stamp_of(files[f]), before[f]) << files[f] << " after kill " << i;
-    for (const auto& e : fs::directory_iterator(world_)) {
+    for (const auto& e : fs::directory_iterator(world)) {
       const std::string name = e.path().filename().string();
       ASSERT_EQ(name.find(".gvdate"), std::string::npos) << name;
       ASSERT_EQ(name.find(".gvnew-"), std::string::npos) << name;
     }
-    ASSERT_EQ(slurp(world_ / "QFHUPDAT.DAT"), update_before) << "a block torn by kill " << i;
+    ASSERT_EQ(slurp(update), update_before) << "a block torn by kill " << i;
   }
   EXPECT_GT(kills, 0);
   std::cout << kills << " kills of a running program, " << restored << " dates set back\n";
+}
+
+TEST_F(FilesTest, KillNineWhileRewritingNeverLeavesANewDate) { kill_while_rewriting(top_.path(), world_, false); }
+
+TEST_F(FilesTest, KillNineWhileRewritingALinkedUpdateFileNeverLeavesANewDate) {
+  kill_while_rewriting(top_.path(), world_, true);
 }
 
 // ---- two writers ----
