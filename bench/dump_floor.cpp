@@ -40,7 +40,7 @@ namespace {
 
 constexpr size_t kBlock = updfile::kBlockSize;
 constexpr size_t kPieceBlocks = 64;
-constexpr int kPlayers = sorter::list::Players;
+constexpr int kPlayers = updfile::kPlayerKind;
 constexpr int kTexts = fields::kTextsType;
 
 [[noreturn]] void die(const char* what) {
@@ -333,7 +333,7 @@ void put_record(std::span<const uint8_t, kBlock> b, int kind, int32_t n) {
     return;
   }
   put_header(b, kind, n);
-  const int table = kind == kPlayers ? fields::kPlayerTable : kind;
+  const int table = kind;
   std::vector<Slot>& slots = g_slots[static_cast<size_t>(kind)];
   for (size_t i = 0; i < slots.size(); ++i) {
     put_field(b, slots[i], table, static_cast<int>(i + 1), kind, 0);
@@ -367,8 +367,7 @@ int main() {
   });
   for (int t = 1; t <= 10; ++t)
     if (t != kTexts) make_slots(t);
-  static_assert(fields::kPlayerTable == kPlayers, "the players' slots sit at their kind");
-  if (players) make_slots(fields::kPlayerTable);
+  if (players) make_slots(kPlayers);
 
   put("# gvdump 1\n", 11);
   for_each_block(updfile::kUpdateFile, 1, [](int32_t n, std::span<const uint8_t, kBlock> b) {
@@ -386,7 +385,7 @@ int main() {
     put_record(b, type, n);
   });
   if (players)
-    for_each_block(updfile::kPlayerFile, 5, [](int32_t n, std::span<const uint8_t, kBlock> b) {
+    for_each_block(updfile::kPlayerFile, updfile::kFirstPlayerBlock, [](int32_t n, std::span<const uint8_t, kBlock> b) {
       if (updfile::is_record_start(b)) put_record(b, kPlayers, n);
     });
   flush_out();
