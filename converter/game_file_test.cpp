@@ -460,7 +460,7 @@ TEST_P(ProgressLineTest, IsItsTextThroughPipeWrite) {
   const platform::Video shown = platform::video();
   fill_screen();
   platform::goto_xy(11, 3);
-  terminal::pipe_write(k.label + std::string("12345") + std::string(10, ' '));
+  terminal::pipe_write(progress_label(k) + std::string("12345") + std::string(10, ' '));
   const platform::Video& expected = platform::video();
   EXPECT_EQ(shown.col, expected.col);
   EXPECT_EQ(shown.row, expected.row);
