@@ -29,11 +29,11 @@ for page in "$@"; do
   long=$(awk 'length($0) > 80' <<<"$text")
   [ -z "$long" ] || say "$page: lines wider than 80 columns: $long"
   if [ "$page" = gvedit ]; then
-    for section in "THE ORDER OF WORK" "START-UP" "THE MAIN MENU" "THE RECORD EDITORS" "LOOK-UPS" \
+    for section in "KEYS AT A GLANCE" EXAMPLES "THE ORDER OF WORK" "START-UP" "THE MAIN MENU" "THE RECORD EDITORS" "LOOK-UPS" \
                    "THE PICKER" "THE VALUE ENTRY" "THE LINE EDITOR" "GO TO" "EXTRACT" ENVIRONMENT CAVEATS; do
       grep -qx "$section" <<<"$text" || say "gvedit: no $section section"
     done
-    for word in TERM COLORTERM NO_COLOR ESCDELAY LC_ALL "cp -u" make rsync; do
+    for word in TERM COLORTERM NO_COLOR ESCDELAY LC_ALL "cp -u" make rsync "adds or deletes a record"; do
       grep -qF "$word" <<<"$text" || say "gvedit: $word is not mentioned"
     done
   fi
