@@ -1,7 +1,6 @@
 #include "dumper/loader.h"
 
 #include <algorithm>
-#include <charconv>
 #include <map>
 #include <optional>
 #include <string_view>
@@ -54,35 +53,17 @@ std::string described(const Header& h) { return header_line(h, 0).substr(0, head
 
 bool is_number_width(uint8_t w) { return w == 1 || w == 2 || w == 4; }
 
-// A number as the field's width holds it: 0-255 in one byte, -32768-32767 in
-// two, any signed 32-bit number in four; decimal, or "$" and hexadecimal.
+// A number as the field's width holds it (the editor's value entry's rule).
 std::optional<int32_t> read_number(const std::string& text, uint8_t width, std::string& error) {
-  std::string_view s = text;
-  bool negative = false;
-  if (!s.empty() && (s.front() == '-' || s.front() == '+')) {
-    negative = s.front() == '-';
-    s.remove_prefix(1);
-  }
-  int base = 10;
-  if (!s.empty() && s.front() == '$') {
-    base = 16;
-    s.remove_prefix(1);
-  }
-  int64_t n = 0;
-  const auto [end, ec] = std::from_chars(s.data(), s.data() + s.size(), n, base);
-  if (s.empty() || ec != std::errc() || end != s.data() + s.size() || s.front() == '-' || s.front() == '+') {
+  const fields::NumberFit fit = fields::fit_number(text, width);
+  if (fit.fits()) return fit.value;
+  if (fit.verdict == fields::NumberFit::Verdict::NotANumber) {
     error = "\"" + text + "\" is not a number";
-    return std::nullopt;
-  }
-  if (negative) n = -n;
-  const int64_t lo = width == 1 ? 0 : width == 2 ? INT16_MIN : INT32_MIN;
-  const int64_t hi = width == 1 ? 255 : width == 2 ? INT16_MAX : INT32_MAX;
-  if (n < lo || n > hi) {
+  } else {
     error = text + " is out of range for a field of " + std::to_string(width) + (width == 1 ? " byte" : " bytes") +
-            " (" + std::to_string(lo) + " to " + std::to_string(hi) + ")";
-    return std::nullopt;
+            " (" + std::to_string(fit.lowest) + " to " + std::to_string(fit.highest) + ")";
   }
-  return static_cast<int32_t>(n);
+  return std::nullopt;
 }
 
 // `spell "Mend Flesh"` (a number before the name is allowed and ignored):

@@ -74,7 +74,16 @@ INSTANTIATE_TEST_SUITE_P(Sample, ValueEntryKeys,
                                            EntryCase{"typing_then_Esc_keeps_NAME", 1, "Axe" + kEsc + "\r", ""},
                                            EntryCase{"Up_is_left_out_of_NAME", 1, "ab" + kUp + "cd\r", "abcd\r"},
                                            EntryCase{"function_keys_are_left_out_of_WEIGHT", 4, "1" + kF2 + kF8 + "2\r",
-                                                     "12\r"}),
+                                                     "12\r"},
+                                           // What the field cannot hold is refused; the entry stays open
+                                           // with the text typed, to be corrected or left with Esc.
+                                           EntryCase{"300_in_LEVEL_is_refused_then_25_stores", 7, "300\r\b\b\b25\r",
+                                                     "25\r"},
+                                           EntryCase{"300_in_LEVEL_is_refused_and_Esc_keeps", 7, "300\r" + kEsc, ""},
+                                           EntryCase{"letter_O_in_WEIGHT_is_refused_then_corrected", 4,
+                                                     "1O\r\b0\r", "10\r"},
+                                           EntryCase{"a_trailing_space_in_WEIGHT_is_allowed", 4, "12 \r", "12\r"},
+                                           EntryCase{"40000_in_WEIGHT_is_refused", 4, "40000\r" + kEsc, ""}),
                          [](const auto& info) { return gvtest::case_name(info.param.name); });
 
 TEST_F(GveditKeysTest, SequencesCutBetweenReadsAreKeysWhateverTheEscapeDelay) {

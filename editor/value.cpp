@@ -6,6 +6,7 @@
 #include "platform/video.h"
 #include "terminal/input.h"
 #include "terminal/pipe.h"
+#include "terminal/session.h"
 #include "terminal/text.h"
 
 namespace editor {
@@ -36,6 +37,16 @@ void show_entry_window(const std::string& line) {
   platform::goto_xy(3 + length + 1 - first, 24);
 }
 
+// A number field takes only a number that fits it; a single space nullifies
+// it; a text field takes any answer (cut to its width).
+std::string refusal_of_answer(const std::string& line, const void* context) {
+  const fields::Descriptor& d = *static_cast<const fields::Descriptor*>(context);
+  if (d.width != 1 && d.width != 2 && d.width != 4) return {};
+  if (line == " ") return {};
+  const fields::NumberFit fit = fields::fit_number(line, d.width);
+  return fit.fits() ? std::string() : fields::fit_refusal(fit, line, d.name);
+}
+
 }  // namespace
 
 EditorState& editor_state() { return g_state; }
@@ -58,7 +69,7 @@ std::string edit_form(fields::BlockView block, const fields::Descriptor& d) { re
 
 int32_t field_number(fields::BlockView block, const fields::Descriptor& d) { return fields::field_number(block, d, g_state.character_base); }
 
-std::string value_entry(int width, int prompt_kind) {
+std::string value_entry(int width, int prompt_kind, AnswerCheck check, const void* context) {
   static const char* const kPrompts[] = {
       "|\x0F" "Enter new value, hit Enter to keep old value, or a space to nullify",
       "|\x0F" "Enter block # to goto",
@@ -70,30 +81,41 @@ std::string value_entry(int width, int prompt_kind) {
     platform::goto_xy(2, 23);
     terminal::pipe_write(kPrompts[prompt_kind - 1]);
   }
-  platform::goto_xy(2, 24);
-  // The field between the brackets is highlighted while it is entered.
   std::string line;
-  if (n <= kEntryView) {
-    terminal::pipe_write("|9\xB4");
-    platform::set_highlight(true);
-    terminal::pipe_write(terminal::spaces(n));
+  for (;;) {
+    platform::goto_xy(2, 24);
+    // The field between the brackets is highlighted while it is entered; the
+    // terminal's cursor shows where the typing goes.
+    const std::string kept = line;
+    if (n <= kEntryView) {
+      terminal::pipe_write("|9\xB4");
+      platform::set_highlight(true);
+      terminal::pipe_write(terminal::spaces(n));
+      platform::set_highlight(false);
+      terminal::pipe_write("\xC3|\x0B");
+      platform::goto_xy(3, 24);
+      platform::set_highlight(true);
+      terminal::restore_cursor();
+      line = terminal::line_input("", n, nullptr, kept);
+    } else {
+      // The box of n spaces would run past row 24 and scroll the screen.
+      terminal::pipe_write("|9\xB4");
+      platform::set_highlight(true);
+      terminal::pipe_write(terminal::spaces(kEntryView));
+      g_entry_width = n;
+      terminal::restore_cursor();
+      line = terminal::line_input("", n, show_entry_window, kept);
+    }
+    terminal::hide_cursor();
     platform::set_highlight(false);
-    terminal::pipe_write("\xC3|\x0B");
-    platform::goto_xy(3, 24);
-    platform::set_highlight(true);
-    line = terminal::line_input("", n);
-  } else {
-    // The box of n spaces would run past row 24 and scroll the screen.
-    terminal::pipe_write("|9\xB4");
-    platform::set_highlight(true);
-    terminal::pipe_write(terminal::spaces(kEntryView));
-    g_entry_width = n;
-    line = terminal::line_input("", n, show_entry_window);
-  }
-  platform::set_highlight(false);
-  if (line.empty()) {
-    g_state.cancelled = true;
-    return {};
+    if (line.empty()) {
+      g_state.cancelled = true;
+      return {};
+    }
+    const std::string refused = check ? check(line, context) : std::string();
+    if (refused.empty()) break;
+    platform::goto_xy(2, 23);
+    terminal::pipe_write("|\x0C" + terminal::with_literal_bars(terminal::pad_to_width(refused, kEntryView + 1)));
   }
   if (line == " ") return {};  // a single space empties the field
   return line;
@@ -120,7 +142,7 @@ void field_edit(int record_type, fields::BlockSpan block, const fields::Descript
     }
   }
 
-  const std::string answer = value_entry(fields::entry_width(d), kPromptNewValue);
+  const std::string answer = value_entry(fields::entry_width(d), kPromptNewValue, refusal_of_answer, &d);
   if (g_state.cancelled) return;
   fields::store_answer(block, d, answer);
 }

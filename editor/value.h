@@ -41,8 +41,14 @@ std::string edit_form(fields::BlockView block, const fields::Descriptor& d);
 int32_t field_number(fields::BlockView block, const fields::Descriptor& d);
 
 enum PromptKind { kPromptNewValue = 1, kPromptGoto = 2, kPromptExtract = 3 };
-// The prompt on row 23 and an answer box of width characters on row 24.
-std::string value_entry(int width, int prompt_kind);
+// Why an answer cannot be taken, or empty when it can; given the line as
+// typed (a single space, the nullify answer, included).
+using AnswerCheck = std::string (*)(const std::string& line, const void* context);
+// The prompt on row 23 and an answer box of width characters on row 24, the
+// terminal's cursor shown where the typing goes. With a check, an answer it
+// refuses keeps the entry open: the reason on row 23 in place of the prompt,
+// the typed text in the box to be corrected (Esc still cancels).
+std::string value_entry(int width, int prompt_kind, AnswerCheck check = nullptr, const void* context = nullptr);
 
 // The field edit behind F2, F4 and Space: LookUp picks the value by name
 // where the field's name asks for it (F2, Space), AskValue always asks for a
