@@ -49,6 +49,7 @@ int main(int argc, char** argv) {
           "  1         files it needs are missing (named on stderr)\n"
           "  73        another program writes the world (it is named on stderr)\n"
           "  75        headless: standard input ended while a key was wanted\n",
+      .pastes = true,
   };
   return platform::run_program(info, argc, argv, run_editor);
 }

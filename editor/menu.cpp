@@ -4,6 +4,7 @@
 #include <string>
 
 #include "editor/record_editor.h"
+#include "editor/value.h"
 #include "platform/glyphs.h"
 #include "platform/keyboard.h"
 #include "platform/video.h"
@@ -62,7 +63,12 @@ void draw_entries(int selected) {
   platform::set_highlight(false);
 }
 
-uint8_t read_menu_key() { return terminal::key_input("@NOECHO"); }
+// A key of the menu; a paste is never read as keys here.
+uint8_t read_menu_key(uint8_t& scan_code) {
+  const Key k = read_editor_key();
+  scan_code = k.extended ? k.code : 0;
+  return k.extended ? 0 : k.code;
+}
 
 }  // namespace
 
@@ -91,12 +97,13 @@ void main_menu() {
     }
     draw_entries(selected);
 
-    uint8_t key = read_menu_key();
+    uint8_t scan_code = 0;
+    uint8_t key = read_menu_key(scan_code);
     if (key >= 'a' && key <= 'z') key = static_cast<uint8_t>(key - 32);
     if (key == 27) {
       leave = true;
     } else if (key == 0) {
-      switch (read_menu_key()) {
+      switch (scan_code) {
         case platform::scan::Up: --selected; break;
         case platform::scan::Down: ++selected; break;
         case platform::scan::PgUp: selected = 1; break;

@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "editor/lookup.h"
+#include "platform/keyboard.h"
 #include "platform/video.h"
 #include "terminal/input.h"
 #include "terminal/pipe.h"
@@ -51,10 +52,29 @@ std::string refusal_of_answer(const std::string& line, const void* context) {
 
 EditorState& editor_state() { return g_state; }
 
-Key read_editor_key() {
-  const uint8_t k = terminal::key_input("@NOECHO");
-  if (k != 0) return {false, k};
-  return {true, terminal::key_input("@NOECHO")};
+Key read_editor_key(Pastes pastes) {
+  for (;;) {
+    const uint8_t k = terminal::key_input("@NOECHO");
+    Key key;
+    if (k != 0) {
+      key.code = k;
+      return key;
+    }
+    key.extended = true;
+    key.code = terminal::key_input("@NOECHO");
+    if (key.code != platform::scan::PasteBegin) return key;
+    Key paste;
+    paste.pasted = true;
+    for (;;) {
+      const uint8_t c = terminal::key_input("@NOECHO");
+      if (c != 0) {
+        paste.text += static_cast<char>(c);
+      } else if (terminal::key_input("@NOECHO") == platform::scan::PasteEnd) {
+        break;
+      }
+    }
+    if (pastes == Pastes::Taken) return paste;
+  }
 }
 
 uint8_t upper_letter(uint8_t c) { return c >= 'a' && c <= 'z' ? static_cast<uint8_t>(c - 32) : c; }

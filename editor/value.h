@@ -24,12 +24,18 @@ EditorState& editor_state();
 constexpr uint8_t kEsc = 27;
 
 // One key as the editors read it: key_input with "@NOECHO"; an extended key
-// is the 0 and the scan code of the second read.
+// is the 0 and the scan code of the second read. A terminal's paste is no
+// key: read_editor_key reads it to its end and leaves it out, unless the
+// caller takes pastes (a typed line), which then get the pasted characters
+// (printable ones only) as one Key with pasted set.
 struct Key {
   bool extended = false;
   uint8_t code = 0;
+  bool pasted = false;
+  std::string text;  // what was pasted
 };
-Key read_editor_key();
+enum class Pastes { Ignored, Taken };
+Key read_editor_key(Pastes pastes = Pastes::Ignored);
 uint8_t upper_letter(uint8_t c);
 // "Wait for any key": an extended key is taken whole, so that its scan code
 // is not read afterwards as a key of its own.

@@ -9,6 +9,7 @@
 #include "platform/program.h"
 #include "platform/video.h"
 #include "sorter/name_list.h"
+#include "terminal/session.h"
 #include "testing/harness.h"
 #include "testing/term_model.h"
 
@@ -275,6 +276,53 @@ TEST_F(Values, ARefusedAnswerSaysWhyAndKeepsTheTypedText) {
   EXPECT_EQ(gvtest::screen_row_trimmed(23), " 300 does not fit LEVEL (0 to 255)");
   EXPECT_EQ(gvtest::screen_row_trimmed(24), " \u2524300\u251c");
   EXPECT_EQ(field_bytes(b, d), "\x05");
+}
+
+TEST_F(Values, APasteInTheValueEntryIsTextCutToTheBox) {
+  updfile::Block b = block_with("zzzzzzz");
+  const fields::Descriptor d{"NAME", kPos, 7};
+  gvtest::type_keys("A");
+  gvtest::type_extended(scan::PasteBegin);
+  gvtest::type_keys("Old Blade");
+  gvtest::type_extended(scan::PasteEnd);
+  gvtest::type_keys("\r");
+  editor::field_edit(5, b, d, editor::EditMode::AskValue);
+  EXPECT_EQ(field_bytes(b, d), "AOld B\x00"s);
+  EXPECT_EQ(platform::keys_waiting(), 0u);
+}
+
+TEST_F(Values, APasteIsNoKeyWhereNoLineIsTyped) {
+  gvtest::type_extended(scan::PasteBegin);
+  gvtest::type_keys("q\x1b");
+  gvtest::type_extended(scan::Down);
+  gvtest::type_extended(scan::PasteEnd);
+  gvtest::type_keys("x");
+  const editor::Key k = editor::read_editor_key();
+  EXPECT_FALSE(k.extended);
+  EXPECT_EQ(k.code, 'x');
+  // A typed line takes it whole.
+  gvtest::type_extended(scan::PasteBegin);
+  gvtest::type_keys("ab");
+  gvtest::type_extended(scan::PasteEnd);
+  const editor::Key p = editor::read_editor_key(editor::Pastes::Taken);
+  EXPECT_TRUE(p.pasted);
+  EXPECT_EQ(p.text, "ab");
+}
+
+TEST_F(Values, TheCursorShowsWhereTheTypingGoes) {
+  terminal::hide_cursor();
+  gvtest::type_keys("12");
+  try {
+    editor::value_entry(5, editor::kPromptGoto);
+    FAIL() << "the entry ended";
+  } catch (const platform::ProgramEnd&) {
+  }
+  EXPECT_TRUE(platform::cursor_shown());
+  EXPECT_EQ(platform::where_x(), 5);
+  EXPECT_EQ(platform::where_y(), 24);
+  gvtest::type_keys("\r");
+  editor::value_entry(5, editor::kPromptGoto);
+  EXPECT_FALSE(platform::cursor_shown());
 }
 
 TEST_F(Values, TextStoreIgnoresTheCharacterBase) {

@@ -140,7 +140,7 @@ int run_program(const ProgramInfo& info, int argc, char** argv, int (*body)(int,
   try {
     if (argc > 1 && !info.takes_arguments)
       usage_error(std::string(is_option(argv[1]) ? "unknown option '" : "unexpected argument '") + argv[1] + "'");
-    if (info.screen) tty_begin();  // may refuse the terminal
+    if (info.screen) tty_begin(info.pastes);  // may refuse the terminal
     code = body(argc, argv);
   } catch (const RunError& e) {
     code = e.code;

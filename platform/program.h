@@ -60,6 +60,8 @@ struct ProgramInfo {
   // false: a plain command-line program that writes its own output; the
   // screen is never started, drawn or printed.
   bool screen = true;
+  // true: the terminal's pastes reach the program as pastes (tty_begin).
+  bool pastes = false;
 };
 
 // The --help text: usage, summary, the paragraph, the files, the exit codes
