@@ -4,6 +4,7 @@
 #include <set>
 
 #include "checker/checks.h"
+#include "fields/references.h"
 #include "fields/field_forms.h"
 #include "fields/layout.h"
 #include "platform/le.h"
@@ -25,10 +26,7 @@ constexpr int32_t kLastReachable = updfile::kMaxIndexedBlock;
 
 std::optional<int16_t> record_number_of(const updfile::Block& b, int kind) {
   if (kind == kPlayerType) return platform::get_i16(b, sorter::kPlayerPosition.number_offset);
-  if (kind == updfile::type::Rooms) return updfile::record_number(b);
-  const std::optional<sorter::Position> p = sorter::position_of(kind);
-  if (!p || !updfile::is_known_type(kind)) return std::nullopt;
-  return platform::get_i16(b, p->number_offset);
+  return fields::referable_number(b, kind);
 }
 
 namespace {

@@ -9,6 +9,7 @@
 #include "dumper/record_text.h"
 #include "fields/text_form.h"
 #include "fields/field_forms.h"
+#include "fields/references.h"
 #include "platform/tty.h"
 #include "sorter/list_numbers.h"
 #include "sorter/name_list.h"
@@ -31,8 +32,18 @@ struct Given {
   std::string bytes;
 };
 
+// A reference field the load changes, to be checked once every record of
+// the world after the load is known.
+struct NewReference {
+  int line = 0;
+  std::string field;
+  int list = 0;
+  int32_t value = 0;
+};
+
 struct Context {
   LoadPlan plan;
+  std::vector<NewReference> references;
   std::optional<bool> players_there;             // asked once
   std::map<std::pair<bool, int32_t>, int> seen;  // (players, block) -> line
   std::map<int, std::vector<sorter::ListEntry>> lists;
@@ -98,10 +109,19 @@ std::optional<int16_t> number_by_name(Context& c, const TextField& tf, int list,
     for (int32_t p = 0; p < r.count; ++p) entries.push_back(sorter::read_entry(r, p));
     c.lists[list] = std::move(entries);
   }
+  // A list holds a name of more than 40 characters as its first 39 and the
+  // cut mark; gvdump writes such a name's first 40 (the mark is no
+  // character of the name). A name of 40 or more is that entry's name when
+  // its first 39 are.
   const std::string wanted = terminal::pad_to_width(name.stored, sorter::kListNameWidth);
+  const size_t kept = sorter::kListNameWidth - 1;
+  const bool may_be_cut = name.stored.size() >= sorter::kListNameWidth;
   std::vector<int16_t> found;
-  for (const sorter::ListEntry& e : c.lists[list])
-    if (e.name == wanted) found.push_back(e.number);
+  for (const sorter::ListEntry& e : c.lists[list]) {
+    const bool cut = e.name.size() == sorter::kListNameWidth && e.name.back() == terminal::kTruncationMark;
+    if (e.name == wanted || (may_be_cut && cut && e.name.compare(0, kept, name.stored, 0, kept) == 0))
+      found.push_back(e.number);
+  }
   if (found.size() == 1) return found.front();
   error = tf.name + ": " +
           (found.empty() ? "no " + std::string(fields::kind_word(list)) + " is named " + fields::quote(name.stored, 0)
@@ -258,11 +278,48 @@ void plan_record(Context& c, const TextRecord& r) {
   if (c.plan.errors.size() != errors_before || given.empty()) return;
 
   const std::string record = described(before);
-  for (const Given& g : given)
+  for (const Given& g : given) {
     c.plan.changes.push_back({file_name, r.block, record, g.field->name, g.field->value, value_now(*g.field, kind, now)});
+    if (g.field->list && g.field->descriptor != kJoinedTextField) {
+      const fields::Descriptor d = fields::descriptor(layout_table(kind), g.field->descriptor);
+      const int32_t value = fields::field_number(now, d, character_base(kind));
+      if (value != 0) c.references.push_back({g.line, g.field->name, g.field->list, value});
+    }
+  }
   c.plan.writes[file_name].push_back({r.block, now});
   const Header after = record_header(now, kind);
   if (after.number != before.number || after.name != before.name) c.plan.names_changed = true;
+}
+
+// What the update file holds once the plan is written: its record starts,
+// the planned blocks in place of the file's.
+fields::Referable referable_after(const LoadPlan& plan) {
+  fields::Referable can;
+  std::map<int32_t, const updfile::Block*> planned;
+  if (const auto it = plan.writes.find(updfile::kUpdateFile); it != plan.writes.end())
+    for (const updfile::NumberedBlock& nb : it->second) planned[nb.n] = &nb.bytes;
+  if (!terminal::file_exists(updfile::kUpdateFile)) return can;
+  const int32_t count = updfile::block_count(updfile::kUpdateFile);
+  updfile::Block b{};
+  for (int32_t n = 1; n <= count; ++n) {
+    const auto at = planned.find(n);
+    if (at != planned.end()) {
+      can.add_block(*at->second);
+      continue;
+    }
+    updfile::read_block(updfile::kUpdateFile, n, b);
+    can.add_block(b);
+  }
+  return can;
+}
+
+void check_references(Context& c) {
+  if (c.references.empty()) return;
+  const fields::Referable can = referable_after(c.plan);
+  for (const NewReference& r : c.references) {
+    const std::string problem = can.problem(r.list, r.value);
+    if (!problem.empty()) c.plan.warnings.push_back({r.line, field_name_text(r.field) + ": " + problem});
+  }
 }
 
 }  // namespace
@@ -272,6 +329,7 @@ LoadPlan plan_load(const ParsedDump& dump) {
   Context c;
   c.plan.errors = dump.errors;
   for (const TextRecord& r : dump.records) plan_record(c, r);
+  if (c.plan.errors.empty()) check_references(c);
   if (!c.plan.errors.empty()) {
     c.plan.changes.clear();
     c.plan.writes.clear();
