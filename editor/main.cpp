@@ -6,7 +6,7 @@
 
 namespace {
 
-int run_editor(int, char**) {
+int run_editor(const platform::Arguments&) {
   platform::hold_world("", "gvedit");
   if (!editor::start_up(editor::kEditorName, editor::CheckFor::Editor)) return editor::kExitFilesMissing;
   editor::main_menu();

@@ -12,6 +12,7 @@
 #include <unistd.h>
 
 #include "platform/program.h"
+#include "platform/world_files.h"
 
 namespace platform {
 
@@ -82,11 +83,6 @@ std::string local_time_text(const timespec& t) {
   char text[32];
   std::strftime(text, sizeof text, "%Y-%m-%d %H:%M:%S", &local);
   return text;
-}
-
-std::string path_in(const std::string& folder, const std::string& name) {
-  if (folder.empty() || folder == ".") return name;
-  return folder.back() == '/' ? folder + name : folder + "/" + name;
 }
 
 // "<name>.gvnew-<pid>-<n>", as replace_file names its temporary files; no
@@ -212,7 +208,7 @@ int restore_left_dates(const std::string& folder) {
   ::closedir(d);
   int restored = 0;
   for (const std::string& name : names) {
-    const std::string path = path_in(folder, name);
+    const std::string path = world_file(folder, name);
     if (is_temporary_name(name)) {
       struct stat st {};
       if (::lstat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode) && ::unlink(path.c_str()) == 0)
@@ -220,7 +216,7 @@ int restore_left_dates(const std::string& folder) {
       continue;
     }
     if (ends_with(name, kIntentSuffix) && name.find('/') == std::string::npos) {
-      const std::string file = path_in(folder, name.substr(0, name.size() - std::strlen(kIntentSuffix)));
+      const std::string file = world_file(folder, name.substr(0, name.size() - std::strlen(kIntentSuffix)));
       if (restore_one(file, path)) ++restored;
     }
   }

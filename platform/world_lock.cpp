@@ -8,6 +8,7 @@
 
 #include "platform/kept_date.h"
 #include "platform/program.h"
+#include "platform/world_files.h"
 
 namespace platform {
 
@@ -15,15 +16,7 @@ namespace {
 
 int g_lock_fd = -1;  // held open for the run
 
-// The file that makes a folder a world: without it no writer changes anything.
-constexpr const char* kUpdateFile = "QFHUPDAT.DAT";
-
-std::string in_folder(const std::string& folder, const char* name) {
-  if (folder.empty() || folder == ".") return name;
-  return folder.back() == '/' ? folder + name : folder + "/" + name;
-}
-
-std::string lock_path(const std::string& folder) { return in_folder(folder, kLockFile); }
+std::string lock_path(const std::string& folder) { return world_file(folder, kLockFile); }
 
 flock whole_file(short type) {
   flock fl{};
@@ -68,7 +61,7 @@ std::string holder_of(int fd) {
 
 void hold_world(const std::string& folder, const char* program, WorldKind kind) {
   struct stat st {};
-  if (kind == WorldKind::Existing && ::lstat(in_folder(folder, kUpdateFile).c_str(), &st) != 0 && errno == ENOENT)
+  if (kind == WorldKind::Existing && ::lstat(world_file(folder, kUpdateFile).c_str(), &st) != 0 && errno == ENOENT)
     return;
   const std::string path = lock_path(folder);
   if (g_lock_fd < 0) {
