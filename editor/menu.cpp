@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <string>
 
+#include "editor/help.h"
 #include "editor/record_editor.h"
 #include "editor/value.h"
 #include "platform/glyphs.h"
@@ -16,7 +17,7 @@ namespace editor {
 
 namespace {
 
-enum class Opens { Records, Texts, Players, Nothing, Leave };
+enum class Opens { Records, Texts, Players, Help, Leave };
 
 struct MenuEntry {
   const char* text;
@@ -30,7 +31,7 @@ constexpr MenuEntry kEntries[kMenuEntries] = {
     {"Edit Mobiles", Opens::Records, 7},  {"Edit Races", Opens::Records, 1},
     {"Edit Rooms", Opens::Records, 3},    {"Edit Shops", Opens::Records, 4},
     {"Edit Spells", Opens::Records, 6},   {"Edit Texts", Opens::Texts, 9},
-    {"Edit Users", Opens::Players, 0},    {"Help", Opens::Nothing, 0},
+    {"Edit Users", Opens::Players, 0},    {"Help", Opens::Help, 0},
     {"Quit", Opens::Leave, 0},
 };
 
@@ -79,7 +80,7 @@ void open_editor(int entry) {
     case Opens::Records: edit_records(e.record_type); break;
     case Opens::Texts: edit_texts(); break;
     case Opens::Players: edit_players(); break;
-    case Opens::Nothing:
+    case Opens::Help: help_screen(); break;
     case Opens::Leave: break;
   }
 }
@@ -111,7 +112,6 @@ void main_menu() {
         case platform::scan::Right:
           switch (kEntries[selected - 1].opens) {
             case Opens::Leave: leave = true; break;
-            case Opens::Nothing: break;
             default:
               (g_opener ? g_opener : open_editor)(selected);
               redraw = true;  // the editor has drawn its own screen

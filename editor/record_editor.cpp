@@ -85,7 +85,11 @@ void read_names() {
 int fields(const Screen& e) { return fields::field_count(e.v.table); }
 fields::Descriptor field(const Screen& e, int s) { return fields::descriptor(e.v.table, s); }
 
-void draw_frame(const char* title) {
+void draw_frame(const char* title) { draw_editor_frame(title); }
+
+}  // namespace
+
+void draw_editor_frame(const char* title) {
   namespace glyph = platform::glyph;
   const std::string words = std::string(" |\x03Grimvale |\x0B") + title + "|9 ";
   const int words_len = 11 + static_cast<int>(std::string(title).size());  // shown characters
@@ -103,6 +107,8 @@ void draw_frame(const char* title) {
   platform::goto_xy(1, 24);
   terminal::pipe_write(glyph::kUpDoubleRightSingle + std::string(kInnerWidth, glyph::kHorizontal) + glyph::kUpLeft);
 }
+
+namespace {
 
 // A message of its own on the cleared screen, then any key.
 void show_message(const Screen& e, int col, const std::string& text) {
