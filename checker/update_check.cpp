@@ -222,14 +222,9 @@ std::optional<updfile::TypeIndexEntries> check_type_index(const BlockFile& updat
   updfile::load_type_index();
   const updfile::TypeIndexEntries held = updfile::type_index().entry;
   if (!now) return held;
-  for (int t = 1; t <= updfile::kTypeCount; ++t) {
-    if (held[t] == (*now)[t]) continue;
-    const std::string says = held[t] ? "the index says " + std::to_string(held[t]) : "the index says none";
-    const std::string is = (*now)[t] ? kind_plural(t) + " start at block " + std::to_string((*now)[t])
-                                     : "QFHUPDAT.DAT has no " + kind_plural(t) + " from block 11 on";
+  for (const std::string& is : updfile::stale_entries(held, *now))
     r.findings.push_back(file_finding(Check::TypeIndex, file,
-                                      "stale: " + is + ", " + says + " (delete ZKT07.IDX: gvedit builds it anew)"));
-  }
+                                      "stale: " + is + " (delete ZKT07.IDX: gvedit builds it anew)"));
   return held;
 }
 
