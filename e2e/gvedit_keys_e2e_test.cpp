@@ -101,3 +101,42 @@ TEST_F(GveditKeysTest, SequencesCutBetweenReadsAreKeysWhateverTheEscapeDelay) {
 }
 
 }  // namespace
+
+namespace {
+
+// ---- hints on stderr at the end ----
+
+class GveditHintsTest : public GveditKeysTest {
+ protected:
+  std::string stderr_of(const std::string& keys) {
+    const auto r = gvtest::run({gvtest::built_program("gvedit"), {}, dir_.path(), keys, {}});
+    EXPECT_EQ(r.code, 0) << r.err << r.out;
+    return r.err;
+  }
+};
+
+TEST_F(GveditHintsTest, ASavedNameSaysWhichListIsStale) {
+  const std::string renamed = stderr_of(kOpenItems + kDown + kF2 + "Old Blade\r" + kSaveAndLeave);
+  EXPECT_EQ(renamed,
+            "gvedit: F8 saved new names or numbers: the item list ZKT07-5.SRT is now stale (the pickers and F3 show "
+            "the old ones): run gvsort\n");
+  // A save that changes no listed name says nothing.
+  gvtest::write_file((dir_.path() / "QFHUPDAT.DAT").string(), original_);
+  EXPECT_EQ(stderr_of(kOpenItems + kDown + kDown + kDown + kDown + kF4 + "9\r" + kSaveAndLeave), "");
+}
+
+TEST_F(GveditHintsTest, AStaleTypeIndexIsNamedAtTheEnd) {
+  EXPECT_EQ(stderr_of(kOpenItems + "Q" + kEsc), "");  // as the world is, the index built on the way
+  const std::string idx_path = (dir_.path() / "ZKT07.IDX").string();
+  std::string idx = gvtest::read_file(idx_path);
+  ASSERT_EQ(idx.size(), 20u);
+  EXPECT_EQ(stderr_of(kOpenItems + "Q" + kEsc), "");  // loaded, and right
+  idx[8] = 0;  // items: none
+  idx[9] = 0;
+  gvtest::write_file(idx_path, idx);
+  const std::string err = stderr_of(kOpenItems + "x" + kEsc);  // "No records of this type", a key, the menu
+  EXPECT_EQ(err, "gvedit: ZKT07.IDX is stale: items start at block 87, the index says none (a kind it misses shows "
+                 "\"No records of this type\"): delete ZKT07.IDX and gvedit builds it anew\n");
+}
+
+}  // namespace
