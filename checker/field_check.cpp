@@ -225,7 +225,8 @@ void check_references(const BlockFile& update, const BlockFile& players, const L
   if (loaded.player && players.present) {
     FieldsByType player{updfile::kPlayerKind, updfile::kPlayerKind, {}};
     for_each_block(players.file, updfile::kFirstPlayerBlock, [&](int32_t n, const updfile::Block& b) {
-      if (updfile::is_record_start(b)) check_record(players, b, n, updfile::kPlayerKind, player, can, Check::Players, r);
+      if (updfile::is_record_start(b))
+        check_record(players, b, n, updfile::kPlayerKind, player, can, Check::Players, r);
     });
   }
 }

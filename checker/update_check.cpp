@@ -194,7 +194,7 @@ BlockFile check_update_framing(Report& r, const BlockVisitor& visit) {
 }
 
 std::optional<updfile::TypeIndexEntries> check_type_index(const BlockFile& update, const updfile::TypeIndexScan& scan,
-                                                         Report& r) {
+                                                          Report& r) {
   const std::string file = updfile::kTypeIndexFile;
   std::optional<updfile::TypeIndexEntries> now;  // what a build would give now
   if (update.present && update.blocks >= updfile::kFirstTypeIndexBlock) now = updfile::type_index_scanned(scan);

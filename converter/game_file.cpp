@@ -26,6 +26,9 @@ namespace converter {
 
 namespace {
 
+namespace colour = terminal::colour;
+constexpr const char* kLabelColour = colour::kLightCyan;
+
 int32_t g_saved = 0;
 
 // The search through one run of the update file. Position and the number
@@ -126,14 +129,11 @@ size_t slot_offset(const Kind& k, int slot) { return kPageHeader + static_cast<s
 // whole line through pipe_write.
 void write_progress(const Kind& k, int32_t number) {
   platform::goto_xy(11, 3);
-  std::string_view text(k.label);
-  if (text.size() >= 2 && text[0] == '|' && static_cast<uint8_t>(text[1]) <= 15) {
-    platform::set_foreground(text[1], false);
-    text.remove_prefix(2);
-  }
+  terminal::pipe_write(kLabelColour);
+  const std::string_view text(k.label);
   char line[64];
   if (text.find('|') != std::string_view::npos || text.size() > sizeof line - 21) {
-    terminal::pipe_write(k.label + terminal::number_to_text(number) + terminal::spaces(10));
+    terminal::pipe_write(std::string(text) + terminal::number_to_text(number) + terminal::spaces(10));
     return;
   }
   std::memcpy(line, text.data(), text.size());
@@ -208,16 +208,19 @@ void write_pass_note(const Kind& k, const std::string& text) {
   const int col = v.col, row = v.row;
   const uint8_t attr = v.attr;
   platform::goto_xy(11, 8 + k.pass);
-  terminal::pipe_write(k.label + text);
+  terminal::pipe_write(progress_label(k) + text);
   platform::goto_xy(col, row);
   v.attr = attr;
 }
 
 void write_skipped(const Kind& k) {
-  write_pass_note(k, std::string("|\x03- no records of this kind in ") + updfile::kUpdateFile + ", pass skipped");
+  write_pass_note(
+      k, std::string(colour::kCyan) + "- no records of this kind in " + updfile::kUpdateFile + ", pass skipped");
 }
 
 }  // namespace
+
+std::string progress_label(const Kind& k) { return kLabelColour + std::string(k.label); }
 
 int32_t& saved_count() { return g_saved; }
 
@@ -317,7 +320,8 @@ PassStats apply_kind(const Kind& k, const PageSink& sink) {
     // pass's own row and on stderr, and the other files are still converted.
     const std::string told = platform::end_in_place(file, in_place);
     if (!told.empty())
-      write_pass_note(k, "|\x0E" "Warning: |\x03" + terminal::with_literal_bars(terminal::pad_to_width(told, 54)));
+      write_pass_note(k, std::string(colour::kYellow) + "Warning: " + colour::kCyan +
+                             terminal::with_literal_bars(terminal::pad_to_width(told, 54)));
   }
   platform::close_file(file);
   return stats;
@@ -368,7 +372,7 @@ void run_passes() {
   if (updfile::block_count(updfile::kUpdateFile) == 0) {
     const std::string told = std::string(updfile::kUpdateFile) + " holds no blocks: nothing was converted";
     platform::note(told);
-    terminal::pipe_write("|e|\x0E" "Warning: |\x03" + told);
+    terminal::pipe_write(std::string("|e") + colour::kYellow + "Warning: " + colour::kCyan + told);
   } else if (g_saved == 0) {
     warn_nothing_converted();
   }

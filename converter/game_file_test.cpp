@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "platform/dosfile.h"
+#include "platform/kept_date.h"
 #include "platform/program.h"
 #include "platform/video.h"
 #include "terminal/pipe.h"
@@ -438,7 +439,7 @@ TEST_P(ProgressLineTest, IsItsTextThroughPipeWrite) {
   const platform::Video shown = platform::video();
   fill_screen();
   platform::goto_xy(11, 3);
-  terminal::pipe_write(k.label + std::string("12345") + std::string(10, ' '));
+  terminal::pipe_write(progress_label(k) + std::string("12345") + std::string(10, ' '));
   const platform::Video& expected = platform::video();
   EXPECT_EQ(shown.col, expected.col);
   EXPECT_EQ(shown.row, expected.row);
@@ -542,5 +543,18 @@ INSTANTIATE_TEST_SUITE_P(Files, BadGameFileTest,
                                            BadFileCase{"read_only", platform::dos::kAccessDenied},
                                            BadFileCase{"one_page", platform::dos::kDiskRead}),
                          [](const auto& info) { return std::string(info.param.what); });
+
+}  // namespace
+
+namespace {
+
+// The files the passes rewrite in place, and the update and player files,
+// are the ones whose dates a killed run's intent files get back.
+TEST(GameFileKinds, EveryFileRewrittenInPlaceGetsItsDateBackAfterAKill) {
+  const auto& names = platform::kRewrittenInPlace;
+  std::vector<std::string> expected = {updfile::kUpdateFile, updfile::kPlayerFile};
+  for (const Kind& k : kKinds) expected.push_back(k.file);
+  EXPECT_EQ(std::vector<std::string>(std::begin(names), std::end(names)), expected);
+}
 
 }  // namespace

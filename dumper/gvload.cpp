@@ -142,14 +142,16 @@ int main(int argc, char** argv) {
           "  QFHUPDAT.DAT, QFHUSERS.DAT    written in place, only the blocks that change\n"
           "  ZKT07-1.INF, ZKT07-1A.INF     the layouts (read only)\n"
           "  ZKT07-n.SRT                   for values given by name (read only)\n"
-          "  ZKT07.LCK                     the world's lock, held for the run (not with\n"
-          "                                --dry-run)\n"
+          "  the folder, QFHUPDAT.DAT      locked (flock) for the run: the world's lock\n"
+          "                                (not with --dry-run)\n"
           "  FILE.gvdate                   FILE's date and time while FILE is rewritten;\n"
           "                                one a killed run left is set back at start\n",
       .exit_status = "  0         the text is applied (or, with --dry-run, would be)\n"
                      "  1         the text has errors (or, with --strict, warnings):\n"
                      "            nothing was written\n"
-                     "  73        another program writes the world (it is named on stderr)\n",
+                     "  73        another program writes the world (it is named on stderr)\n"
+                     "  77        the world's lock cannot be taken (why, and what to do, on\n"
+                     "            stderr): nothing was changed\n",
       .screen = false,
   };
   return platform::run_program(info, argc, argv, run);

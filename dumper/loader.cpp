@@ -192,7 +192,8 @@ bool given_bytes(Context& c, const TextField& tf, const FieldLine& fl, int kind,
 std::string value_now(const FieldLine& fl, int kind, const updfile::Block& b) {
   if (fl.descriptor == kJoinedTextField) {
     const JoinedText t = joined_text(b);
-    return fields::text_parts_value(t.text, t.tail.empty() ? fields::Rest::Zeros : fields::Rest::Tail, t.tail, fields::character_base(kind));
+    return fields::text_parts_value(t.text, t.tail.empty() ? fields::Rest::Zeros : fields::Rest::Tail, t.tail,
+                                    fields::character_base(kind));
   }
   return field_value(b, fields::descriptor(kind, fl.descriptor), fields::character_base(kind));
 }

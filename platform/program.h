@@ -27,6 +27,7 @@ constexpr int kExitUsage = 64;        // unknown argument
 constexpr int kExitInternal = 70;     // EX_SOFTWARE: an exception that is no run-time error, a bug
 constexpr int kExitInputEnded = 75;   // headless: stdin ended while a key was wanted
 constexpr int kExitWorldHeld = 73;    // another program writes the world
+constexpr int kExitNoLock = 77;       // the world's lock cannot be taken: a writer changes nothing
 constexpr int kExitNoScreen = 78;     // the terminal cannot show the screen (TERM unset or dumb)
 
 const char* dos_error_text(int code);  // "disk read error", ...

@@ -180,7 +180,7 @@ INSTANTIATE_TEST_SUITE_P(
     [](const auto& info) { return std::string(info.param.name); });
 
 // The exit codes a program's --help lists are the ones it can end with:
-// gvcheck and gvdump draw no screen (no 78), take no lock (no 73) and read
+// gvcheck and gvdump draw no screen (no 78), take no lock (no 73, 77) and read
 // no keys (no 75). The files name the lock and the temporary and intent files of
 // the programs that write.
 struct HelpCase {
@@ -252,14 +252,16 @@ std::vector<std::string> with(std::vector<std::string> more) {
 INSTANTIATE_TEST_SUITE_P(
     EachProgram, HelpOfEachProgram,
     ::testing::Values(
-        HelpCase{"gvedit", with({"1", "73", "75", "78"}), {},
-                 {"ZKT07.LCK", "FILE.gvdate", "FILE.gvnew-PID-N", "extract"}},
-        HelpCase{"gvsort", with({"73", "78"}), {"1", "75"}, {"ZKT07.LCK", "FILE.gvnew-PID-N", "FILE.gvdate"}},
-        HelpCase{"gvconv", with({"1", "73", "78"}), {"75"}, {"ZKT07.LCK", "FILE.gvdate", "ZKT07.IDX.gvnew-PID-N"}},
-        HelpCase{"gvworld", with({"1", "73", "78"}), {"75"}, {"ZKT07.LCK", "FILE.gvnew-PID-N"}},
-        HelpCase{"gvcheck", with({"1"}), {"73", "75", "78"}, {"ZKT07.LCK"}},
-        HelpCase{"gvdump", with({}), {"73", "75", "78"}, {"QFHUPDAT.DAT"}},
-        HelpCase{"gvload", with({"1", "73"}), {"75", "78"}, {"ZKT07.LCK", "FILE.gvdate"}}),
+        HelpCase{"gvedit", with({"1", "73", "77", "75", "78"}), {},
+                 {"locked (flock)", "FILE.gvdate", "FILE.gvnew-PID-N", "extract"}},
+        HelpCase{"gvsort", with({"73", "77", "78"}), {"1", "75"},
+                 {"locked (flock)", "FILE.gvnew-PID-N", "FILE.gvdate"}},
+        HelpCase{"gvconv", with({"1", "73", "77", "78"}), {"75"},
+                 {"locked (flock)", "FILE.gvdate", "ZKT07.IDX.gvnew-PID-N"}},
+        HelpCase{"gvworld", with({"1", "73", "77", "78"}), {"75"}, {"locked (flock)", "FILE.gvnew-PID-N"}},
+        HelpCase{"gvcheck", with({"1"}), {"73", "77", "75", "78"}, {"/proc/locks"}},
+        HelpCase{"gvdump", with({}), {"73", "77", "75", "78"}, {"QFHUPDAT.DAT"}},
+        HelpCase{"gvload", with({"1", "73", "77"}), {"75", "78"}, {"locked (flock)", "FILE.gvdate"}}),
     [](const auto& info) { return std::string(info.param.program); });
 
 TEST(ProgramArguments, ProgramsWithoutArgumentsNameAStrayOne) {
