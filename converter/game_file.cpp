@@ -357,7 +357,7 @@ void warn_nothing_converted() {
                                                 std::to_string(records) + " such records"
                                           : std::string(updfile::kTypeIndexFile) +
                                                 " is stale: delete it and run gvconv again";
-  terminal::pipe_write("|e|\x0E" "Warning: |\x03" + shown);
+  terminal::pipe_write(std::string("|e") + colour::kYellow + "Warning: " + colour::kCyan + shown);
 }
 
 }  // namespace

@@ -13,6 +13,8 @@ namespace editor {
 
 namespace {
 
+namespace colour = terminal::colour;
+
 // Keys that other screens add go into their screen's section here, marked
 // "(where available)" where a screen lacks them.
 constexpr KeyLine kMenu[] = {
@@ -113,16 +115,16 @@ void draw_page(const std::vector<std::string>& page, int number, int count) {
     platform::goto_xy(3, kFirstRow + static_cast<int>(i));
     if (line.empty()) continue;
     if (line[0] != ' ') {
-      terminal::pipe_write("|\x0B" + terminal::with_literal_bars(line));
+      terminal::pipe_write(colour::kLightCyan + terminal::with_literal_bars(line));
       continue;
     }
     const std::string keys = line.substr(0, 2 + kHelpKeysWidth + 1);
-    terminal::pipe_write("|\x0F" + terminal::with_literal_bars(keys) + "|\x03" +
+    terminal::pipe_write(colour::kWhite + terminal::with_literal_bars(keys) + colour::kCyan +
                          terminal::with_literal_bars(line.substr(keys.size())));
   }
   const std::string where = "Page " + std::to_string(number) + " of " + std::to_string(count);
   platform::goto_xy(3, 23);
-  terminal::pipe_write("|\x09" + terminal::pad_to_width("PgUp, PgDn: the other pages   Esc: back to the menu",
+  terminal::pipe_write(colour::kLightBlue + terminal::pad_to_width("PgUp, PgDn: the other pages   Esc: back to the menu",
                                                          static_cast<uint8_t>(kInnerWidth - 2 - where.size())) +
                        where);
 }
