@@ -4,9 +4,9 @@
 #include <set>
 
 #include "checker/checks.h"
-#include "fields/references.h"
 #include "fields/field_forms.h"
 #include "fields/layout.h"
+#include "fields/references.h"
 #include "platform/le.h"
 #include "sorter/sort_run.h"
 #include "updfile/block_store.h"
@@ -223,8 +223,8 @@ std::optional<updfile::TypeIndexEntries> check_type_index(const BlockFile& updat
   const updfile::TypeIndexEntries held = updfile::type_index().entry;
   if (!now) return held;
   for (const std::string& is : updfile::stale_entries(held, *now))
-    r.findings.push_back(file_finding(Check::TypeIndex, file,
-                                      "stale: " + is + " (delete ZKT07.IDX: gvedit builds it anew)"));
+    r.findings.push_back(
+        file_finding(Check::TypeIndex, file, "stale: " + is + " (delete ZKT07.IDX: gvedit builds it anew)"));
   return held;
 }
 

@@ -353,10 +353,10 @@ void warn_nothing_converted() {
     told += "): delete ZKT07.IDX and run gvconv again, which builds it anew";
   }
   platform::note(told);
-  const std::string shown = stale.empty() ? "nothing converted, yet " + std::string(updfile::kUpdateFile) + " holds " +
-                                                std::to_string(records) + " such records"
-                                          : std::string(updfile::kTypeIndexFile) +
-                                                " is stale: delete it and run gvconv again";
+  const std::string shown = stale.empty()
+                                ? "nothing converted, yet " + std::string(updfile::kUpdateFile) + " holds " +
+                                      std::to_string(records) + " such records"
+                                : std::string(updfile::kTypeIndexFile) + " is stale: delete it and run gvconv again";
   terminal::pipe_write(std::string("|e") + colour::kYellow + "Warning: " + colour::kCyan + shown);
 }
 

@@ -328,9 +328,8 @@ namespace {
 // ---- references to what does not exist, and names cut at 40 ----
 
 TEST_F(GvloadTest, AChangedReferenceToNothingIsWarnedOfAndStrictRefusesTheLoad) {
-  const std::string text =
-      "item 1 \"Rusted Sword\" at block 87\n  CAST SPELL # = 99\n  CURRENCY = 1\n  WORN ON = 1\n"
-      "  BREAK MESSAGE # = 16\n  USE MSG # = 2\n";
+  const std::string text = "item 1 \"Rusted Sword\" at block 87\n  CAST SPELL # = 99\n  CURRENCY = 1\n  WORN ON = 1\n"
+                           "  BREAK MESSAGE # = 16\n  USE MSG # = 2\n";
   const auto before = world_state(world_);
   const std::string f = (dir_.path() / "edit.dump").string();
 
@@ -388,8 +387,8 @@ TEST_F(GvloadTest, ANameCutAt40AsGvdumpWritesItLoads) {
   const size_t record = dumped.rfind("\n\n", ref) + 2;
   const std::string text = dumped.substr(record, dumped.find('\n', record) - record + 1) +
                            "  START ITEM # = -> item \"" + long_name.substr(0, 40) + "\"\n";
-  for (const std::string& given : {text, text.substr(0, text.find("  START")) + "  START ITEM # = -> item \"" +
-                                             long_name + "\"\n"}) {
+  for (const std::string& given :
+       {text, text.substr(0, text.find("  START")) + "  START ITEM # = -> item \"" + long_name + "\"\n"}) {
     const gvtest::Ran r = load(world_, given, {"--dry-run"});
     EXPECT_EQ(r.code, 0) << given << r.err;
     EXPECT_NE(r.out.find("Nothing to change"), std::string::npos) << r.out;

@@ -68,23 +68,21 @@ TEST_P(ValueEntryKeys, StoreWhatWasMeant) {
   }
 }
 
-INSTANTIATE_TEST_SUITE_P(Sample, ValueEntryKeys,
-                         ::testing::Values(EntryCase{"Esc_Enter_keeps_WEIGHT", 4, kEsc + "\r", ""},
-                                           EntryCase{"Esc_Enter_keeps_NAME", 1, kEsc + "\r", ""},
-                                           EntryCase{"typing_then_Esc_keeps_NAME", 1, "Axe" + kEsc + "\r", ""},
-                                           EntryCase{"Up_is_left_out_of_NAME", 1, "ab" + kUp + "cd\r", "abcd\r"},
-                                           EntryCase{"function_keys_are_left_out_of_WEIGHT", 4, "1" + kF2 + kF8 + "2\r",
-                                                     "12\r"},
-                                           // What the field cannot hold is refused; the entry stays open
-                                           // with the text typed, to be corrected or left with Esc.
-                                           EntryCase{"300_in_LEVEL_is_refused_then_25_stores", 7, "300\r\b\b\b25\r",
-                                                     "25\r"},
-                                           EntryCase{"300_in_LEVEL_is_refused_and_Esc_keeps", 7, "300\r" + kEsc, ""},
-                                           EntryCase{"letter_O_in_WEIGHT_is_refused_then_corrected", 4,
-                                                     "1O\r\b0\r", "10\r"},
-                                           EntryCase{"a_trailing_space_in_WEIGHT_is_allowed", 4, "12 \r", "12\r"},
-                                           EntryCase{"40000_in_WEIGHT_is_refused", 4, "40000\r" + kEsc, ""}),
-                         [](const auto& info) { return gvtest::case_name(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(
+    Sample, ValueEntryKeys,
+    ::testing::Values(EntryCase{"Esc_Enter_keeps_WEIGHT", 4, kEsc + "\r", ""},
+                      EntryCase{"Esc_Enter_keeps_NAME", 1, kEsc + "\r", ""},
+                      EntryCase{"typing_then_Esc_keeps_NAME", 1, "Axe" + kEsc + "\r", ""},
+                      EntryCase{"Up_is_left_out_of_NAME", 1, "ab" + kUp + "cd\r", "abcd\r"},
+                      EntryCase{"function_keys_are_left_out_of_WEIGHT", 4, "1" + kF2 + kF8 + "2\r", "12\r"},
+                      // What the field cannot hold is refused; the entry stays open
+                      // with the text typed, to be corrected or left with Esc.
+                      EntryCase{"300_in_LEVEL_is_refused_then_25_stores", 7, "300\r\b\b\b25\r", "25\r"},
+                      EntryCase{"300_in_LEVEL_is_refused_and_Esc_keeps", 7, "300\r" + kEsc, ""},
+                      EntryCase{"letter_O_in_WEIGHT_is_refused_then_corrected", 4, "1O\r\b0\r", "10\r"},
+                      EntryCase{"a_trailing_space_in_WEIGHT_is_allowed", 4, "12 \r", "12\r"},
+                      EntryCase{"40000_in_WEIGHT_is_refused", 4, "40000\r" + kEsc, ""}),
+    [](const auto& info) { return gvtest::case_name(info.param.name); });
 
 TEST_F(GveditKeysTest, SequencesCutBetweenReadsAreKeysWhateverTheEscapeDelay) {
   // Sixty saves, each on the next record: a script of many reads, some cut
@@ -131,7 +129,7 @@ TEST_F(GveditHintsTest, AStaleTypeIndexIsNamedAtTheEnd) {
   std::string idx = gvtest::read_file(idx_path);
   ASSERT_EQ(idx.size(), 20u);
   EXPECT_EQ(stderr_of(kOpenItems + "Q" + kEsc), "");  // loaded, and right
-  idx[8] = 0;  // items: none
+  idx[8] = 0;                                         // items: none
   idx[9] = 0;
   gvtest::write_file(idx_path, idx);
   const std::string err = stderr_of(kOpenItems + "x" + kEsc);  // "No records of this type", a key, the menu

@@ -124,8 +124,9 @@ void draw_page(const std::vector<std::string>& page, int number, int count) {
   }
   const std::string where = "Page " + std::to_string(number) + " of " + std::to_string(count);
   platform::goto_xy(3, 23);
-  terminal::pipe_write(colour::kLightBlue + terminal::pad_to_width("PgUp, PgDn: the other pages   Esc: back to the menu",
-                                                         static_cast<uint8_t>(kInnerWidth - 2 - where.size())) +
+  terminal::pipe_write(colour::kLightBlue +
+                       terminal::pad_to_width("PgUp, PgDn: the other pages   Esc: back to the menu",
+                                              static_cast<uint8_t>(kInnerWidth - 2 - where.size())) +
                        where);
 }
 

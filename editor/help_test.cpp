@@ -18,19 +18,20 @@ class HelpScreen : public gvtest::PlatformTest {};
 TEST_F(HelpScreen, FirstPageInTheEditorsFrameAndColours) {
   gvtest::type_key(27);
   editor::help_screen();
-  EXPECT_EQ(gvtest::screen_row(1),
-            "╔═══════════════════════════════ Grimvale Help ────────────────────────────────┐");
-  EXPECT_EQ(gvtest::screen_row_trimmed(2), "║ Main menu                                                                    │");
-  EXPECT_EQ(gvtest::screen_row_trimmed(3), "║   Up, Down       move the highlight one entry                                │");
-  EXPECT_EQ(gvtest::screen_row_trimmed(23), "║ PgUp, PgDn: the other pages   Esc: back to the menu              Page 1 of 3 │");
-  EXPECT_EQ(gvtest::screen_row(24),
-            "╙──────────────────────────────────────────────────────────────────────────────┘");
+  EXPECT_EQ(gvtest::screen_row(1), "╔═══════════════════════════════ Grimvale Help ────────────────────────────────┐");
+  EXPECT_EQ(gvtest::screen_row_trimmed(2),
+            "║ Main menu                                                                    │");
+  EXPECT_EQ(gvtest::screen_row_trimmed(3),
+            "║   Up, Down       move the highlight one entry                                │");
+  EXPECT_EQ(gvtest::screen_row_trimmed(23),
+            "║ PgUp, PgDn: the other pages   Esc: back to the menu              Page 1 of 3 │");
+  EXPECT_EQ(gvtest::screen_row(24), "╙──────────────────────────────────────────────────────────────────────────────┘");
   EXPECT_EQ(gvtest::screen_row_trimmed(25), "");
-  EXPECT_EQ(gvtest::cell_fg(1, 1), 9);    // the frame
-  EXPECT_EQ(gvtest::cell_fg(3, 2), 11);   // a section's title
-  EXPECT_EQ(gvtest::cell_fg(5, 3), 15);   // keys
-  EXPECT_EQ(gvtest::cell_fg(20, 3), 3);   // what they do
-  EXPECT_EQ(gvtest::cell_fg(3, 23), 9);   // this screen's keys
+  EXPECT_EQ(gvtest::cell_fg(1, 1), 9);   // the frame
+  EXPECT_EQ(gvtest::cell_fg(3, 2), 11);  // a section's title
+  EXPECT_EQ(gvtest::cell_fg(5, 3), 15);  // keys
+  EXPECT_EQ(gvtest::cell_fg(20, 3), 3);  // what they do
+  EXPECT_EQ(gvtest::cell_fg(3, 23), 9);  // this screen's keys
 }
 
 TEST_F(HelpScreen, PgDnAndPgUpGoThroughThePagesAndStopAtTheEnds) {
@@ -38,7 +39,8 @@ TEST_F(HelpScreen, PgDnAndPgUpGoThroughThePagesAndStopAtTheEnds) {
   gvtest::type_key(27);
   editor::help_screen();
   EXPECT_NE(gvtest::screen_row(23).find("Page 3 of 3"), std::string::npos);
-  EXPECT_EQ(gvtest::screen_row_trimmed(2), "║ Line editor (F5)                                                             │");
+  EXPECT_EQ(gvtest::screen_row_trimmed(2),
+            "║ Line editor (F5)                                                             │");
   for (uint8_t s : {scan::PgDn, scan::PgDn, scan::PgUp}) gvtest::type_extended(s);
   gvtest::type_keys("q\r");  // other keys do nothing
   gvtest::type_key(27);
@@ -56,8 +58,7 @@ TEST_F(HelpScreen, EveryKeyOfTheTableIsOnAPage) {
     editor::help_screen();
     shown += gvtest::screen_dump();
   }
-  for (const std::string& line : editor::key_summary_lines())
-    EXPECT_NE(shown.find(line), std::string::npos) << line;
+  for (const std::string& line : editor::key_summary_lines()) EXPECT_NE(shown.find(line), std::string::npos) << line;
 }
 
 TEST(HelpTable, FitsTheScreenAndTheManual) {

@@ -45,7 +45,8 @@ std::vector<std::string> exit_hints() {
   if (g_index_doubted && !updfile::type_index().built) {
     try {
       for (const std::string& entry : updfile::stale_entries_now())
-        out.push_back(std::string(updfile::kTypeIndexFile) + " is stale: " + entry + " (a kind it misses shows "
+        out.push_back(std::string(updfile::kTypeIndexFile) + " is stale: " + entry +
+                      " (a kind it misses shows "
                       "\"No records of this type\"): delete ZKT07.IDX and gvedit builds it anew");
     } catch (const platform::RunError&) {
       // The update file cannot be read to the end now: nothing to compare.

@@ -4,13 +4,13 @@
 #include <optional>
 #include <string>
 
-#include "fields/names.h"
-#include "fields/layout.h"
-#include "fields/lookup_rules.h"
 #include "editor/hints.h"
 #include "editor/line_editor.h"
 #include "editor/lookup.h"
 #include "editor/value.h"
+#include "fields/layout.h"
+#include "fields/lookup_rules.h"
+#include "fields/names.h"
 #include "platform/dosfile.h"
 #include "platform/glyphs.h"
 #include "platform/keyboard.h"

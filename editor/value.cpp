@@ -147,7 +147,8 @@ std::string value_entry(int width, int prompt_kind, AnswerCheck check, const voi
     const std::string refused = check ? check(line, context) : std::string();
     if (refused.empty()) break;
     platform::goto_xy(2, 23);
-    terminal::pipe_write(colour::kLightRed + terminal::with_literal_bars(terminal::pad_to_width(refused, kEntryView + 1)));
+    terminal::pipe_write(colour::kLightRed +
+                         terminal::with_literal_bars(terminal::pad_to_width(refused, kEntryView + 1)));
   }
   if (line == " ") return {};  // a single space empties the field
   return line;

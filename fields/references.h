@@ -24,7 +24,7 @@ std::optional<int16_t> referable_number(std::span<const uint8_t, updfile::kBlock
 // What exists to be referred to: record numbers by type, codes by label list.
 struct Referable {
   std::array<std::vector<bool>, updfile::kTypeCount + 1> numbers;  // a mark per 16-bit number
-  std::map<int, std::pair<int32_t, int32_t>> codes;                 // label list -> first and last code
+  std::map<int, std::pair<int32_t, int32_t>> codes;                // label list -> first and last code
 
   Referable();
   // A record of the type and number exists.

@@ -229,7 +229,11 @@ TEST(BracketedPaste, IsTextBetweenItsMarksWithNoControlByteOrKey) {
   const std::string begin = ext(scan::PasteBegin), end = ext(scan::PasteEnd);
   const Case cases[] = {
       {"text with a line break and q", "\x1b[200~Old Blade\r\nq\x1b[201~", begin + "Old Bladeq" + end},
-      {"tabs, Esc, Backspace, Ctrl+C dropped", "\x1b[200~a\tb\x1b" "c\x7f\x08\x03" "d\x1b[201~", begin + "abcd" + end},
+      {"tabs, Esc, Backspace, Ctrl+C dropped",
+       "\x1b[200~a\tb\x1b"
+       "c\x7f\x08\x03"
+       "d\x1b[201~",
+       begin + "abcd" + end},
       {"keys inside are dropped", "\x1b[200~x\x1b[A\x1bOB\x1b[[A\x1b[19~y\x1b[201~", begin + "xy" + end},
       {"UTF-8 as CP437", "\x1b[200~\xc3\xa9\xe2\x98\xba!\x1b[201~", begin + "\x82!" + end},
       {"an end without a begin is no key", "\x1b[201~q", "q"},

@@ -538,7 +538,7 @@ TEST_F(TtyTerminal, BracketedPasteOnlyWhileTheProgramHoldsTheTerminal) {
   type("\x1b[200~ab\r\x1b[201~");
   ASSERT_TRUE(see("k0;k240;k97;k98;k0;k241;"));
   std::string stop;  // what the suspension writes
-  type("\x1a");     // Ctrl+Z: given back and taken again at once
+  type("\x1a");      // Ctrl+Z: given back and taken again at once
   ASSERT_TRUE(read_until(master_, stop, leave));
   ASSERT_TRUE(read_until(master_, stop, on));
   EXPECT_LT(stop.find(off), stop.find(leave));

@@ -80,7 +80,7 @@ void build_type_index() {
 }
 
 std::vector<std::string> stale_entries(const TypeIndexEntries& held, const TypeIndexEntries& now) {
-  static constexpr const char* kPlural[kTypeCount + 1] = {"",      "races",  "classes",  "rooms",    "shops", "items",
+  static constexpr const char* kPlural[kTypeCount + 1] = {"",       "races",    "classes",  "rooms", "shops",  "items",
                                                           "spells", "monsters", "messages", "texts", "actions"};
   std::vector<std::string> out;
   for (int t = 1; t <= kTypeCount; ++t) {
