@@ -49,14 +49,16 @@ TEST_F(GvcheckRun, TheSampleAndTheLargeWorldAreClean) {
 TEST_F(GvcheckRun, AWriterHoldingTheWorldIsNamedAndDoesNotBlock) {
   const fs::path world = make_world(false);
   Ran r;
+  std::string holder;
   {
-    const gvtest::WorldLockHeld lock(world, "gvedit 4242\n");
+    const gvtest::WorldLockHeld lock(world, "gvedit");
+    holder = lock.holder();
     r = gvtest::run_built(world, "gvcheck", "");
   }
   EXPECT_EQ(r.code, 0) << r.out << r.err;
   EXPECT_EQ(r.out, "gvcheck: 0 problems, 0 notes\n");
   EXPECT_EQ(r.err,
-            "gvcheck: warning: gvedit (process 4242) writes this world now; what it changes meanwhile may show as "
+            "gvcheck: warning: " + holder + " writes this world now; what it changes meanwhile may show as "
             "problems\n");
 }
 
@@ -70,7 +72,7 @@ TEST_F(GvcheckRun, ExitCodes) {
   fs::remove(world / "ZKT07-6.SRT");
   Ran r = gvtest::run_built(world, "gvcheck", "");
   EXPECT_EQ(r.code, 1);
-  EXPECT_EQ(r.out, "ZKT07-6.SRT: missing: run gvsort\ngvcheck: 1 problem (1 name lists), 0 notes\n");
+  EXPECT_EQ(r.out, "ZKT07-6.SRT: missing: run gvsort\ngvcheck: 1 problem (1 name list), 0 notes\n");
 
   // A file that is there but cannot be read (a folder under its name): the
   // read's run-time error, naming the file.
@@ -87,7 +89,7 @@ TEST_F(GvcheckRun, JsonLinesHoldTheFindingsWithFixedKeys) {
   fs::remove(world / "ZKT07-6.SRT");
   const Ran r = gvtest::run_built(world, "gvcheck", "", {"--format=json"});
   EXPECT_EQ(r.code, 1);
-  EXPECT_EQ(r.err, "gvcheck: 1 problem (1 name lists), 1 note\n");
+  EXPECT_EQ(r.err, "gvcheck: 1 problem (1 name list), 1 note\n");
   const std::vector<std::string> lines = gvtest::lines(r.out);
   ASSERT_EQ(lines.size(), 2u) << r.out;
   const nlohmann::json note = nlohmann::json::parse(lines[0]);

@@ -49,6 +49,7 @@ int main(int argc, char** argv) {
       .usage = kUsage,
       .options = kOptions,
       .max_operands = 1,
+      .folder_operands = true,
       .about =
           "Reads every world file in DIR (default: the current directory), for reading\n"
           "only, and prints each problem on a line,\n"
@@ -62,8 +63,8 @@ int main(int argc, char** argv) {
       .files =
           "  DIR/QFHUPDAT.DAT, QFHUSERS.DAT, ZKT07.IDX, ZKT07-1.INF, ZKT07-1A.INF,\n"
           "  ZKT07-n.SRT, ZKT07Sn.IDX and the six game data files   read, never written\n"
-          "  DIR/ZKT07.LCK              asked who writes the world (a warning on\n"
-          "                             stderr), never waited for; no file is made\n",
+          "  /proc/locks                asked who writes the world (a warning on\n"
+          "                             stderr), never waited for; no lock is taken\n",
       .exit_status =
           "  0         nothing is wrong (notes aside)\n"
           "  1         problems were found\n",

@@ -84,10 +84,10 @@ TEST_F(GvdumpTest, AReadOnlyWorldIsDumpedAndNothingIsCreatedOrTouched) {
 TEST_F(GvdumpTest, AWriterHoldingTheWorldIsNamedAndDoesNotBlock) {
   const std::string expected = run_built(world_, "gvdump", "").out;
   std::optional<gvtest::WorldLockHeld> lock;
-  lock.emplace(world_, "gvedit 4242\n");
+  lock.emplace(world_, "gvedit");
   const auto before = listing(world_);
   const std::string warning =
-      "gvdump: warning: gvedit (process 4242) writes this world now; what it changes meanwhile may or may not show\n";
+      "gvdump: warning: " + lock->holder() + " writes this world now; what it changes meanwhile may or may not show\n";
   const auto in_folder = run_built(world_, "gvdump", "");
   const auto of_file = run_built(dir_.path(), "gvdump", "", {(world_ / "QFHUPDAT.DAT").string()});
   lock.reset();

@@ -1,5 +1,6 @@
 // gvedit: the editor. Start-up checks, the main menu, the closing screen.
 #include "editor/check_files.h"
+#include "editor/hints.h"
 #include "editor/menu.h"
 #include "platform/program.h"
 #include "platform/world_lock.h"
@@ -8,6 +9,7 @@ namespace {
 
 int run_editor(const platform::Arguments&) {
   platform::hold_world("", "gvedit");
+  const editor::ExitHints hints;
   if (!editor::start_up(editor::kEditorName, editor::CheckFor::Editor)) return editor::kExitFilesMissing;
   editor::main_menu();
   editor::close_down(editor::kEditorName);
@@ -37,7 +39,7 @@ int main(int argc, char** argv) {
           "  ZKT07.IDX                  the type index: built when it is missing\n"
           "  QFHUSERS.DAT               the player file, for Edit Users (F8 writes it)\n"
           "  extract files              written by F10 under the name typed\n"
-          "  ZKT07.LCK                  the world's lock, held for the run\n"
+          "  the folder, QFHUPDAT.DAT   locked (flock) for the run: the world's lock\n"
           "  FILE.gvdate                FILE's date and time while F8 rewrites FILE;\n"
           "                             one a killed run left is set back at start\n"
           "  FILE.gvnew-PID-N           ZKT07.IDX or an extract being made, renamed\n"
@@ -48,7 +50,10 @@ int main(int argc, char** argv) {
           "            block reached the file but its flush or date failed (warned)\n"
           "  1         files it needs are missing (named on stderr)\n"
           "  73        another program writes the world (it is named on stderr)\n"
+          "  77        the world's lock cannot be taken (why, and what to do, on\n"
+          "            stderr): nothing was changed\n"
           "  75        headless: standard input ended while a key was wanted\n",
+      .pastes = true,
   };
   return platform::run_program(info, argc, argv, run_editor);
 }

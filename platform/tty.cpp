@@ -42,6 +42,10 @@ constexpr int kRecheckMs = 250;
 // signal may have cut short and gives the cursor, colours and character set back.
 constexpr char kEnterScreen[] = "\x1b[?1049h";
 constexpr char kLeaveScreen[] = "\x1b[?2026l\x1b[0m\x1b(B\x1b[?25h\x1b[?1049l";
+// Bracketed paste, for a program that takes pastes as text: on with the
+// alternate screen, off again whenever the terminal is given back.
+constexpr char kPastesOn[] = "\x1b[?2004h";
+constexpr char kPastesOff[] = "\x1b[?2004l";
 
 int64_t monotonic_ms() {
   timespec ts{};
@@ -109,6 +113,7 @@ void take_terminal() {
   raw.c_cc[VTIME] = 0;
   set_attrs(raw);
   write_all(g_tty.out, kEnterScreen, sizeof kEnterScreen - 1);
+  if (g_tty.pastes) write_all(g_tty.out, kPastesOn, sizeof kPastesOn - 1);
   g_tty.raw_on = 1;
 }
 
@@ -120,6 +125,7 @@ namespace tty_detail {
 void give_back_terminal() {
   if (!g_tty.raw_on) return;
   g_tty.raw_on = 0;
+  if (g_tty.pastes) write_all(g_tty.out, kPastesOff, sizeof kPastesOff - 1);
   write_all(g_tty.out, kLeaveScreen, sizeof kLeaveScreen - 1);
   set_attrs(g_tty.saved);
 }
@@ -228,9 +234,11 @@ void end_at_exit() { tty_end(); }
 std::string refusal_for(const char* term) {
   const std::string t = term ? term : "";
   if (!t.empty() && t != "dumb") return {};
-  return (t.empty() ? std::string("TERM is not set") : "TERM=" + t + " cannot move the cursor") +
-         ": the screen needs a terminal that can; set TERM to the terminal's type (xterm-256color, linux, ...),"
-         " or give the program its keys from a pipe or a file to run it without a screen";
+  return (t.empty() ? std::string("TERM is not set: the screen needs a terminal that can move the cursor,"
+                                  " and TERM to say which it is")
+                    : "TERM=" + t + " cannot move the cursor: the screen needs a terminal that can") +
+         "; set TERM to the terminal's type (xterm-256color, linux, ...), or give the program its keys from a"
+         " pipe or a file to run it without a screen";
 }
 
 // Where terminal mode draws: stdout when it is a terminal; else, when the
@@ -260,7 +268,7 @@ Output output_for_environment() {
 
 }  // namespace
 
-void tty_begin() {
+void tty_begin(bool pastes) {
   if (g_tty.started) return;
   // A terminal on stdin that cannot show the screen is refused before
   // anything about it is changed.
@@ -293,6 +301,8 @@ void tty_begin() {
     g_tty.redraw = 0;
     open_wake_pipe();
     g_tty.reader.wake_fd = g_tty.wake[0];
+    g_tty.pastes = pastes ? 1 : 0;
+    g_tty.reader.decoder.bracketed_paste = pastes;
     take_terminal();
     g_tty.terminal = 1;
     install_terminal_handlers();
@@ -321,6 +331,7 @@ void tty_end() {
   if (g_tty.mode == TtyMode::Terminal) {
     g_tty.terminal = 0;
     give_back_terminal();
+    g_tty.pastes = 0;
     set_sleep_hook(nullptr);
     if (g_tty.opened_out >= 0) ::close(g_tty.opened_out);
     g_tty.opened_out = -1;

@@ -4,6 +4,7 @@
 #include <cerrno>
 #include <csignal>
 
+#include "platform/dosfile.h"
 #include "platform/signals.h"
 #include "platform/tty_state.h"
 
@@ -22,6 +23,7 @@ bool g_installed[kMaxSignal] = {};
 // SIGINT, SIGTERM, SIGHUP, SIGQUIT: give the terminal back, print the final
 // screen and end by the signal, as the shell expects.
 void on_end_signal(int sig) {
+  remove_temporaries_now();  // a replacement cut short leaves no half-made file
   give_back_terminal();
   g_tty.terminal = 0;
   print_final_screen();

@@ -22,6 +22,7 @@ struct TtyState {
   volatile sig_atomic_t resized = 0;       // SIGWINCH came
   volatile sig_atomic_t redraw = 0;        // the terminal was given back and taken again
   volatile sig_atomic_t output_error = 0;  // errno of the first failed write
+  volatile sig_atomic_t pastes = 0;        // the program asked for bracketed paste
   termios saved{};                         // the terminal as we found it
   int out = 1;                             // where the screen is drawn: stdout, or the terminal itself
   int opened_out = -1;                     // the terminal opened for drawing (stdout is a file)

@@ -60,6 +60,7 @@ int main(int argc, char** argv) {
       .usage = kUsage,
       .options = kOptions,
       .max_operands = 1,
+      .folder_operands = true,
       .about =
           "Makes DIR when it is missing and writes a small world of our own into it\n"
           "(the village of Hollowmere), or with --large a big generated one for\n"
@@ -75,11 +76,13 @@ int main(int argc, char** argv) {
           "  DIR/FILE.gvnew-PID-N       FILE being written, renamed over it when\n"
           "                             whole; a link at FILE is replaced, never\n"
           "                             written through\n"
-          "  DIR/ZKT07.LCK              the world's lock, held for the run\n",
+          "  DIR, DIR/QFHUPDAT.DAT      locked (flock) for the run: the world's lock\n",
       .exit_status =
           "  0         the world is written\n"
           "  1         files of a world exist in DIR and --force was not given\n"
-          "  73        another program writes the world (it is named on stderr)\n",
+          "  73        another program writes the world (it is named on stderr)\n"
+          "  77        the world's lock cannot be taken (why, and what to do, on\n"
+          "            stderr): nothing was changed\n",
   };
   return platform::run_program(info, argc, argv, run);
 }
