@@ -151,10 +151,11 @@ bool joined_text_bytes(const TextField& tf, Given& g, std::string& error) {
   return true;
 }
 
-// The bytes one field line gives its field, or an error.
-bool given_bytes(Context& c, const TextField& tf, const FieldLine& fl, int kind, Given& g, std::string& error) {
+// The bytes one field line gives its field (of the record's layout), or an error.
+bool given_bytes(Context& c, const TextField& tf, const FieldLine& fl, const fields::RecordLayout& layout, int kind,
+                 Given& g, std::string& error) {
   if (fl.descriptor == kJoinedTextField) return joined_text_bytes(tf, g, error);
-  const fields::Descriptor d = fields::descriptor(kind, fl.descriptor);
+  const fields::Descriptor d = fields::descriptor(layout, fl.descriptor);
   if (!fields::field_usable(d)) {
     if (tf.value == "(unusable)") return true;
     error = tf.name + " cannot be changed: the editor lists it with an empty value";
@@ -191,13 +192,13 @@ bool given_bytes(Context& c, const TextField& tf, const FieldLine& fl, int kind,
   return true;
 }
 
-std::string value_now(const FieldLine& fl, int kind, const updfile::Block& b) {
+std::string value_now(const FieldLine& fl, const fields::RecordLayout& layout, int kind, const updfile::Block& b) {
   if (fl.descriptor == kJoinedTextField) {
     const JoinedText t = joined_text(b);
     return fields::text_parts_value(t.text, t.tail.empty() ? fields::Rest::Zeros : fields::Rest::Tail, t.tail,
                                     fields::character_base(kind));
   }
-  return field_value(b, fields::descriptor(kind, fl.descriptor), fields::character_base(kind));
+  return field_value(b, fields::descriptor(layout, fl.descriptor), fields::character_base(kind));
 }
 
 bool same_bytes(const updfile::Block& b, const Given& g) {
@@ -233,6 +234,7 @@ void plan_record(Context& c, const TextRecord& r) {
   const Header before = record_header(old, kind);
 
   // The fields as they stand (for texts: with the layout fitted to this block).
+  const fields::RecordLayout layout = fields::layout_of(kind, old);
   const std::vector<FieldLine> fields = record_fields(old, kind);
   // The k-th line of a name in the text is the k-th field of that name in
   // the layout: the fields sorted by name, then by place, and at each name's
@@ -265,7 +267,7 @@ void plan_record(Context& c, const TextRecord& r) {
     g.line = tf.line;
     g.field = &fields[index];
     std::string error;
-    if (!given_bytes(c, tf, fields[index], kind, g, error)) {
+    if (!given_bytes(c, tf, fields[index], layout, kind, g, error)) {
       c.error(tf.line, error);
       continue;
     }
@@ -281,9 +283,10 @@ void plan_record(Context& c, const TextRecord& r) {
 
   const std::string record = described(before);
   for (const Given& g : given) {
-    c.plan.changes.push_back({file_name, r.block, record, g.field->name, g.field->value, value_now(*g.field, kind, now)});
+    c.plan.changes.push_back(
+        {file_name, r.block, record, g.field->name, g.field->value, value_now(*g.field, layout, kind, now)});
     if (g.field->list && g.field->descriptor != kJoinedTextField) {
-      const fields::Descriptor d = fields::descriptor(kind, g.field->descriptor);
+      const fields::Descriptor d = fields::descriptor(layout, g.field->descriptor);
       const int32_t value = fields::field_number(now, d, fields::character_base(kind));
       if (value != 0) c.references.push_back({g.line, g.field->name, g.field->list, value});
     }
