@@ -390,9 +390,13 @@ void read_records_into_two(DosFile& file, int64_t pos, int64_t count1, void* buf
   }
 }
 
-void write_bytes(DosFile& file, int64_t offset, const void* buf, size_t n) {
-  check_open(file);
+namespace {
+
+// Writes n bytes at offset; returns the number written, all of them unless
+// err is set.
+size_t pwrite_all(DosFile& file, const void* buf, size_t n, int64_t offset, int& err) {
   size_t done = 0;
+  err = 0;
   while (done < n) {
     ssize_t w = injected(FileOp::Write)
                     ? -1
@@ -400,16 +404,41 @@ void write_bytes(DosFile& file, int64_t offset, const void* buf, size_t n) {
                                static_cast<off_t>(offset) + static_cast<off_t>(done));
     if (w < 0) {
       if (errno == EINTR) continue;
-      int err = errno;
-      std::string what = "write at byte " + std::to_string(offset + static_cast<int64_t>(done)) + " failed";
-      fail(dos::kDiskWrite, file.name(), what.c_str(), err);
+      err = errno;
+      break;
     }
     if (w == 0) {
       // No progress and no error: the disk takes no more, do not spin.
-      std::string what = "write at byte " + std::to_string(offset + static_cast<int64_t>(done)) + " failed";
-      fail(dos::kDiskWrite, file.name(), what.c_str(), ENOSPC);
+      err = ENOSPC;
+      break;
     }
     done += static_cast<size_t>(w);
+  }
+  return done;
+}
+
+}  // namespace
+
+void write_bytes(DosFile& file, int64_t offset, const void* buf, size_t n) {
+  check_open(file);
+  int err = 0;
+  const size_t done = pwrite_all(file, buf, n, offset, err);
+  if (err) {
+    const std::string what = "write at byte " + std::to_string(offset + static_cast<int64_t>(done)) + " failed";
+    fail(dos::kDiskWrite, file.name(), what.c_str(), err);
+  }
+}
+
+void write_records(DosFile& file, int64_t pos, int64_t count, const void* buf, const char* unit) {
+  check_open(file);
+  if (pos < 0 || count < 0) fail(dos::kDiskWrite, file.name(), "write before the start of the file", 0);
+  const int64_t size = file.record_size();
+  int err = 0;
+  const size_t done = pwrite_all(file, buf, static_cast<size_t>(count * size), pos * size, err);
+  if (err) {
+    const std::string what = std::string(unit) + " " + std::to_string(pos + static_cast<int64_t>(done) / size) +
+                             ": write failed";
+    fail(dos::kDiskWrite, file.name(), what.c_str(), err);
   }
 }
 
