@@ -308,6 +308,29 @@ INSTANTIATE_TEST_SUITE_P(
         BadText{"PlayerBeforeBlockFive", "player 1 \"x\" at block 2\n", 4, "players begin at block 5"}),
     [](const auto& info) { return std::string(info.param.what); });
 
+// A folder or a FIFO where the update file should be: refused with that
+// reason, never read as a file of two blocks (or waited on for ever).
+TEST_F(GvloadTest, AnUpdateFileThatIsNoPlainFileIsRefusedAsSuch) {
+  fs::remove(world_ / "QFHUPDAT.DAT");
+  for (bool folder : {true, false}) {
+    if (folder)
+      fs::create_directory(world_ / "QFHUPDAT.DAT");
+    else
+      ASSERT_EQ(mkfifo((world_ / "QFHUPDAT.DAT").c_str(), 0644), 0);
+    for (bool dry_run : {false, true}) {
+      SCOPED_TRACE(std::string(folder ? "a folder" : "a FIFO") + (dry_run ? ", --dry-run" : ""));
+      std::vector<std::string> args;
+      if (dry_run) args.push_back("--dry-run");
+      const gvtest::Ran r = load(world_, "item 1 \"Rusted Sword\" at block 87\n  PRICE = 20\n", args);
+      EXPECT_EQ(r.code, 5);
+      EXPECT_EQ(r.err, std::string("gvload: runtime error 5 (file access denied): QFHUPDAT.DAT: cannot open: not a "
+                                   "plain file") +
+                           (folder ? " (a folder)" : "") + "\n");
+    }
+    fs::remove(world_ / "QFHUPDAT.DAT");
+  }
+}
+
 TEST_F(GvloadTest, EveryErrorIsReportedNotOnlyTheFirst) {
   const auto before = world_state(world_);
   const gvtest::Ran r = load(world_, "item 1 \"Rusted Sword\" at block 87\n  PRICE = x\n  WEIGHT = 70000\n"

@@ -82,9 +82,9 @@ void unlist_temporary(const std::string& name) {
 
 // A named pipe, a device or a socket under a file's name would block the
 // program on its open or on its first read for ever (or swallow what is
-// written), so only plain files and folders are opened; a folder fails on
-// its read or write as before. O_NONBLOCK keeps the open itself from waiting
-// for a pipe's other end and means nothing to plain files.
+// written), and a folder would pass for a file of a few blocks, so only
+// plain files are opened. O_NONBLOCK keeps the open itself from waiting for
+// a pipe's other end and means nothing to plain files.
 int open_with(const std::string& name, int flags, mode_t mode) {
   int fd;
   do {
@@ -98,9 +98,10 @@ int open_with(const std::string& name, int flags, mode_t mode) {
     errno = err;
     return -1;
   }
-  if (!S_ISREG(st.st_mode) && !S_ISDIR(st.st_mode)) {
+  if (!S_ISREG(st.st_mode)) {
     ::close(fd);
-    fail(dos::kAccessDenied, name, "cannot open: not a plain file", 0);
+    fail(dos::kAccessDenied, name, S_ISDIR(st.st_mode) ? "cannot open: not a plain file (a folder)"
+                                                       : "cannot open: not a plain file", 0);
   }
   return fd;
 }
