@@ -262,7 +262,7 @@ void begin_record(Context& c, const TextRecord& r) {
   if (!fresh)
     return c.error(r.line, "block " + std::to_string(r.block) + " is given twice (first at line " +
                                std::to_string(seen->second) + ")");
-  if (o.players && !c.player_layout) {
+  if (o.players && c.options.load_player_layout && !c.player_layout) {
     editor::load_player_layout();
     c.player_layout = true;
   }

@@ -37,13 +37,15 @@ struct LoadPlan {
 
 struct LoadOptions {
   bool keep_changes = false;  // every change, for --dry-run to print
+  // Loads the player layout at the text's first player (gvload: only a text
+  // with players needs ZKT07-1A.INF); otherwise the caller has loaded it.
+  bool load_player_layout = false;
 };
 
 // Reads the text line by line and checks each record against the world as
 // it comes, so that what is held is bounded by the world (a block per block
 // that changes), not by the text. Reads the world through the block store
-// opened for reading only: a plan opens no file for writing. The player
-// layout is loaded at the text's first player.
+// opened for reading only: a plan opens no file for writing.
 LoadPlan plan_load(TextLines& text, const LoadOptions& options = {});
 LoadPlan plan_load(std::string_view text, const LoadOptions& options = {});
 
