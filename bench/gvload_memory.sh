@@ -6,14 +6,15 @@
 # a block held for each record that changes), and for a
 # text of 1 GiB through a pipe (the dump again and again: every record after
 # the first copy an error). cat of the same text through the same pipe is the
-# floor: what reading it costs at least.
+# floor: what reading it costs at least. Peak memory is build/bench/measure's
+# (the kernel's own accounting, from wait4).
 #   bench/gvload_memory.sh [BIN_DIR] [GIB]    (BIN_DIR defaults to build/bin; GIB of text, default 1)
 set -euo pipefail
 cd "$(dirname "$0")/.."
 bin=$(cd "${1:-build/bin}" && pwd)
 gib=${2:-1}
-peak="$bin/../bench/peak_rss"
-[[ -x $peak ]] || { echo "gvload_memory: $peak is not built" >&2; exit 1; }
+measure="$bin/../bench/measure"
+[[ -x $measure ]] || { echo "gvload_memory: $measure is not built" >&2; exit 1; }
 . bench/bench_lib.sh
 require_programs gvload_memory gvworld gvsort gvdump gvload
 make_large_world
@@ -32,22 +33,22 @@ awk '
 bytes=$((gib * 1024 * 1024 * 1024))
 big_text() { while cat "$work/same.dump"; do :; done 2>/dev/null | head -c "$bytes"; }
 
-# measure NAME EXPECTED_CODE COMMAND...: the peak RSS of the command, in KiB.
-measure() {
-  local name=$1 want=$2 got
+# peak NAME EXPECTED_CODE COMMAND...: the peak RSS of the command, in KiB;
+# its standard input is this script's.
+peak() {
+  local name=$1 want=$2 line got=0
   shift 2
-  "$peak" "$work/rss" "$@" >/dev/null 2>"$work/err" || true
-  got=$(sed -n 's/.*code=\([0-9]*\).*/\1/p' "$work/rss")
-  [[ $got == "$want" ]] || { echo "gvload_memory: $name ended with $got, not $want:" >&2; head -3 "$work/err" >&2; exit 1; }
-  sed -n 's/rss_kib=\([0-9]*\).*/\1/p' "$work/rss"
+  line=$("$measure" -i /dev/stdin "$@") || got=$?
+  [[ $got == "$want" ]] || { echo "gvload_memory: $name ended with $got, not $want" >&2; exit 1; }
+  sed -n 's/.*peak_kib=\([0-9]*\).*/\1/p' <<<"$line"
 }
 
-same_file=$(measure "own dump" 0 "$bin/gvload" "$work/same.dump")
-same_pipe=$(set +o pipefail; cat "$work/same.dump" | measure "own dump, piped" 0 "$bin/gvload")
-changed=$(measure "every record changed" 0 "$bin/gvload" --dry-run "$work/changed.dump")
-big=$(set +o pipefail; big_text | measure "1 GiB text" 1 "$bin/gvload")
-big_cat=$(set +o pipefail; big_text | measure "cat of the 1 GiB text" 0 cat)
-written=$(measure "every record written" 0 "$bin/gvload" "$work/changed.dump")  # last: it changes the world
+same_file=$(peak "own dump" 0 "$bin/gvload" "$work/same.dump" </dev/null)
+same_pipe=$(set +o pipefail; cat "$work/same.dump" | peak "own dump, piped" 0 "$bin/gvload")
+changed=$(peak "every record changed" 0 "$bin/gvload" --dry-run "$work/changed.dump" </dev/null)
+big=$(set +o pipefail; big_text | peak "1 GiB text" 1 "$bin/gvload")
+big_cat=$(set +o pipefail; big_text | peak "cat of the 1 GiB text" 0 cat)
+written=$(peak "every record written" 0 "$bin/gvload" "$work/changed.dump" </dev/null)  # last: it changes the world
 
 update=$(stat -c %s QFHUPDAT.DAT)
 dump=$(stat -c %s "$work/same.dump")

@@ -5,9 +5,11 @@
 #include <map>
 
 #include "checker/checks.h"
-#include "editor/field_forms.h"
-#include "editor/layout.h"
-#include "editor/lookup_rules.h"
+#include "fields/field_forms.h"
+#include "platform/words.h"
+#include "fields/layout.h"
+#include "fields/lookup_rules.h"
+#include "fields/references.h"
 #include "sorter/labels.h"
 #include "sorter/list_numbers.h"
 #include "sorter/sort_run.h"
@@ -19,7 +21,7 @@ namespace {
 
 namespace list = sorter::list;
 
-constexpr int kPieceWidth = editor::kTextPiece;
+constexpr int kPieceWidth = fields::kTextPiece;
 constexpr int kFirstPiece = 3, kLastFullPiece = 42, kLastPiece = 43;
 
 // Missing or short: a finding; otherwise the file is loaded.
@@ -31,7 +33,7 @@ bool check_layout_file(const char* file, size_t size, const char* needed_by, voi
   const int64_t bytes = file_bytes(file);
   if (bytes < static_cast<int64_t>(size)) {
     r.findings.push_back(file_finding(Check::Layouts, file,
-                                      std::to_string(bytes) + " bytes, shorter than the " + std::to_string(size) +
+                                      platform::plural(bytes, "byte", "bytes") + ", shorter than the " + std::to_string(size) +
                                           " of its layout: " + needed_by + " end with runtime error 100"));
     return false;
   }
@@ -39,63 +41,63 @@ bool check_layout_file(const char* file, size_t size, const char* needed_by, voi
   return true;
 }
 
-Finding layout_finding(const char* file, int table, const editor::Descriptor& d, std::string message) {
+Finding layout_finding(const char* file, int table, const fields::Descriptor& d, std::string message) {
   Finding f = file_finding(Check::Layouts, file, std::move(message));
-  f.kind = kind_name(table == editor::kPlayerTable ? kPlayerType : table);
+  f.kind = kind_name(table);
   f.field = d.name;
   return f;
 }
 
-std::string where(int s, const editor::Descriptor& d) {
+std::string where(int s, const fields::Descriptor& d) {
   return "field " + std::to_string(s) + " at position " + std::to_string(d.position) + ", width " +
          std::to_string(d.width);
 }
 
 void check_descriptor(const char* file, int t, int s, Report& r) {
-  const editor::Descriptor d = editor::descriptor(t, s);
-  const bool piece = t == editor::kTextsType && s >= kFirstPiece;
+  const fields::Descriptor d = fields::descriptor(t, s);
+  const bool piece = t == fields::kTextsType && s >= kFirstPiece;
   if (piece && s <= kLastFullPiece && d.width != kPieceWidth) {
     r.findings.push_back(layout_finding(file, t, d, where(s, d) + ": the text layout rule sets its width to 50"));
     return;
   }
   if (piece) {
-    editor::Descriptor laid = d;
+    fields::Descriptor laid = d;
     laid.width = s == kLastPiece ? 1 : static_cast<uint8_t>(kPieceWidth);
-    if (!editor::field_in_block(laid))
+    if (!fields::field_in_block(laid))
       r.findings.push_back(layout_finding(file, t, d, where(s, d) + ": this piece of the text lies outside the block"));
     return;
   }
   if (d.width != 1 && d.width != 2 && d.width != 4 && d.width < 5)
     r.findings.push_back(
         layout_finding(file, t, d, where(s, d) + ": the editor lists a field of this width empty and cannot change it"));
-  else if (!editor::field_in_block(d))
+  else if (!fields::field_in_block(d))
     r.findings.push_back(layout_finding(file, t, d, where(s, d) + ": reaches outside the block's 2048 bytes"));
 }
 
-bool empty_descriptor(const editor::Descriptor& d) { return d.name.empty() && d.position == 0 && d.width == 0; }
+bool empty_descriptor(const fields::Descriptor& d) { return d.name.empty() && d.position == 0 && d.width == 0; }
 
 void check_table(const char* file, int t, uint8_t stored_count, int limit, Report& r) {
   if (stored_count > limit) {
     Finding f = file_finding(Check::Layouts, file,
                              "field count " + std::to_string(stored_count) + " is above the " +
                                  std::to_string(limit) + " a table holds: the editors read " + std::to_string(limit));
-    f.kind = kind_name(t == editor::kPlayerTable ? kPlayerType : t);
+    f.kind = kind_name(t);
     r.findings.push_back(std::move(f));
   }
   // The texts table's count and last piece are set by the text layout rule
   // for each text; all its pieces may come into use.
-  const int count = t == editor::kTextsType ? kLastPiece : editor::field_count(t);
+  const int count = t == fields::kTextsType ? kLastPiece : fields::field_count(t);
   for (int s = 1; s <= count; ++s) {
     // A stretch of empty descriptors (a count above what the table holds)
     // is one finding.
     int last = s;
-    while (last <= count && empty_descriptor(editor::descriptor(t, last))) ++last;
+    while (last <= count && empty_descriptor(fields::descriptor(t, last))) ++last;
     if (last > s) {
       Finding f = file_finding(Check::Layouts, file,
                                last - s == 1 ? "field " + std::to_string(s) + " is empty: no name, position or width"
                                              : "fields " + std::to_string(s) + " to " + std::to_string(last - 1) +
                                                    " are empty: no name, position or width");
-      f.kind = kind_name(t == editor::kPlayerTable ? kPlayerType : t);
+      f.kind = kind_name(t);
       r.findings.push_back(std::move(f));
       s = last - 1;
       continue;
@@ -104,63 +106,20 @@ void check_table(const char* file, int t, uint8_t stored_count, int limit, Repor
   }
 }
 
-// What the editor would store from a field's pickers: the last one's list.
-int stored_list(const editor::Descriptor& d, uint8_t block_type, int record_type) {
-  if (!editor::field_usable(d) || d.width >= 5) return 0;  // text fields hold no number to look up
-  const std::vector<int> kinds = editor::lookup_kinds(d.name, block_type, record_type);
-  return kinds.empty() ? 0 : kinds.back();
-}
-
-std::string label_list_name(int n) {
-  switch (n) {
-    case list::Abilities: return "abilities";
-    case list::Areas: return "areas";
-    case list::ItemTypes: return "item types";
-    case list::Coins: return "coins";
-    case list::WornSlots: return "worn slots";
-  }
-  return "list " + std::to_string(n);
-}
-
-// What exists to be referred to: record numbers by type, codes by label list.
-struct Referable {
-  // By type, a mark for each 16-bit record number that exists.
-  std::array<std::vector<bool>, updfile::kTypeCount + 1> numbers;
-  std::map<int, std::pair<int32_t, int32_t>> codes;  // label list -> first and last code
-
-  Referable() {
-    for (int n : sorter::kLabelListOrder) {
-      const sorter::LabelTable labels = sorter::label_table(n);
-      codes[n] = {labels.first_written, static_cast<int32_t>(labels.texts.size()) - 1};
-    }
-  }
-  // The problem with value v in a field that refers to list n; empty when none.
-  std::string problem(int n, int32_t v) const {
-    if (v == 0) return {};
-    if (n >= list::kFirst && n <= list::Actions) {
-      const std::vector<bool>& there = numbers[static_cast<size_t>(n)];
-      if (v >= INT16_MIN && v <= INT16_MAX && !there.empty() && there[static_cast<uint16_t>(v)]) return {};
-      return kind_name(n) + " " + std::to_string(v) + " does not exist";
-    }
-    const auto at = codes.find(n);
-    if (at == codes.end() || (v >= at->second.first && v <= at->second.second)) return {};
-    return std::to_string(v) + " is no code of the " + label_list_name(n) + " (" + std::to_string(at->second.first) +
-           " to " + std::to_string(at->second.second) + ")";
-  }
-};
+using fields::Referable;
 
 struct ReferenceField {
-  editor::Descriptor d;
+  fields::Descriptor d;
   int list = 0;
 };
 
 // The reference fields of a layout table for blocks of one type byte.
 std::vector<ReferenceField> reference_fields(int table, uint8_t block_type, int record_type) {
   std::vector<ReferenceField> out;
-  const int count = editor::field_count(table);
+  const int count = fields::field_count(table);
   for (int i = 1; i <= count; ++i) {
-    const editor::Descriptor d = editor::descriptor(table, i);
-    const int n = stored_list(d, block_type, record_type);
+    const fields::Descriptor d = fields::descriptor(table, i);
+    const int n = fields::referred_list(d, block_type, record_type);
     if (n != 0) out.push_back({d, n});
   }
   return out;
@@ -179,9 +138,9 @@ struct FieldsByType {
 
 void check_record(const BlockFile& f, const updfile::Block& b, int32_t block, int kind, FieldsByType& fields,
                   const Referable& can, Check check, Report& r) {
-  const int base = editor::is_texts_record(b, fields.record_type) ? 32 : 0;
+  const int base = fields::is_texts_record(b, fields.record_type) ? fields::kTextsCharacterBase : 0;
   for (const ReferenceField& rf : fields.fields(updfile::record_type(b))) {
-    const std::string problem = can.problem(rf.list, editor::field_number(b, rf.d, base));
+    const std::string problem = can.problem(rf.list, fields::field_number(b, rf.d, base));
     if (!problem.empty()) r.findings.push_back(record_finding(check, f.file, b, block, kind, rf.d.name, problem));
   }
 }
@@ -193,18 +152,6 @@ struct Value {
   uint16_t field = 0;  // in the type's reference fields
   int32_t value = 0;
 };
-
-// Every record that exists so far can be referred to; a value that refers to
-// none of them is kept, to be checked again when all are known.
-void mark_referable(Referable& can, const updfile::Block& b) {
-  const int t = updfile::record_type(b);
-  if (!updfile::is_record_start(b) || !updfile::is_known_type(t)) return;
-  const std::optional<int16_t> number = record_number_of(b, t);
-  if (!number) return;
-  std::vector<bool>& there = can.numbers[static_cast<size_t>(t)];
-  if (there.empty()) there.resize(1 << 16);
-  there[static_cast<uint16_t>(*number)] = true;
-}
 
 }  // namespace
 
@@ -230,14 +177,16 @@ ReferenceValues start_reference_values(const LayoutsLoaded& loaded) {
 void take_reference_values(ReferenceValues& v, int32_t block, const updfile::Block& b) {
   if (!v.held || !v.held->loaded) return;
   ReferenceValues::Held& held = *v.held;
-  mark_referable(held.so_far, b);
+  // Every record that exists so far can be referred to; a value that refers
+  // to none of them is kept, to be checked again when all are known.
+  held.so_far.add_block(b);
   const int t = updfile::record_type(b);
   if (block < updfile::kFirstRecordBlock || !updfile::is_record_start(b) || !updfile::is_known_type(t)) return;
   FieldsByType& fields = held.tables[t];
-  const int base = editor::is_texts_record(b, fields.record_type) ? 32 : 0;
+  const int base = fields::is_texts_record(b, fields.record_type) ? fields::kTextsCharacterBase : 0;
   const std::vector<ReferenceField>& refs = fields.fields(static_cast<uint8_t>(t));
   for (size_t i = 0; i < refs.size(); ++i) {
-    const int32_t value = editor::field_number(b, refs[i].d, base);
+    const int32_t value = fields::field_number(b, refs[i].d, base);
     // What exists now exists at the end: only the rest waits for the check.
     if (!held.so_far.problem(refs[i].list, value).empty())
       held.values.push_back({block, static_cast<uint8_t>(t), static_cast<uint16_t>(i), value});
@@ -246,17 +195,17 @@ void take_reference_values(ReferenceValues& v, int32_t block, const updfile::Blo
 
 LayoutsLoaded check_layouts(Report& r) {
   LayoutsLoaded loaded;
-  loaded.fields = check_layout_file(editor::kLayoutFile, editor::kLayoutFileSize, "gvedit and gvconv need",
-                                    editor::load_field_layouts, r);
+  loaded.fields = check_layout_file(fields::kLayoutFile, fields::kLayoutFileSize, "gvedit and gvconv need",
+                                    fields::load_field_layouts, r);
   if (loaded.fields)
     for (int t = 1; t <= updfile::kTypeCount; ++t)
-      check_table(editor::kLayoutFile, t, editor::layouts().fields[editor::kCountOffset + static_cast<size_t>(t)],
-                  editor::kMaxFields, r);
-  loaded.player = check_layout_file(editor::kPlayerLayoutFile, editor::kPlayerLayoutFileSize, "gvedit needs",
-                                    editor::load_player_layout, r);
+      check_table(fields::kLayoutFile, t, fields::layouts().fields[fields::kCountOffset + static_cast<size_t>(t)],
+                  fields::kMaxFields, r);
+  loaded.player = check_layout_file(fields::kPlayerLayoutFile, fields::kPlayerLayoutFileSize, "gvedit needs",
+                                    fields::load_player_layout, r);
   if (loaded.player)
-    check_table(editor::kPlayerLayoutFile, editor::kPlayerTable, editor::layouts().player.back(),
-                editor::kMaxPlayerFields, r);
+    check_table(fields::kPlayerLayoutFile, updfile::kPlayerKind, fields::layouts().player.back(),
+                fields::kMaxPlayerFields, r);
   return loaded;
 }
 
@@ -264,11 +213,7 @@ void check_references(const BlockFile& update, const BlockFile& players, const L
                       const ReferenceValues& values, Report& r) {
   Referable can;
   for (const RecordStart& s : update.starts)
-    if (s.number && updfile::is_known_type(s.type)) {
-      std::vector<bool>& there = can.numbers[s.type];
-      if (there.empty()) there.resize(1 << 16);
-      there[static_cast<uint16_t>(*s.number)] = true;
-    }
+    if (s.number) can.add(s.type, *s.number);
   if (loaded.fields && update.present && values.held) {
     ReferenceValues::Held& held = *values.held;
     for (const Value& v : held.values) {
@@ -279,9 +224,10 @@ void check_references(const BlockFile& update, const BlockFile& players, const L
     }
   }
   if (loaded.player && players.present) {
-    FieldsByType player{editor::kPlayerTable, editor::kPlayerTable, {}};
-    for_each_block(players.file, sorter::kFirstPlayerBlock, [&](int32_t n, const updfile::Block& b) {
-      if (updfile::is_record_start(b)) check_record(players, b, n, kPlayerType, player, can, Check::Players, r);
+    FieldsByType player{updfile::kPlayerKind, updfile::kPlayerKind, {}};
+    for_each_block(players.file, updfile::kFirstPlayerBlock, [&](int32_t n, const updfile::Block& b) {
+      if (updfile::is_record_start(b))
+        check_record(players, b, n, updfile::kPlayerKind, player, can, Check::Players, r);
     });
   }
 }

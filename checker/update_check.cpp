@@ -4,9 +4,11 @@
 #include <set>
 
 #include "checker/checks.h"
-#include "editor/field_forms.h"
-#include "editor/layout.h"
+#include "fields/field_forms.h"
+#include "fields/layout.h"
+#include "fields/references.h"
 #include "platform/le.h"
+#include "platform/words.h"
 #include "sorter/sort_run.h"
 #include "updfile/block_store.h"
 #include "updfile/type_index.h"
@@ -15,7 +17,6 @@ namespace checker {
 
 namespace {
 
-constexpr int32_t kFirstScannedBlock = 11;  // where the type index's scan begins
 constexpr int32_t kRoomTitleField = 3;
 constexpr int32_t kLastReachable = updfile::kMaxIndexedBlock;
 
@@ -24,19 +25,16 @@ constexpr int32_t kLastReachable = updfile::kMaxIndexedBlock;
 }  // namespace
 
 std::optional<int16_t> record_number_of(const updfile::Block& b, int kind) {
-  if (kind == kPlayerType) return platform::get_i16(b, sorter::kPlayerPosition.number_offset);
-  if (kind == updfile::type::Rooms) return updfile::record_number(b);
-  const std::optional<sorter::Position> p = sorter::position_of(kind);
-  if (!p || !updfile::is_known_type(kind)) return std::nullopt;
-  return platform::get_i16(b, p->number_offset);
+  if (kind == updfile::kPlayerKind) return platform::get_i16(b, sorter::kPlayerPosition.number_offset);
+  return fields::referable_number(b, kind);
 }
 
 namespace {
 
 std::optional<std::string> name_of(const updfile::Block& b, int kind) {
-  if (kind == kPlayerType) return sorter::record_name(b, 0, sorter::kPlayerPosition.name_offset);
+  if (kind == updfile::kPlayerKind) return sorter::record_name(b, 0, sorter::kPlayerPosition.name_offset);
   if (kind == updfile::type::Rooms)
-    return editor::display_form(b, editor::descriptor(updfile::type::Rooms, kRoomTitleField), 0);
+    return fields::display_form(b, fields::descriptor(updfile::type::Rooms, kRoomTitleField), 0);
   const std::optional<sorter::Position> p = sorter::position_of(kind);
   if (!p || !updfile::is_known_type(kind)) return std::nullopt;
   return sorter::record_name(b, kind, p->name_offset);
@@ -62,7 +60,7 @@ void check_part_block(const BlockFile& f, Check check, Report& r) {
   const int64_t rest = f.bytes % updfile::kBlockSize;
   if (rest != 0)
     r.findings.push_back(file_finding(check, f.file,
-                                      "ends in a part block of " + std::to_string(rest) + " bytes after block " +
+                                      "ends in a part block of " + platform::plural(rest, "byte", "bytes") + " after block " +
                                           std::to_string(f.blocks) + ", which no program reads"));
 }
 
@@ -72,7 +70,7 @@ void check_reach(const BlockFile& f, Check check, bool players, Report& r) {
   std::map<int, std::pair<int32_t, int64_t>> beyond;  // kind -> first block, count
   for (const RecordStart& s : f.starts) {
     if (s.block <= kLastReachable) continue;
-    auto [at, fresh] = beyond.try_emplace(players ? kPlayerType : s.type, s.block, 0);
+    auto [at, fresh] = beyond.try_emplace(players ? updfile::kPlayerKind : s.type, s.block, 0);
     ++at->second.second;
   }
   for (const auto& [kind, first] : beyond)
@@ -87,7 +85,7 @@ void check_reach(const BlockFile& f, Check check, bool players, Report& r) {
 void check_duplicates(const BlockFile& f, Check check, bool players, Report& r) {
   std::map<std::pair<int, int>, int32_t> first_of;  // (kind, number) -> block
   for (const RecordStart& s : f.starts) {
-    const int kind = players ? kPlayerType : s.type;
+    const int kind = players ? updfile::kPlayerKind : s.type;
     if (!s.number || (!players && (!updfile::is_known_type(kind) || kind == updfile::type::Rooms))) continue;
     auto [at, fresh] = first_of.try_emplace({kind, *s.number}, s.block);
     if (!fresh)
@@ -173,8 +171,8 @@ BlockFile check_update_framing(Report& r, const BlockVisitor& visit) {
   check_part_block(f, Check::Framing, r);
   if (f.blocks < updfile::kFirstRecordBlock)
     r.findings.push_back(file_finding(Check::Framing, f.file,
-                                      "holds " + std::to_string(f.blocks) +
-                                          " blocks: the records begin at block 3 (gvsort ends with runtime error 100)"));
+                                      "holds " + platform::plural(f.blocks, "block", "blocks") +
+                                          ": the records begin at block 3 (gvsort ends with runtime error 100)"));
   for (const RecordStart& s : f.starts) {
     if (s.block < updfile::kFirstRecordBlock) {
       r.findings.push_back(record_finding(Check::Framing, f.file, s.block, s.type, "",
@@ -185,7 +183,7 @@ BlockFile check_update_framing(Report& r, const BlockVisitor& visit) {
       r.findings.push_back(record_finding(Check::Framing, f.file, s.block, s.type, "",
                                           "a record start of type " + std::to_string(s.type) +
                                               ", which no editor opens and no list holds"));
-    else if (s.type != updfile::type::Messages && s.block < kFirstScannedBlock)
+    else if (s.type != updfile::type::Messages && s.block < updfile::kFirstTypeIndexBlock)
       r.findings.push_back(record_finding(Check::Framing, f.file, s.block, s.type, "",
                                           "lies before block 11, where the type index begins its scan: ZKT07.IDX "
                                           "never points here"));
@@ -196,11 +194,11 @@ BlockFile check_update_framing(Report& r, const BlockVisitor& visit) {
   return f;
 }
 
-std::optional<std::array<uint16_t, 11>> check_type_index(const BlockFile& update, const updfile::TypeIndexScan& scan,
-                                                         Report& r) {
+std::optional<updfile::TypeIndexEntries> check_type_index(const BlockFile& update, const updfile::TypeIndexScan& scan,
+                                                          Report& r) {
   const std::string file = updfile::kTypeIndexFile;
-  std::optional<std::array<uint16_t, 11>> now;  // what a build would give now
-  if (update.present && update.blocks >= kFirstScannedBlock) now = updfile::type_index_scanned(scan);
+  std::optional<updfile::TypeIndexEntries> now;  // what a build would give now
+  if (update.present && update.blocks >= updfile::kFirstTypeIndexBlock) now = updfile::type_index_scanned(scan);
 
   if (!file_present(file)) {
     if (now) {
@@ -208,8 +206,8 @@ std::optional<std::array<uint16_t, 11>> check_type_index(const BlockFile& update
           file_finding(Check::TypeIndex, file, "missing: gvedit and gvconv build it from QFHUPDAT.DAT", Severity::Note));
     } else if (update.present) {
       r.findings.push_back(file_finding(Check::TypeIndex, file,
-                                        "missing, and QFHUPDAT.DAT holds " + std::to_string(update.blocks) +
-                                            " blocks, too few to build it from (block 11 on): gvedit and gvconv "
+                                        "missing, and QFHUPDAT.DAT holds " + platform::plural(update.blocks, "block", "blocks") +
+                                            ", too few to build it from (block 11 on): gvedit and gvconv "
                                             "end with runtime error 100"));
     }
     return now;
@@ -217,35 +215,30 @@ std::optional<std::array<uint16_t, 11>> check_type_index(const BlockFile& update
   const int64_t bytes = file_bytes(file);
   if (bytes < static_cast<int64_t>(updfile::kTypeIndexFileSize)) {
     r.findings.push_back(file_finding(Check::TypeIndex, file,
-                                      std::to_string(bytes) + " bytes, shorter than the 20 of a type index: gvedit "
+                                      platform::plural(bytes, "byte", "bytes") + ", shorter than the 20 of a type index: gvedit "
                                                               "and gvconv end with runtime error 100 (delete it, "
                                                               "gvedit builds it anew)"));
     return std::nullopt;
   }
   updfile::load_type_index();
-  const std::array<uint16_t, 11> held = updfile::type_index().entry;
+  const updfile::TypeIndexEntries held = updfile::type_index().entry;
   if (!now) return held;
-  for (int t = 1; t <= updfile::kTypeCount; ++t) {
-    if (held[t] == (*now)[t]) continue;
-    const std::string says = held[t] ? "the index says " + std::to_string(held[t]) : "the index says none";
-    const std::string is = (*now)[t] ? kind_plural(t) + " start at block " + std::to_string((*now)[t])
-                                     : "QFHUPDAT.DAT has no " + kind_plural(t) + " from block 11 on";
-    r.findings.push_back(file_finding(Check::TypeIndex, file,
-                                      "stale: " + is + ", " + says + " (delete ZKT07.IDX: gvedit builds it anew)"));
-  }
+  for (const std::string& is : updfile::stale_entries(held, *now))
+    r.findings.push_back(
+        file_finding(Check::TypeIndex, file, "stale: " + is + " (delete ZKT07.IDX: gvedit builds it anew)"));
   return held;
 }
 
 BlockFile check_player_framing(Report& r) {
-  BlockFile f = scan(updfile::kPlayerFile, kPlayerType);
+  BlockFile f = scan(updfile::kPlayerFile, updfile::kPlayerKind);
   if (!f.present) return f;
   check_part_block(f, Check::Players, r);
   for (const RecordStart& s : f.starts)
-    if (s.block < sorter::kFirstPlayerBlock)
-      r.findings.push_back(record_finding(Check::Players, f.file, s.block, kPlayerType, "",
+    if (s.block < updfile::kFirstPlayerBlock)
+      r.findings.push_back(record_finding(Check::Players, f.file, s.block, updfile::kPlayerKind, "",
                                           "a record start before block 5, where the players begin: the player "
                                           "editor and gvsort never read it"));
-  std::erase_if(f.starts, [](const RecordStart& s) { return s.block < sorter::kFirstPlayerBlock; });
+  std::erase_if(f.starts, [](const RecordStart& s) { return s.block < updfile::kFirstPlayerBlock; });
   check_duplicates(f, Check::Players, true, r);
   check_reach(f, Check::Players, true, r);
   return f;

@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "checker/checks.h"
-#include "editor/layout.h"
+#include "fields/layout.h"
 #include "platform/dosfile.h"
 #include "updfile/block_store.h"
 #include "updfile/type_index.h"
@@ -70,7 +70,7 @@ void for_each_block(const std::string& name, int32_t from,
 
 Report check_world() {
   Report r;
-  editor::layouts() = editor::Layouts{};
+  fields::layouts() = fields::Layouts{};
   updfile::init_store(updfile::StoreAccess::ReadOnly);
   const LayoutsLoaded loaded = check_layouts(r);  // first: a room's title comes from its layout
   // One read of the update file for its framing, the type index it makes,
@@ -87,7 +87,10 @@ Report check_world() {
   const BlockFile players = check_player_framing(r);
   check_references(update, players, loaded, values, r);
   check_name_lists(update, lists, r);
-  check_game_files(update, index, r);
+  // The preview is what gvconv would do now: with ZKT07.IDX as it stands.
+  const bool stale_index = index && update.present && update.blocks >= updfile::kFirstTypeIndexBlock &&
+                           *index != updfile::type_index_scanned(index_scan);
+  check_game_files(update, index, stale_index, r);
   updfile::close_store();
   std::stable_sort(r.findings.begin(), r.findings.end(),
                    [](const Finding& a, const Finding& b) { return a.check < b.check; });

@@ -10,7 +10,7 @@
 #include <functional>
 #include <map>
 
-#include "editor/layout.h"
+#include "fields/layout.h"
 #include "platform/le.h"
 #include "sorter/name_list.h"
 #include "sorter/sort_run.h"
@@ -65,8 +65,8 @@ class SampleWorldCheck : public gvtest::FileTest {
     gvtest::write_sample_world();
     sorter::sort_run();
     build_type_index();
-    editor::load_field_layouts();
-    editor::load_player_layout();
+    fields::load_field_layouts();
+    fields::load_player_layout();
   }
 
   // The first record start of a type in a file, from block 3 (players: 5).
@@ -80,9 +80,9 @@ class SampleWorldCheck : public gvtest::FileTest {
     return 0;
   }
   // The descriptor of a named field of a layout table.
-  editor::Descriptor field(int table, const std::string& name) {
-    for (int s = 1; s <= editor::field_count(table); ++s)
-      if (editor::descriptor(table, s).name == name) return editor::descriptor(table, s);
+  fields::Descriptor field(int table, const std::string& name) {
+    for (int s = 1; s <= fields::field_count(table); ++s)
+      if (fields::descriptor(table, s).name == name) return fields::descriptor(table, s);
     ADD_FAILURE() << "no field " << name << " in table " << table;
     return {};
   }
@@ -131,7 +131,12 @@ TEST_F(SampleWorldCheck, AStaleTypeIndexNamesTheRunAndTheEntry) {
                 ", the index says none");
   EXPECT_EQ(lines[1].substr(0, lines[1].find(" (")),
             "ZKT07.IDX: stale: items start at block " + std::to_string(items) + ", the index says 120");
-  EXPECT_EQ(checker::problem_count(r), static_cast<int>(r.findings.size()));
+  // The conversion preview, made with the index as gvconv would use it, says so.
+  const std::vector<std::string> games = lines_of(r, Check::GameFiles);
+  ASSERT_EQ(games.size(), 1u) << all_lines(r);
+  EXPECT_EQ(games[0], "ZKT07.IDX: the conversion preview used this stale index, as gvconv would: what it misses is "
+                      "left out (delete ZKT07.IDX and check again)");
+  EXPECT_EQ(checker::problem_count(r), static_cast<int>(r.findings.size()) - 1);
 }
 
 TEST_F(SampleWorldCheck, AShortTypeIndex) {
@@ -190,7 +195,7 @@ TEST_F(SampleWorldCheck, ADanglingReferenceNamesFileBlockRecordAndField) {
 
 TEST_F(SampleWorldCheck, APlayersReferenceIsChecked) {
   const int32_t n = first_of(-1, kPlayerFile);
-  set_field(editor::kPlayerTable, "WEAPON", n, 4321, kPlayerFile);
+  set_field(updfile::kPlayerKind, "WEAPON", n, 4321, kPlayerFile);
   const std::vector<std::string> lines = lines_of(checker::check_world(), Check::Players);
   ASSERT_EQ(lines.size(), 1u);
   EXPECT_EQ(lines[0].rfind("QFHUSERS.DAT: block " + std::to_string(n) + ": player ", 0), 0u) << lines[0];
@@ -272,19 +277,27 @@ INSTANTIATE_TEST_SUITE_P(
         LayoutCase{"empty_fields", [](gvtest::LayoutFiles& l) { l.set_count(type::Shops, l.fields[65357 + 4] + 3); },
                    "ZKT07-1.INF: shop table: fields 56 to 58 are empty: no name, position or width"},
         LayoutCase{"width_3",
-                   [](gvtest::LayoutFiles& l) { l.set_descriptor(type::Items, 6, {"LEVEL", 55, 3}); },
+                   [](gvtest::LayoutFiles& l) {
+                     l.set_descriptor(type::Items, 6, {"LEVEL", 55, 3});
+                   },
                    "ZKT07-1.INF: item table: LEVEL: field 6 at position 55, width 3: the editor lists a field of "
                    "this width empty and cannot change it"},
         LayoutCase{"outside_the_block",
-                   [](gvtest::LayoutFiles& l) { l.set_descriptor(type::Races, 3, {"STRENGTH", 2047, 4}); },
+                   [](gvtest::LayoutFiles& l) {
+                     l.set_descriptor(type::Races, 3, {"STRENGTH", 2047, 4});
+                   },
                    "ZKT07-1.INF: race table: STRENGTH: field 3 at position 2047, width 4: reaches outside the "
                    "block's 2048 bytes"},
         LayoutCase{"texts_piece_width",
-                   [](gvtest::LayoutFiles& l) { l.set_descriptor(type::Texts, 5, {"TEXT 3", 123, 30}); },
+                   [](gvtest::LayoutFiles& l) {
+                     l.set_descriptor(type::Texts, 5, {"TEXT 3", 123, 30});
+                   },
                    "ZKT07-1.INF: text table: TEXT 3: field 5 at position 123, width 30: the text layout rule sets "
                    "its width to 50"},
         LayoutCase{"player_field",
-                   [](gvtest::LayoutFiles& l) { l.set_descriptor(editor::kPlayerTable, 3, {"GOLD", 0, 4}); },
+                   [](gvtest::LayoutFiles& l) {
+                     l.set_descriptor(updfile::kPlayerKind, 3, {"GOLD", 0, 4});
+                   },
                    "ZKT07-1A.INF: player layout: GOLD: field 3 at position 0, width 4: reaches outside the block's "
                    "2048 bytes"}),
     [](const auto& info) { return std::string(info.param.name); });
@@ -300,8 +313,8 @@ TEST_F(SampleWorldCheck, ACountAboveTheTablesRoom) {
 }
 
 TEST_F(SampleWorldCheck, MissingAndShortLayoutFiles) {
-  fs::remove(editor::kPlayerLayoutFile);
-  fs::resize_file(editor::kLayoutFile, 65000);
+  fs::remove(fields::kPlayerLayoutFile);
+  fs::resize_file(fields::kLayoutFile, 65000);
   const Report r = checker::check_world();
   EXPECT_EQ(lines_of(r, Check::Layouts),
             (std::vector<std::string>{"ZKT07-1.INF: 65000 bytes, shorter than the 65378 of its layout: gvedit and "
@@ -388,6 +401,35 @@ TEST_F(SmallUpdateFile, APartBlockAndTooFewBlocks) {
   EXPECT_EQ(lines_of(r, Check::TypeIndex),
             std::vector<std::string>{"ZKT07.IDX: missing, and QFHUPDAT.DAT holds 2 blocks, too few to build it from "
                                      "(block 11 on): gvedit and gvconv end with runtime error 100"});
+}
+
+TEST_F(SmallUpdateFile, OneBlockAndOneByteAreSaidInTheSingular) {
+  gvtest::UpdateFileBuilder u;
+  u.add_blanks(1);
+  u.write(kUpdateFile, std::string(1, '\x80'));
+  const Report r = checker::check_world();
+  EXPECT_EQ(lines_of(r, Check::Framing),
+            (std::vector<std::string>{
+                "QFHUPDAT.DAT: ends in a part block of 1 byte after block 1, which no program reads",
+                "QFHUPDAT.DAT: holds 1 block: the records begin at block 3 (gvsort ends with runtime error 100)"}));
+}
+
+// The counts of the summary line: one problem of a check in the singular.
+TEST(SummaryLine, CountsEachCheckInTheSingularForOne) {
+  Report one, two;
+  checker::Finding f;
+  for (int c = 0; c < checker::kCheckCount; ++c) {
+    f.check = static_cast<Check>(c);
+    for (Report* r : {&one, &two, &two}) r->findings.push_back(f);
+  }
+  f.severity = checker::Severity::Note;
+  one.findings.push_back(f);
+  EXPECT_EQ(checker::summary_line(one),
+            "gvcheck: 7 problems (1 framing, 1 type index, 1 name list, 1 reference, 1 layout, 1 game file, "
+            "1 player), 1 note");
+  EXPECT_EQ(checker::summary_line(two),
+            "gvcheck: 14 problems (2 framing, 2 type index, 2 name lists, 2 references, 2 layouts, 2 game files, "
+            "2 players), 0 notes");
 }
 
 TEST_F(SmallUpdateFile, RecordsBeyondBlock65535AreCountedOnce) {

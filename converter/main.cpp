@@ -7,7 +7,7 @@
 
 namespace {
 
-int run_converter(int, char**) {
+int run_converter(const platform::Arguments&) {
   platform::hold_world("", "gvconv");
   if (!editor::start_up(editor::kConverterName, editor::CheckFor::Converter)) return editor::kExitFilesMissing;
   converter::run_passes();

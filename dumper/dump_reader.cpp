@@ -6,8 +6,8 @@
 #include <charconv>
 #include <cstring>
 
-#include "dumper/names.h"
-#include "dumper/text_form.h"
+#include "fields/names.h"
+#include "fields/text_form.h"
 #include "platform/program.h"
 
 namespace dumper {
@@ -32,7 +32,7 @@ bool whole_number(std::string_view s, T& out) {
 // KIND NUMBER "NAME" at block N
 bool read_header(std::string_view line, TextRecord& r, std::string& error) {
   const size_t space = line.find(' ');
-  r.kind = kind_of_word(line.substr(0, space));
+  r.kind = fields::kind_of_word(line.substr(0, space));
   if (space == std::string_view::npos || !r.kind) {
     error = "not a record's first line (KIND NUMBER \"NAME\" at block N): " + std::string(line.substr(0, 40));
     return false;
@@ -44,7 +44,7 @@ bool read_header(std::string_view line, TextRecord& r, std::string& error) {
     return false;
   }
   rest = rest.substr(number_end + 1);
-  const Unquoted name = unquote(rest, 0, 0);
+  const fields::Unquoted name = fields::unquote(rest, 0, 0);
   if (!name.ok) {
     error = "the record's name: " + name.error;
     return false;
@@ -62,7 +62,7 @@ bool read_header(std::string_view line, TextRecord& r, std::string& error) {
 bool read_field(std::string_view line, TextField& f, std::string& error) {
   std::string_view rest;
   if (!line.empty() && line.front() == '"') {
-    const Unquoted name = unquote(line, 0, 0);
+    const fields::Unquoted name = fields::unquote(line, 0, 0);
     if (!name.ok) {
       error = "the field's name: " + name.error;
       return false;

@@ -7,7 +7,7 @@
 #include <string_view>
 #include <vector>
 
-#include "dumper/names.h"
+#include "fields/names.h"
 
 namespace dumper {
 
@@ -16,7 +16,7 @@ constexpr const char* kDumpHeadLine = "# gvdump 1";
 struct DumpSource {
   std::string update_path;         // empty: no update file records
   std::string player_path;         // empty: no players
-  const NameIndex* names = nullptr;  // null: no names after reference values
+  const fields::NameIndex* names = nullptr;  // null: no names after reference values
 };
 
 struct DumpOptions {

@@ -6,8 +6,8 @@
 #include <sstream>
 #include <string>
 
-#include "dumper/names.h"
-#include "editor/layout.h"
+#include "fields/names.h"
+#include "fields/layout.h"
 #include "testing/harness.h"
 #include "testing/update_fixtures.h"
 #include "testing/world_fixtures.h"
@@ -18,7 +18,7 @@ namespace {
 namespace type = updfile::type;
 
 std::string dump(const dumper::DumpOptions& options = {}, bool players = false) {
-  const dumper::NameIndex names = dumper::index_names(updfile::kUpdateFile);
+  const fields::NameIndex names = fields::index_names(updfile::kUpdateFile);
   dumper::DumpSource source{updfile::kUpdateFile, players ? updfile::kPlayerFile : "", &names};
   std::string out;
   dumper::write_dump(source, options, [&out](std::string_view s) { out += s; });
@@ -32,8 +32,8 @@ std::string slurp(const std::string& path) { return gvtest::read_file(path); }
 TEST(SampleDump, MatchesTheCheckedInText) {
   gvtest::TempDir dir;
   gvtest::write_sample_world();
-  editor::load_field_layouts();
-  editor::load_player_layout();
+  fields::load_field_layouts();
+  fields::load_player_layout();
   const std::string expected = slurp(std::string(GV_SOURCE_DIR) + "/dumper/testdata/sample.dump");
   ASSERT_FALSE(expected.empty());
   const std::string got = dump({}, true);
@@ -52,7 +52,7 @@ class SmallWorld : public gvtest::FileTest {
     l.set_table(type::Items, {{"NUMBER", 12, 2}, {"NAME", 16, 30}, {"CAST SPELL #", 72, 2}, {"TYPE", 14, 2},
                               {"WEIGHT", 48, 1}, {"PRICE", 50, 4}, {"ODD", 60, 3}, {"BROKEN", 2047, 4}});
     l.set_table(type::Spells, {{"NUMBER", 12, 2}, {"NAME", 14, 20}});
-    std::vector<editor::Descriptor> texts{{"NUMBER", 12, 2}, {"TITLE", 23, 40}};
+    std::vector<fields::Descriptor> texts{{"NUMBER", 12, 2}, {"TITLE", 23, 40}};
     for (int k = 3; k <= 43; ++k) texts.push_back({"TEXT " + std::to_string(k - 2), uint16_t(23 + 50 * (k - 3)), 50});
     l.set_table(type::Texts, texts);
     l.install();

@@ -187,7 +187,7 @@ TEST_F(GvdumpTest, BadArgumentsAndMissingFiles) {
   EXPECT_EQ(run_built(world_, "gvdump", "", {"--colour"}).code, 64);
   const auto kind = run_built(world_, "gvdump", "", {"--kind", "dragons"});
   EXPECT_EQ(kind.code, 64);
-  EXPECT_NE(kind.err.find("unknown kind dragons"), std::string::npos) << kind.err;
+  EXPECT_EQ(kind.err.rfind("gvdump: invalid value 'dragons' for --kind (races classes rooms ", 0), 0u) << kind.err;
   EXPECT_EQ(run_built(world_, "gvdump", "", {"--block", "x"}).code, 64);
   EXPECT_EQ(run_built(world_, "gvdump", "", {"a", "b"}).code, 64);
   fs::remove(world_ / "QFHUPDAT.DAT");

@@ -10,9 +10,10 @@
 
 #include "dumper/dump_reader.h"
 #include "dumper/loader.h"
-#include "editor/layout.h"
+#include "fields/layout.h"
 #include "platform/dosfile.h"
 #include "platform/program.h"
+#include "platform/words.h"
 #include "platform/world_lock.h"
 #include "updfile/framing.h"
 
@@ -20,8 +21,13 @@ namespace {
 
 namespace fs = std::filesystem;
 
-constexpr const char* kUsage = "gvload [--dry-run] [DIR] [TEXT]";
+constexpr const char* kUsage = "gvload [--dry-run] [--strict] [DIR] [TEXT]";
 constexpr int kExitRefused = 1;
+
+constexpr platform::Option kOptions[] = {
+    {.name = "dry-run", .help = "print each change and write nothing"},
+    {.name = "strict", .help = "refuse the load when it warns of a reference to nothing"},
+};
 
 // The text's file, open for reading; standard input for "-".
 int open_text(const std::string& path) {
@@ -35,8 +41,6 @@ int open_text(const std::string& path) {
     platform::run_error(platform::dos_code_for_errno(errno, platform::dos::kDiskRead), path + ": cannot read the text");
   return fd;
 }
-
-std::string plural(size_t n, const char* one, const char* many) { return std::to_string(n) + " " + (n == 1 ? one : many); }
 
 void say(const std::string& line) { std::fwrite((line + "\n").data(), 1, line.size() + 1, stdout); }
 
@@ -55,23 +59,17 @@ void report(const dumper::LoadPlan& plan, bool dry_run) {
     const auto changed = plan.fields_changed.find(file);
     const size_t fields = changed == plan.fields_changed.end() ? 0 : changed->second;
     if (blocks)
-      say(std::string(dry_run ? "Would write " : "Wrote ") + plural(fields, "field", "fields") + " in " +
-          plural(blocks, "block", "blocks") + " of " + file + ".");
+      say(std::string(dry_run ? "Would write " : "Wrote ") + platform::plural(static_cast<int64_t>(fields), "field", "fields") + " in " +
+          platform::plural(static_cast<int64_t>(blocks), "block", "blocks") + " of " + file + ".");
   }
   if (dry_run) say("Dry run: nothing written.");
   if (plan.names_changed) say("Names or numbers changed: run gvsort to bring the name lists up to date.");
 }
 
-int run(int argc, char** argv) {
-  bool dry_run = false;
-  std::vector<std::string> positional;
-  for (int i = 1; i < argc; ++i) {
-    const std::string arg = argv[i];
-    if (arg == "--dry-run") dry_run = true;
-    else if (arg.size() > 1 && arg[0] == '-') platform::usage_error("unknown option '" + arg + "'");
-    else positional.push_back(arg);
-  }
-  if (positional.size() > 2) platform::usage_error("a folder and a text at most");
+int run(const platform::Arguments& args) {
+  const bool dry_run = args.has("dry-run");
+  const bool strict = args.has("strict");
+  const std::vector<std::string>& positional = args.operands;
   std::string dir = ".", text_path = "-";
   std::error_code ec;
   if (positional.size() == 2) {
@@ -87,7 +85,7 @@ int run(int argc, char** argv) {
 
   // A writer of the world: one at a time, and the whole check under the lock.
   if (!dry_run) platform::hold_world("", "gvload");
-  editor::load_field_layouts();
+  fields::load_field_layouts();
   // The text is read as it is checked, never held whole: memory goes by the
   // world's size, not the text's.
   dumper::TextLines text(text_fd, text_name);
@@ -98,7 +96,15 @@ int run(int argc, char** argv) {
       std::fprintf(stderr, "%s:%d: %s\n", text_name.c_str(), e.line, e.what.c_str());
     if (plan.error_count > plan.errors.size())
       std::fprintf(stderr, "gvload: and %zu more errors\n", plan.error_count - plan.errors.size());
-    std::fprintf(stderr, "gvload: %s: nothing written\n", plural(plan.error_count, "error", "errors").c_str());
+    std::fprintf(stderr, "gvload: %s: nothing written\n",
+                 platform::plural(static_cast<int64_t>(plan.error_count), "error", "errors").c_str());
+    return kExitRefused;
+  }
+  for (const dumper::LineError& w : plan.warnings)
+    std::fprintf(stderr, "%s:%d: warning: %s\n", text_name.c_str(), w.line, w.what.c_str());
+  if (strict && !plan.warnings.empty()) {
+    std::fprintf(stderr, "gvload: %s and --strict: nothing written\n",
+                 platform::plural(static_cast<int64_t>(plan.warnings.size()), "warning", "warnings").c_str());
     return kExitRefused;
   }
   // What the store tells (a date that could not be set back) it has noted.
@@ -116,13 +122,16 @@ int main(int argc, char** argv) {
       .name = "gvload",
       .summary = "applies an edited gvdump text back to a world, all or nothing",
       .usage = kUsage,
-      .takes_arguments = true,
+      .options = kOptions,
+      .max_operands = 2,
       .about =
           "Reads a text in gvdump's format (TEXT, or standard input) and writes into the\n"
           "world in DIR (default: the current directory) every field whose value in the\n"
           "text differs from the file. Each record is matched by its block, kind and\n"
           "number. Everything is checked first: every error is printed as TEXT:LINE and\n"
-          "nothing is written. --dry-run prints each change and writes nothing.\n",
+          "nothing is written. --dry-run prints each change and writes nothing.\n"
+          "A changed reference to a record or label that does not exist is warned of\n"
+          "on stderr as TEXT:LINE: warning: ...; --strict refuses the load then.\n",
       .files =
           "  QFHUPDAT.DAT, QFHUSERS.DAT    written in place, only the blocks that change\n"
           "  ZKT07-1.INF, ZKT07-1A.INF     the layouts (read only)\n"
@@ -132,7 +141,8 @@ int main(int argc, char** argv) {
           "  FILE.gvdate                   FILE's date and time while FILE is rewritten;\n"
           "                                one a killed run left is set back at start\n",
       .exit_status = "  0         the text is applied (or, with --dry-run, would be)\n"
-                     "  1         the text has errors: nothing was written\n"
+                     "  1         the text has errors (or, with --strict, warnings):\n"
+                     "            nothing was written\n"
                      "  73        another program writes the world (it is named on stderr)\n"
                      "  77        the world's lock cannot be taken (why, and what to do, on\n"
                      "            stderr): nothing was changed\n",

@@ -1,17 +1,18 @@
 #include "dumper/loader.h"
 
 #include <algorithm>
-#include <charconv>
 #include <map>
 #include <optional>
 #include <string_view>
 
-#include "dumper/names.h"
 #include "dumper/record_text.h"
-#include "dumper/text_form.h"
-#include "editor/field_forms.h"
-#include "editor/layout.h"
+#include "fields/field_forms.h"
+#include "fields/layout.h"
+#include "fields/names.h"
+#include "fields/references.h"
+#include "fields/text_form.h"
 #include "platform/tty.h"
+#include "platform/words.h"
 #include "sorter/list_numbers.h"
 #include "sorter/name_list.h"
 #include "terminal/text.h"
@@ -21,8 +22,7 @@ namespace dumper {
 
 namespace {
 
-constexpr int32_t kFirstPlayerBlock = 5;
-constexpr size_t kTextFirst = editor::kTextStart - 1;  // offset of position 23
+constexpr size_t kTextFirst = fields::kTextStart - 1;  // offset of position 23
 constexpr size_t kTextRoom = updfile::kBlockSize - kTextFirst;
 
 // The bytes one line of the text gives a field: where, and what.
@@ -31,6 +31,15 @@ struct Given {
   const FieldLine* field = nullptr;
   size_t offset = 0;
   std::string bytes;
+};
+
+// A reference field the load changes, to be checked once every record of
+// the world after the load is known.
+struct NewReference {
+  int line = 0;
+  std::string field;
+  int list = 0;
+  int32_t value = 0;
 };
 
 // The record whose field lines are being read.
@@ -55,6 +64,7 @@ struct OpenRecord {
 struct Context {
   LoadOptions options;
   LoadPlan plan;
+  std::vector<NewReference> references;
   std::optional<bool> players_there;             // asked once
   bool player_layout = false;                    // loaded
   std::map<std::pair<bool, int32_t>, int> seen;  // (players, block) -> line
@@ -73,10 +83,11 @@ struct Context {
     ++plan.error_count;
     plan.errors.push_back({line, std::move(what)});
     if (plan.errors.size() >= 2 * kErrorLines) keep_first_errors();
-    if (!plan.writes.empty() || !plan.changes.empty()) {
+    if (!plan.writes.empty() || !plan.changes.empty() || !references.empty()) {
       plan.writes.clear();
       plan.changes.clear();
       plan.fields_changed.clear();
+      references.clear();
     }
   }
 
@@ -94,37 +105,17 @@ struct Context {
 
 std::string described(const Header& h) { return header_line(h, 0).substr(0, header_line(h, 0).rfind(" at block ")); }
 
-bool is_number_width(uint8_t w) { return w == 1 || w == 2 || w == 4; }
-
-// A number as the field's width holds it: 0-255 in one byte, -32768-32767 in
-// two, any signed 32-bit number in four; decimal, or "$" and hexadecimal.
+// A number as the field's width holds it (the editor's value entry's rule).
 std::optional<int32_t> read_number(const std::string& text, uint8_t width, std::string& error) {
-  std::string_view s = text;
-  bool negative = false;
-  if (!s.empty() && (s.front() == '-' || s.front() == '+')) {
-    negative = s.front() == '-';
-    s.remove_prefix(1);
-  }
-  int base = 10;
-  if (!s.empty() && s.front() == '$') {
-    base = 16;
-    s.remove_prefix(1);
-  }
-  int64_t n = 0;
-  const auto [end, ec] = std::from_chars(s.data(), s.data() + s.size(), n, base);
-  if (s.empty() || ec != std::errc() || end != s.data() + s.size() || s.front() == '-' || s.front() == '+') {
+  const fields::NumberFit fit = fields::fit_number(text, width);
+  if (fit.fits()) return fit.value;
+  if (fit.verdict == fields::NumberFit::Verdict::NotANumber) {
     error = "\"" + text + "\" is not a number";
-    return std::nullopt;
-  }
-  if (negative) n = -n;
-  const int64_t lo = width == 1 ? 0 : width == 2 ? INT16_MIN : INT32_MIN;
-  const int64_t hi = width == 1 ? 255 : width == 2 ? INT16_MAX : INT32_MAX;
-  if (n < lo || n > hi) {
+  } else {
     error = text + " is out of range for a field of " + std::to_string(width) + (width == 1 ? " byte" : " bytes") +
-            " (" + std::to_string(lo) + " to " + std::to_string(hi) + ")";
-    return std::nullopt;
+            " (" + std::to_string(fit.lowest) + " to " + std::to_string(fit.highest) + ")";
   }
-  return static_cast<int32_t>(n);
+  return std::nullopt;
 }
 
 // `spell "Mend Flesh"` (a number before the name is allowed and ignored):
@@ -132,7 +123,7 @@ std::optional<int32_t> read_number(const std::string& text, uint8_t width, std::
 std::optional<int16_t> number_by_name(Context& c, const TextField& tf, int list, std::string& error) {
   const size_t quote_at = tf.note.find('"');
   if (quote_at == std::string::npos) {
-    error = tf.name + ": give a value, or a name: -> " + std::string(kind_word(list)) + " \"NAME\"";
+    error = tf.name + ": give a value, or a name: -> " + std::string(fields::kind_word(list)) + " \"NAME\"";
     return std::nullopt;
   }
   std::string kind(tf.note.substr(0, quote_at));
@@ -140,11 +131,11 @@ std::optional<int16_t> number_by_name(Context& c, const TextField& tf, int list,
   const size_t last_space = kind.rfind(' ');
   if (last_space != std::string::npos && kind.find_first_not_of("-0123456789", last_space + 1) == std::string::npos)
     kind.resize(last_space);
-  if (kind != kind_word(list)) {
-    error = tf.name + " refers to " + std::string(kind_word(list)) + " records, not to \"" + kind + "\"";
+  if (kind != fields::kind_word(list)) {
+    error = tf.name + " refers to " + std::string(fields::kind_word(list)) + " records, not to \"" + kind + "\"";
     return std::nullopt;
   }
-  const Unquoted name = unquote(tf.note, quote_at, 0);
+  const fields::Unquoted name = fields::unquote(tf.note, quote_at, 0);
   if (!name.ok) {
     error = tf.name + ": the name: " + name.error;
     return std::nullopt;
@@ -159,14 +150,23 @@ std::optional<int16_t> number_by_name(Context& c, const TextField& tf, int list,
     for (int32_t p = 0; p < r.count; ++p) entries.push_back(sorter::read_entry(r, p));
     c.lists[list] = std::move(entries);
   }
+  // A list holds a name of more than 40 characters as its first 39 and the
+  // cut mark; gvdump writes such a name's first 40 (the mark is no
+  // character of the name). A name of 40 or more is that entry's name when
+  // its first 39 are.
   const std::string wanted = terminal::pad_to_width(name.stored, sorter::kListNameWidth);
+  const size_t kept = sorter::kListNameWidth - 1;
+  const bool may_be_cut = name.stored.size() >= sorter::kListNameWidth;
   std::vector<int16_t> found;
-  for (const sorter::ListEntry& e : c.lists[list])
-    if (e.name == wanted) found.push_back(e.number);
+  for (const sorter::ListEntry& e : c.lists[list]) {
+    const bool cut = e.name.size() == sorter::kListNameWidth && e.name.back() == terminal::kTruncationMark;
+    if (e.name == wanted || (may_be_cut && cut && e.name.compare(0, kept, name.stored, 0, kept) == 0))
+      found.push_back(e.number);
+  }
   if (found.size() == 1) return found.front();
   error = tf.name + ": " +
-          (found.empty() ? "no " + std::string(kind_word(list)) + " is named " + quote(name.stored, 0)
-                         : std::to_string(found.size()) + " entries are named " + quote(name.stored, 0) +
+          (found.empty() ? "no " + std::string(fields::kind_word(list)) + " is named " + fields::quote(name.stored, 0)
+                         : std::to_string(found.size()) + " entries are named " + fields::quote(name.stored, 0) +
                                ": give the number") +
           " in " + sorter::list_file_name(list);
   return std::nullopt;
@@ -175,12 +175,12 @@ std::optional<int16_t> number_by_name(Context& c, const TextField& tf, int list,
 // The bytes the text gives a texts record's TEXT: the text from position 23,
 // its zero, and the byte after it that the last piece holds.
 bool joined_text_bytes(const TextField& tf, Given& g, std::string& error) {
-  const TextParts p = parse_text_parts(tf.value, character_base(editor::kTextsType));
+  const fields::TextParts p = fields::parse_text_parts(tf.value, fields::character_base(fields::kTextsType));
   if (!p.ok) {
     error = tf.name + ": " + p.error;
     return false;
   }
-  if (p.rest == Rest::Padded || p.tail.size() > 1 || p.text.size() > kTextRoom ||
+  if (p.rest == fields::Rest::Padded || p.tail.size() > 1 || p.text.size() > kTextRoom ||
       (p.text.size() == kTextRoom && !p.tail.empty())) {
     error = tf.name + ": a text holds up to " + std::to_string(kTextRoom) +
             " bytes and after its end one byte at most (tail HH)";
@@ -196,15 +196,15 @@ bool joined_text_bytes(const TextField& tf, Given& g, std::string& error) {
 // The bytes one field line gives its field, or an error.
 bool given_bytes(Context& c, const TextField& tf, const FieldLine& fl, int kind, Given& g, std::string& error) {
   if (fl.descriptor == kJoinedTextField) return joined_text_bytes(tf, g, error);
-  const editor::Descriptor d = editor::descriptor(layout_table(kind), fl.descriptor);
-  if (!editor::field_usable(d)) {
+  const fields::Descriptor d = fields::descriptor(kind, fl.descriptor);
+  if (!fields::field_usable(d)) {
     if (tf.value == "(unusable)") return true;
     error = tf.name + " cannot be changed: the editor lists it with an empty value";
     return false;
   }
   g.offset = d.position - 1u;
   updfile::Block& scratch = c.scratch;
-  if (is_number_width(d.width)) {
+  if (fields::is_number_width(d.width)) {
     if (tf.value.empty()) {
       if (!fl.list) {
         error = tf.name + " refers to no list: give its value";
@@ -212,19 +212,19 @@ bool given_bytes(Context& c, const TextField& tf, const FieldLine& fl, int kind,
       }
       const std::optional<int16_t> n = number_by_name(c, tf, fl.list, error);
       if (!n) return false;
-      editor::store_picked(scratch, d, static_cast<uint16_t>(*n));
+      fields::store_picked(scratch, d, static_cast<uint16_t>(*n));
     } else {
       const std::optional<int32_t> n = read_number(tf.value, d.width, error);
       if (!n) {
         error = tf.name + ": " + error;
         return false;
       }
-      editor::store_number(scratch, d, *n);
+      fields::store_number(scratch, d, *n);
     }
     g.bytes.assign(scratch.begin() + g.offset, scratch.begin() + g.offset + d.width);
     return true;
   }
-  const FieldBytes f = parse_text_value(tf.value, character_base(kind), d.width);
+  const fields::FieldBytes f = fields::parse_text_value(tf.value, fields::character_base(kind), d.width);
   if (!f.ok) {
     error = tf.name + ": " + f.error;
     return false;
@@ -236,9 +236,10 @@ bool given_bytes(Context& c, const TextField& tf, const FieldLine& fl, int kind,
 std::string value_now(const FieldLine& fl, int kind, const updfile::Block& b) {
   if (fl.descriptor == kJoinedTextField) {
     const JoinedText t = joined_text(b);
-    return text_parts_value(t.text, t.tail.empty() ? Rest::Zeros : Rest::Tail, t.tail, character_base(kind));
+    return fields::text_parts_value(t.text, t.tail.empty() ? fields::Rest::Zeros : fields::Rest::Tail, t.tail,
+                                    fields::character_base(kind));
   }
-  return field_value(b, editor::descriptor(layout_table(kind), fl.descriptor), character_base(kind));
+  return field_value(b, fields::descriptor(kind, fl.descriptor), fields::character_base(kind));
 }
 
 bool same_bytes(const updfile::Block& b, const Given& g) {
@@ -250,20 +251,20 @@ bool same_bytes(const updfile::Block& b, const Given& g) {
 void begin_record(Context& c, const TextRecord& r) {
   OpenRecord& o = c.record;
   o.open = false;
-  o.players = r.kind == sorter::list::Players;
+  o.players = r.kind == updfile::kPlayerKind;
   o.file_name = o.players ? updfile::kPlayerFile : updfile::kUpdateFile;
   if (o.players && !c.has_players()) return c.error(r.line, "the world has no " + o.file_name + " for players");
   const int32_t count = updfile::block_count(o.file_name);
   if (r.block > count)
     return c.error(r.line, "block " + std::to_string(r.block) + " is outside " + o.file_name + "'s " +
-                               std::to_string(count) + " blocks");
-  if (o.players && r.block < kFirstPlayerBlock) return c.error(r.line, "players begin at block 5");
+                               platform::plural(count, "block", "blocks"));
+  if (o.players && r.block < updfile::kFirstPlayerBlock) return c.error(r.line, "players begin at block 5");
   const auto [seen, fresh] = c.seen.try_emplace({o.players, r.block}, r.line);
   if (!fresh)
     return c.error(r.line, "block " + std::to_string(r.block) + " is given twice (first at line " +
                                std::to_string(seen->second) + ")");
   if (o.players && c.options.load_player_layout && !c.player_layout) {
-    editor::load_player_layout();
+    fields::load_player_layout();
     c.player_layout = true;
   }
 
@@ -272,9 +273,9 @@ void begin_record(Context& c, const TextRecord& r) {
   if (!kind || kind != r.kind || record_header(o.old, kind).number != r.number) {
     const std::string holds = kind ? "holds " + described(record_header(o.old, kind))
                               : updfile::is_record_start(o.old) ? "starts a record of type " + std::to_string(updfile::record_type(o.old))
-                                                               : "starts no record";
+                                                                 : "starts no record";
     return c.error(r.line, "block " + std::to_string(r.block) + " " + holds + ", the text says " +
-                               std::string(kind_word(r.kind)) + " " + std::to_string(r.number) +
+                               std::string(fields::kind_word(r.kind)) + " " + std::to_string(r.number) +
                                ": the text is from another world or the world has moved");
   }
   o.kind = kind;
@@ -302,8 +303,11 @@ void plan_field(Context& c, const TextField& tf) {
   while (first + same < o.by_name.size() && o.by_name[first + same].first == tf.name) ++same;
   const size_t k = same ? o.taken[first]++ : 0;
   if (k >= same)
-    return c.error(tf.line, std::string(kind_word(o.kind)) + " records have no field " + field_name_text(tf.name) +
-                                (same == 0 ? "" : " more than " + std::to_string(same) + " time(s)"));
+    return c.error(tf.line, std::string(fields::kind_word(o.kind)) + " records have no field " +
+                                field_name_text(tf.name) +
+                                (same == 0   ? ""
+                                 : same == 1 ? " more than once"
+                                             : " more than " + std::to_string(same) + " times"));
   const size_t index = o.by_name[first + k].second;
   Given g;
   g.line = tf.line;
@@ -326,16 +330,52 @@ void end_record(Context& c) {
       c.error(g.line, g.field->name + " shares bytes with another field of the text that gives them other values");
   if (c.plan.error_count > 0 || o.given.empty()) return;
 
-  if (c.options.keep_changes) {
-    const std::string record = described(o.before);
-    for (const Given& g : o.given)
+  const std::string record = c.options.keep_changes ? described(o.before) : "";
+  for (const Given& g : o.given) {
+    if (c.options.keep_changes)
       c.plan.changes.push_back(
           {o.file_name, o.block, record, g.field->name, g.field->value, value_now(*g.field, o.kind, o.now)});
+    if (g.field->list && g.field->descriptor != kJoinedTextField) {
+      const fields::Descriptor d = fields::descriptor(o.kind, g.field->descriptor);
+      const int32_t value = fields::field_number(o.now, d, fields::character_base(o.kind));
+      if (value != 0) c.references.push_back({g.line, g.field->name, g.field->list, value});
+    }
   }
   c.plan.fields_changed[o.file_name] += o.given.size();
   c.plan.writes[o.file_name].push_back({o.block, o.now});
   const Header after = record_header(o.now, o.kind);
   if (after.number != o.before.number || after.name != o.before.name) c.plan.names_changed = true;
+}
+
+// What the update file holds once the plan is written: its record starts,
+// the planned blocks in place of the file's.
+fields::Referable referable_after(const LoadPlan& plan) {
+  fields::Referable can;
+  std::map<int32_t, const updfile::Block*> planned;
+  if (const auto it = plan.writes.find(updfile::kUpdateFile); it != plan.writes.end())
+    for (const updfile::NumberedBlock& nb : it->second) planned[nb.n] = &nb.bytes;
+  if (!terminal::file_exists(updfile::kUpdateFile)) return can;
+  const int32_t count = updfile::block_count(updfile::kUpdateFile);
+  updfile::Block b{};
+  for (int32_t n = 1; n <= count; ++n) {
+    const auto at = planned.find(n);
+    if (at != planned.end()) {
+      can.add_block(*at->second);
+      continue;
+    }
+    updfile::read_block(updfile::kUpdateFile, n, b);
+    can.add_block(b);
+  }
+  return can;
+}
+
+void check_references(Context& c) {
+  if (c.references.empty()) return;
+  const fields::Referable can = referable_after(c.plan);
+  for (const NewReference& r : c.references) {
+    const std::string problem = can.problem(r.list, r.value);
+    if (!problem.empty()) c.plan.warnings.push_back({r.line, field_name_text(r.field) + ": " + problem});
+  }
 }
 
 }  // namespace
@@ -353,6 +393,7 @@ LoadPlan plan_load(TextLines& text, const LoadOptions& options) {
   parts.error = [&c](const LineError& e) { c.error(e.line, e.what); };
   read_dump(text, parts);
   end_record(c);
+  if (c.plan.error_count == 0) check_references(c);
   c.keep_first_errors();
   return std::move(c.plan);
 }

@@ -27,6 +27,10 @@ constexpr size_t kErrorLines = 100;
 struct LoadPlan {
   std::vector<LineError> errors;  // the first kErrorLines, by line
   size_t error_count = 0;         // all of them
+  // A reference the load writes to a record or label that does not exist,
+  // once the load is made (fields::Referable's rule, gvcheck's); only fields
+  // whose value changes are looked at.
+  std::vector<LineError> warnings;
   std::vector<Change> changes;    // with LoadOptions::keep_changes
   std::map<std::string, size_t> fields_changed;  // per file
   // Per file, only the blocks that change, in the text's order. Once an error

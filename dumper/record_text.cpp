@@ -3,9 +3,9 @@
 #include <algorithm>
 #include <array>
 
-#include "dumper/text_form.h"
-#include "editor/field_forms.h"
-#include "sorter/list_numbers.h"
+#include "fields/field_forms.h"
+#include "fields/lookup_rules.h"
+#include "fields/text_form.h"
 #include "terminal/text.h"
 
 namespace dumper {
@@ -14,11 +14,9 @@ namespace {
 
 constexpr int kFirstPiece = 3;
 
-bool is_number_width(uint8_t w) { return w == 1 || w == 2 || w == 4; }
-
 bool pieces_in_a_row(int count) {
   for (int s = kFirstPiece; s <= count; ++s)
-    if (editor::descriptor(editor::kTextsType, s).position != editor::kTextStart + editor::kTextPiece * (s - kFirstPiece))
+    if (fields::descriptor(fields::kTextsType, s).position != fields::kTextStart + fields::kTextPiece * (s - kFirstPiece))
       return false;
   return true;
 }
@@ -42,68 +40,64 @@ bool plain_name(const std::string& name) {
 // hundred slots again and again: the answer is kept per slot with the name
 // and block type it was worked out for, so that a texts layout fitted anew or
 // layouts loaded anew are asked again.
-int slot_list(int table, int s, const editor::Descriptor& d, uint8_t block_type, int kind) {
+int slot_list(int table, int s, const fields::Descriptor& d, uint8_t block_type, int kind) {
   struct Kept {
     bool valid = false;
     std::string name;
     uint8_t block_type = 0;
     int list = 0;
   };
-  static std::array<std::array<Kept, editor::kMaxPlayerFields + 1>, editor::kPlayerTable + 1> kept;
-  if (table < 1 || table > editor::kPlayerTable || s < 1 || s > editor::kMaxPlayerFields)
-    return referred_list(d, block_type, kind);
+  static std::array<std::array<Kept, fields::kMaxPlayerFields + 1>, updfile::kPlayerKind + 1> kept;
+  if (table < 1 || table > updfile::kPlayerKind || s < 1 || s > fields::kMaxPlayerFields)
+    return fields::referred_list(d, block_type, kind);
   Kept& k = kept[static_cast<size_t>(table)][static_cast<size_t>(s)];
   if (!k.valid || k.block_type != block_type || k.name != d.name)
-    k = {true, d.name, block_type, referred_list(d, block_type, kind)};
+    k = {true, d.name, block_type, fields::referred_list(d, block_type, kind)};
   return k.list;
 }
 
 void append_field_name(std::string& out, const std::string& name) {
   if (plain_name(name)) out += name;
-  else out += quote(name, 0);
+  else out += fields::quote(name, 0);
 }
 
 }  // namespace
 
-int record_kind(BlockView block, bool player_file) {
+int record_kind(updfile::BlockView block, bool player_file) {
   if (!updfile::is_record_start(block)) return 0;
-  if (player_file) return sorter::list::Players;
+  if (player_file) return updfile::kPlayerKind;
   const int type = updfile::record_type(block);
   return updfile::is_known_type(type) ? type : 0;
 }
 
-int layout_table(int kind) { return kind == sorter::list::Players ? editor::kPlayerTable : kind; }
-
-int character_base(int kind) { return kind == editor::kTextsType ? 32 : 0; }
-
-Header record_header(BlockView block, int kind) {
+Header record_header(updfile::BlockView block, int kind) {
   Header h;
   h.kind = kind;
-  if (const std::optional<RecordKey> key = record_key(block, kind)) {
+  if (const std::optional<fields::RecordKey> key = fields::record_key(block, kind)) {
     h.number = key->number;
     h.name = key->name;
   } else {
     h.number = updfile::record_number(block);
-    h.name = editor::display_form(block, editor::descriptor(layout_table(kind), 3), 0);
+    h.name = fields::display_form(block, fields::descriptor(kind, 3), 0);
   }
   return h;
 }
 
 std::string header_line(const Header& h, int32_t block) {
-  return std::string(kind_word(h.kind)) + " " + std::to_string(h.number) + " " + quote(h.name, 0) + " at block " +
+  return std::string(fields::kind_word(h.kind)) + " " + std::to_string(h.number) + " " + fields::quote(h.name, 0) + " at block " +
          std::to_string(block);
 }
 
-std::string field_value(BlockView block, const editor::Descriptor& d, int base) {
-  if (!editor::field_usable(d)) return "(unusable)";
-  if (is_number_width(d.width)) return editor::display_form(block, d, base);
-  return text_value(block.subspan(d.position - 1u, d.width), base);
+std::string field_value(updfile::BlockView block, const fields::Descriptor& d, int base) {
+  if (!fields::field_usable(d)) return "(unusable)";
+  if (fields::is_number_width(d.width)) return fields::display_form(block, d, base);
+  return fields::text_value(block.subspan(d.position - 1u, d.width), base);
 }
 
-JoinedText joined_text(BlockView block) {
-  const int z = editor::text_terminator(block);  // 2049 when the text fills the block
+JoinedText joined_text(updfile::BlockView block) {
+  const int z = fields::text_terminator(block);  // 2049 when the text fills the block
   JoinedText t;
-  const size_t first = editor::kTextStart - 1;
+  const size_t first = fields::kTextStart - 1;
   t.text.assign(block.begin() + first, block.begin() + (z - 1));
   if (z + 1 <= updfile::kBlockSize) {
     const char after = static_cast<char>(block[static_cast<size_t>(z)]);  // position z + 1
@@ -112,12 +106,12 @@ JoinedText joined_text(BlockView block) {
   return t;
 }
 
-std::vector<FieldLine> record_fields(BlockView block, int kind) {
-  const int table = layout_table(kind);
-  const int base = character_base(kind);
-  const bool texts = kind == editor::kTextsType;
-  if (texts) editor::apply_text_layout(editor::text_terminator(block));
-  const int count = editor::field_count(table);
+std::vector<FieldLine> record_fields(updfile::BlockView block, int kind) {
+  const int table = kind;  // a kind's layout table has its number
+  const int base = fields::character_base(kind);
+  const bool texts = kind == fields::kTextsType;
+  if (texts) fields::apply_text_layout(fields::text_terminator(block));
+  const int count = fields::field_count(table);
   const bool join = texts && count >= kFirstPiece && pieces_in_a_row(count);
   std::vector<FieldLine> lines;
   lines.reserve(static_cast<size_t>(std::max(count, 0)));
@@ -125,32 +119,32 @@ std::vector<FieldLine> record_fields(BlockView block, int kind) {
     if (join && s == kFirstPiece) {
       const JoinedText t = joined_text(block);
       lines.push_back({kJoinedTextField, kJoinedText,
-                       text_parts_value(t.text, t.tail.empty() ? Rest::Zeros : Rest::Tail, t.tail, base), 0});
+                       fields::text_parts_value(t.text, t.tail.empty() ? fields::Rest::Zeros : fields::Rest::Tail, t.tail, base), 0});
       break;
     }
-    const editor::Descriptor d = editor::descriptor(table, s);
+    const fields::Descriptor d = fields::descriptor(table, s);
     FieldLine f{s, d.name, field_value(block, d, base), 0};
-    if (editor::field_usable(d) && is_number_width(d.width))
+    if (fields::field_usable(d) && fields::is_number_width(d.width))
       f.list = slot_list(table, s, d, updfile::record_type(block), kind);
     lines.push_back(std::move(f));
   }
   return lines;
 }
 
-std::string field_name_text(const std::string& name) { return plain_name(name) ? name : quote(name, 0); }
+std::string field_name_text(const std::string& name) { return plain_name(name) ? name : fields::quote(name, 0); }
 
-void append_field_line(std::string& out, const FieldLine& f, const NameIndex* names) {
+void append_field_line(std::string& out, const FieldLine& f, const fields::NameIndex* names) {
   out += "  ";
   append_field_name(out, f.name);
   out += " = ";
   out += f.value;
   if (names && f.list) {
     out += "  -> ";
-    out += reference_note(*names, f.list, terminal::text_to_number(f.value));
+    out += fields::reference_note(*names, f.list, terminal::text_to_number(f.value));
   }
 }
 
-std::string field_line(const FieldLine& f, const NameIndex* names) {
+std::string field_line(const FieldLine& f, const fields::NameIndex* names) {
   std::string line;
   append_field_line(line, f, names);
   return line;

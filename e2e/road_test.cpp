@@ -14,7 +14,7 @@
 #include <thread>
 #include <vector>
 
-#include "editor/layout.h"
+#include "fields/layout.h"
 #include "platform/le.h"
 #include "platform/program.h"
 #include "sorter/name_list.h"
@@ -38,7 +38,7 @@ timespec modified(const std::string& file) {
 // What the road does in this world, worked out from its files.
 struct Road {
   int spell_field = 0;      // descriptor number of the items' "SPELL #" field
-  editor::Descriptor field;
+  fields::Descriptor field;
   int32_t first = 0;        // the type index's first items block
   int32_t target = 0;       // the block Right steps to
   int16_t old_value = 0;
@@ -68,10 +68,10 @@ class RoadOfOneChange : public ::testing::Test {
   gvtest::Ran gvedit_headless(const std::string& keys) { return run_built(world_, "gvedit", keys); }
 
   void plan_road() {
-    editor::load_field_layouts();
-    for (int s = 1; s <= editor::field_count(updfile::type::Items) && road_.spell_field == 0; ++s) {
-      const editor::Descriptor d = editor::descriptor(updfile::type::Items, s);
-      if (terminal_upper(d.name).find("SPELL #") != std::string::npos && d.width == 2 && editor::field_usable(d)) {
+    fields::load_field_layouts();
+    for (int s = 1; s <= fields::field_count(updfile::type::Items) && road_.spell_field == 0; ++s) {
+      const fields::Descriptor d = fields::descriptor(updfile::type::Items, s);
+      if (terminal_upper(d.name).find("SPELL #") != std::string::npos && d.width == 2 && fields::field_usable(d)) {
         road_.spell_field = s;
         road_.field = d;
       }

@@ -4,7 +4,7 @@
 #include <string>
 #include <vector>
 
-#include "editor/layout.h"
+#include "fields/layout.h"
 #include "platform/clock.h"
 #include "platform/program.h"
 #include "platform/video.h"
@@ -78,7 +78,7 @@ class CheckFilesTest : public gvtest::FileTest {
     g_steps.clear();
     updfile::init_store();
     updfile::type_index() = updfile::TypeIndex{};
-    editor::layouts() = editor::Layouts{};
+    fields::layouts() = fields::Layouts{};
   }
   void TearDown() override {
     editor::set_check_step_hook(nullptr);
@@ -89,17 +89,17 @@ class CheckFilesTest : public gvtest::FileTest {
     write_update_file();
     gvtest::write_file("ZKT07-1.SRT", std::string(45, 'a'));
     gvtest::write_file("ZKT07-2.SRT", std::string(45, 'b'));
-    std::string fields(editor::kLayoutFileSize, '\0');
-    fields[editor::kCountOffset + 5] = 9;
-    gvtest::write_file(editor::kLayoutFile, fields);
-    std::string player(editor::kPlayerLayoutFileSize, '\0');
+    std::string fields(fields::kLayoutFileSize, '\0');
+    fields[fields::kCountOffset + 5] = 9;
+    gvtest::write_file(fields::kLayoutFile, fields);
+    std::string player(fields::kPlayerLayoutFileSize, '\0');
     player[5500] = 42;
-    gvtest::write_file(editor::kPlayerLayoutFile, player);
+    gvtest::write_file(fields::kPlayerLayoutFile, player);
     gvtest::write_file(updfile::kTypeIndexFile, index_bytes());
   }
 
-  static bool layouts_loaded() { return editor::layouts().fields[editor::kCountOffset + 5] == 9; }
-  static bool player_layout_loaded() { return editor::layouts().player[5500] == 42; }
+  static bool layouts_loaded() { return fields::layouts().fields[fields::kCountOffset + 5] == 9; }
+  static bool player_layout_loaded() { return fields::layouts().player[5500] == 42; }
 };
 
 const std::string kNotFound = "Error: File Not Found: ";
@@ -273,8 +273,8 @@ TEST_P(ShortFileTest, FileShorterThanItsRecordIsReadError) {
 }
 
 INSTANTIATE_TEST_SUITE_P(EachLoadedFile, ShortFileTest,
-                         ::testing::Values(ShortCase{"ZKT07-1.INF", editor::kLayoutFileSize - 1},
-                                           ShortCase{"ZKT07-1A.INF", editor::kPlayerLayoutFileSize - 1},
+                         ::testing::Values(ShortCase{"ZKT07-1.INF", fields::kLayoutFileSize - 1},
+                                           ShortCase{"ZKT07-1A.INF", fields::kPlayerLayoutFileSize - 1},
                                            ShortCase{"ZKT07.IDX", 19}, ShortCase{"ZKT07-1.INF", 0}),
                          [](const auto& info) {
                            return gvtest::case_name(info.param.file) + "_" + std::to_string(info.param.size);
@@ -289,6 +289,8 @@ TEST_F(StartUpTest, OpeningScreenThenReady) {
   EXPECT_FALSE(platform::cursor_shown());  // hidden for the editor's run
   EXPECT_FALSE(terminal::session().inactivity_timeout);
   EXPECT_EQ(gvtest::screen_row_trimmed(1), "Grimvale Editor 98 - tools for the world of the Grimvale game");
+  // The notice of rights says the licence, with the copyright line of LICENSE.
+  EXPECT_EQ(gvtest::screen_row_trimmed(2), std::string(platform::copyright_line()) + ". Free software, MIT licence.");
   for (int r = 2; r <= 4; ++r) EXPECT_NE(gvtest::screen_row_trimmed(r), "") << r;
   EXPECT_EQ(gvtest::screen_row_trimmed(10), "Initializing Grimvale Editor 98Build 04.04.98.001...");
   EXPECT_EQ(gvtest::cell_fg(1, 10), 7);
@@ -350,7 +352,7 @@ TEST_F(StartUpTest, ClosingScreen) {
   EXPECT_EQ(gvtest::cell_fg(19, 20), 1);  // r
   EXPECT_EQ(gvtest::cell_fg(36, 20), 7);  // !
   EXPECT_EQ(platform::where_y(), 23);     // after the three new lines
-  EXPECT_TRUE(editor::layouts().fields.empty());
+  EXPECT_TRUE(fields::layouts().fields.empty());
 }
 
 // The line for stderr: every missing file, and what to do about it.
@@ -395,8 +397,11 @@ INSTANTIATE_TEST_SUITE_P(
         NoteCase{"empty_folder",
                  {"QFHUPDAT.DAT", "ZKT07-1.SRT", "ZKT07-2.SRT", "ZKT07-1.INF", "ZKT07-1A.INF", "ZKT07.IDX"},
                  CheckFor::Editor,
-                 "QFHUPDAT.DAT, ZKT07-1.SRT, ZKT07-2.SRT, ZKT07-1.INF, ZKT07-1A.INF, ZKT07.IDX missing: "
-                 "not a Grimvale world folder?"}),
+                 "QFHUPDAT.DAT, ZKT07-1.SRT, ZKT07-2.SRT, ZKT07-1.INF, ZKT07-1A.INF missing: "
+                 "not a Grimvale world folder?"},
+        // The editor builds the index once the update file is there: not named.
+        NoteCase{"update_file_and_index", {"QFHUPDAT.DAT", "ZKT07.IDX"}, CheckFor::Editor,
+                 "QFHUPDAT.DAT missing: not a Grimvale world folder?"}),
     [](const auto& info) { return std::string(info.param.label); });
 
 

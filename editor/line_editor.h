@@ -1,23 +1,23 @@
 // The line editor of text fields (F5): character by character on row 24,
 // with the special bytes of the game's texts, and insert space in texts.
 #pragma once
-#include "editor/layout.h"
+#include "fields/layout.h"
 #include "editor/value.h"
 
 namespace editor {
 
 // Edits the field in place; only F2 (store) and Ins (insert space, texts)
 // change the block. Esc leaves it as it was.
-void line_editor(BlockSpan block, const Descriptor& d);
+void line_editor(updfile::BlockSpan block, const fields::Descriptor& d);
 
 // Texts records: opens a space at cursor k (1-based in the field), moving the
 // rest of the text up by one, and fits the texts layout to the new end. False,
 // and the block unchanged, when the text has no room left in the block, the
 // cursor is not within the text, or the shift of a field before the text
 // would overwrite the text's first byte.
-bool insert_space(BlockSpan block, const Descriptor& d, int k);
+bool insert_space(updfile::BlockSpan block, const fields::Descriptor& d, int k);
 
 // Whether the block is a texts record of the open texts editor.
-bool is_texts_record(BlockView block);
+bool is_texts_record(updfile::BlockView block);
 
 }  // namespace editor

@@ -4,7 +4,7 @@
 
 #include <string>
 
-#include "editor/layout.h"
+#include "fields/layout.h"
 #include "platform/keyboard.h"
 #include "platform/program.h"
 #include "platform/video.h"
@@ -14,7 +14,7 @@
 namespace {
 
 using namespace std::string_literals;
-using editor::Descriptor;
+using fields::Descriptor;
 namespace scan = platform::scan;
 
 constexpr uint16_t kPos = 201;
@@ -31,20 +31,20 @@ class LineEditor : public gvtest::FileTest {
  protected:
   void SetUp() override {
     gvtest::FileTest::SetUp();
-    editor::layouts() = editor::Layouts{};
+    fields::layouts() = fields::Layouts{};
   }
   // The editor of a record type, and a block of that type.
   updfile::Block open_editor(int type) {
     editor::editor_state() = editor::EditorState{};
     editor::editor_state().record_type = type;
-    editor::editor_state().character_base = type == editor::kTextsType ? 32 : 0;
+    editor::editor_state().character_base = type == fields::kTextsType ? 32 : 0;
     updfile::Block b{};
     b[updfile::kStartMarkerOffset] = updfile::kStartMarker;
-    b[updfile::kTypeOffset] = static_cast<uint8_t>(type == editor::kPlayerTable ? 9 : type);
+    b[updfile::kTypeOffset] = static_cast<uint8_t>(type == updfile::kPlayerKind ? 9 : type);
     return b;
   }
   // Runs the line editor until it wants a key that is not there.
-  void edit_and_wait(updfile::Block& b, const Descriptor& d) {
+  void edit_and_wait(updfile::Block& b, const fields::Descriptor& d) {
     try {
       editor::line_editor(b, d);
       FAIL() << "the line editor ended";
@@ -55,7 +55,7 @@ class LineEditor : public gvtest::FileTest {
 };
 
 TEST_F(LineEditor, StoreInTheTextsBase) {
-  updfile::Block b = open_editor(editor::kTextsType);
+  updfile::Block b = open_editor(fields::kTextsType);
   put(b, kPos, "\x00\x00\x00\x00\x61"s);
   gvtest::type_keys("Hi");
   gvtest::type_extended(scan::F8);
@@ -80,7 +80,7 @@ TEST_F(LineEditor, StoreInBaseZeroEndsTheField) {
 }
 
 TEST_F(LineEditor, PlayerRecordWithTypeByteNineIsNoTextsRecord) {
-  updfile::Block b = open_editor(editor::kPlayerTable);
+  updfile::Block b = open_editor(updfile::kPlayerKind);
   put(b, kPos, "abcd\x41"s);
   EXPECT_FALSE(editor::is_texts_record(b));
   gvtest::type_extended(scan::F2);
@@ -119,7 +119,7 @@ TEST_P(LineKeys, ChangeTheLine) {
 }
 
 constexpr int X = 0x100;
-const int kTexts = editor::kTextsType;
+const int kTexts = fields::kTextsType;
 INSTANTIATE_TEST_SUITE_P(
     Keys, LineKeys,
     ::testing::Values(
@@ -148,7 +148,16 @@ INSTANTIATE_TEST_SUITE_P(
                 "abcde\x00"s},
         KeyCase{"other extended keys do nothing", 5, "abcdef",
                 {X + scan::F1, X + scan::F3, X + scan::F5, X + scan::F6, X + scan::Home, X + scan::F2}, "abcde\x00"s},
-        KeyCase{"enter is a character", 5, "abcdef", {13, X + scan::F2}, "\x0D" "bcde\x00"s}),
+        KeyCase{"enter is a character", 5, "abcdef", {13, X + scan::F2}, "\x0D" "bcde\x00"s},
+        // A paste types over from the cursor and is cut at the field's end;
+        // the keys after it act as keys.
+        KeyCase{"a paste types over", 5, "abcdef",
+                {X + scan::Right, X + scan::PasteBegin, 'X', 'Y', X + scan::PasteEnd, 'z', X + scan::F2},
+                "aXYze\x00"s},
+        KeyCase{"a paste is cut at the field's end", kTexts, "\x41\x41\x41\x41\x41",
+                {X + scan::Right, X + scan::Right, X + scan::PasteBegin, 'x', 'y', 'z', 'q', 'q', X + scan::PasteEnd,
+                 X + scan::F2},
+                "\x41\x41\x98\x99\x9A"}),
     [](const auto& info) { return gvtest::case_name(info.param.what); });
 
 TEST_F(LineEditor, DrawsPromptBoxAndLine) {
@@ -181,7 +190,7 @@ TEST_F(LineEditor, TheViewFollowsTheCursorInWideFields) {
   std::string text;
   for (int i = 0; i < 100; ++i) text += static_cast<char>('0' + i % 10);
   put(b, kPos, text);
-  const Descriptor d{"LONG", kPos, 100};
+  const fields::Descriptor d{"LONG", kPos, 100};
 
   edit_and_wait(b, d);
   EXPECT_EQ(gvtest::screen_text_at(2, 24, 1), "┤");
@@ -224,65 +233,65 @@ class InsertSpace : public LineEditor {
   void SetUp() override {
     LineEditor::SetUp();
     // Table 9: number, title and the pieces of the text from position 23.
-    auto& file = editor::layouts().fields;
-    editor::put_descriptor(file, 9, 1, {"NUMBER", 12, 2});
-    editor::put_descriptor(file, 9, 2, {"TITLE", 14, 9});
+    auto& file = fields::layouts().fields;
+    fields::put_descriptor(file, 9, 1, {"NUMBER", 12, 2});
+    fields::put_descriptor(file, 9, 2, {"TITLE", 14, 9});
     for (int k = 3; k <= 43; ++k)
-      editor::put_descriptor(file, 9, k, {"TEXT", static_cast<uint16_t>(23 + 50 * (k - 3)), 50});
-    editor::put_field_count(file, 9, 43);
+      fields::put_descriptor(file, 9, k, {"TEXT", static_cast<uint16_t>(23 + 50 * (k - 3)), 50});
+    fields::put_field_count(file, 9, 43);
   }
 };
 
 TEST_F(InsertSpace, OnTheTerminatorOfAnEmptyText) {
-  updfile::Block b = open_editor(editor::kTextsType);
-  editor::apply_text_layout(editor::text_terminator(b));
-  ASSERT_EQ(editor::field_count(9), 3);
-  const Descriptor d = editor::descriptor(9, 3);
+  updfile::Block b = open_editor(fields::kTextsType);
+  fields::apply_text_layout(fields::text_terminator(b));
+  ASSERT_EQ(fields::field_count(9), 3);
+  const fields::Descriptor d = fields::descriptor(9, 3);
   ASSERT_EQ(d.width, 2);
   b[23] = 0x77;  // past the terminator
   EXPECT_TRUE(editor::insert_space(b, d, 1));
   EXPECT_EQ(field_bytes(b, 23, 3), " \x00\x00"s);
-  EXPECT_EQ(editor::field_count(9), 3);
-  EXPECT_EQ(editor::descriptor(9, 3).width, 3);
+  EXPECT_EQ(fields::field_count(9), 3);
+  EXPECT_EQ(fields::descriptor(9, 3).width, 3);
 }
 
 TEST_F(InsertSpace, MovesTheRestOfTheTextUp) {
-  updfile::Block b = open_editor(editor::kTextsType);
+  updfile::Block b = open_editor(fields::kTextsType);
   std::string text(49, 'a' + 32);
   text[1] = 'b' + 32;
   put(b, 23, text);  // terminator at 72: count 4
-  editor::apply_text_layout(editor::text_terminator(b));
-  ASSERT_EQ(editor::field_count(9), 4);
-  EXPECT_TRUE(editor::insert_space(b, editor::descriptor(9, 3), 2));
+  fields::apply_text_layout(fields::text_terminator(b));
+  ASSERT_EQ(fields::field_count(9), 4);
+  EXPECT_TRUE(editor::insert_space(b, fields::descriptor(9, 3), 2));
   EXPECT_EQ(b[23], ' ');
   EXPECT_EQ(b[24], 'b' + 32);
   EXPECT_EQ(b[72], 0);
-  EXPECT_EQ(editor::text_terminator(b), 73);
-  EXPECT_EQ(editor::field_count(9), 4);
-  EXPECT_EQ(editor::descriptor(9, 4).width, 2);
+  EXPECT_EQ(fields::text_terminator(b), 73);
+  EXPECT_EQ(fields::field_count(9), 4);
+  EXPECT_EQ(fields::descriptor(9, 4).width, 2);
 }
 
 TEST_F(InsertSpace, TheLayoutFollowsTheZeroTheShiftMoved) {
   // A text laid out with its end at 100; then an end mark stored at 30 in
   // the first piece. Ins in the second piece moves the end at 100 to 101,
   // and the layout follows it, not the earlier zero.
-  updfile::Block b = open_editor(editor::kTextsType);
+  updfile::Block b = open_editor(fields::kTextsType);
   put(b, 23, std::string(77, 'a' + 32));
-  editor::apply_text_layout(editor::text_terminator(b));
-  ASSERT_EQ(editor::field_count(9), 4);
+  fields::apply_text_layout(fields::text_terminator(b));
+  ASSERT_EQ(fields::field_count(9), 4);
   b[29] = 0;
-  EXPECT_TRUE(editor::insert_space(b, editor::descriptor(9, 4), 1));
+  EXPECT_TRUE(editor::insert_space(b, fields::descriptor(9, 4), 1));
   EXPECT_EQ(b[72], ' ');
   EXPECT_EQ(b[100], 0);
-  EXPECT_EQ(editor::field_count(9), 4);
-  EXPECT_EQ(editor::descriptor(9, 4).width, 30);
+  EXPECT_EQ(fields::field_count(9), 4);
+  EXPECT_EQ(fields::descriptor(9, 4).width, 30);
 }
 
 TEST_F(InsertSpace, AFieldBeforeTheTextNeverCutsTheText) {
-  updfile::Block b = open_editor(editor::kTextsType);
+  updfile::Block b = open_editor(fields::kTextsType);
   put(b, 23, "\x81\x82\x83"s);  // abc
-  editor::apply_text_layout(editor::text_terminator(b));
-  const Descriptor title = editor::descriptor(9, 2);  // positions 14-22
+  fields::apply_text_layout(fields::text_terminator(b));
+  const fields::Descriptor title = fields::descriptor(9, 2);  // positions 14-22
 
   // A title of eight characters ends on byte 22: its shift would put that
   // zero on the text's first byte.
@@ -296,44 +305,44 @@ TEST_F(InsertSpace, AFieldBeforeTheTextNeverCutsTheText) {
   EXPECT_TRUE(editor::insert_space(b, title, 1));
   EXPECT_EQ(field_bytes(b, 14, 4), " \x74\x74\x00"s);
   EXPECT_EQ(field_bytes(b, 23, 4), "\x81\x82\x83\x00"s);
-  EXPECT_EQ(editor::field_count(9), 3);
-  EXPECT_EQ(editor::descriptor(9, 3).width, 5);
+  EXPECT_EQ(fields::field_count(9), 3);
+  EXPECT_EQ(fields::descriptor(9, 3).width, 5);
 }
 
 TEST_F(InsertSpace, InsFromTheLineEditorRebuildsTheLine) {
-  updfile::Block b = open_editor(editor::kTextsType);
+  updfile::Block b = open_editor(fields::kTextsType);
   put(b, 23, "\x81\x82\x83"s);  // abc
-  editor::apply_text_layout(editor::text_terminator(b));
+  fields::apply_text_layout(fields::text_terminator(b));
   gvtest::type_extended(scan::Right);
   gvtest::type_key('Z');  // dropped by Ins, which rebuilds from the block
   gvtest::type_extended(scan::Left);
   gvtest::type_extended(scan::Ins);
-  edit_and_wait(b, editor::descriptor(9, 3));
+  edit_and_wait(b, fields::descriptor(9, 3));
   EXPECT_EQ(field_bytes(b, 23, 5), "\x81 \x82\x83\x00"s);
   EXPECT_EQ(gvtest::screen_text_at(3, 24, 5), "a bc■");
 }
 
 TEST_F(InsertSpace, RefusedWhenTheTextReachesTheBlocksEnd) {
-  updfile::Block b = open_editor(editor::kTextsType);
+  updfile::Block b = open_editor(fields::kTextsType);
   for (size_t i = 22; i < b.size(); ++i) b[i] = 'x';
-  const Descriptor d{"TEXT", 2023, 26};
+  const fields::Descriptor d{"TEXT", 2023, 26};
   for (bool terminator_last : {false, true}) {
     b[2047] = terminator_last ? 0 : 'x';
     const updfile::Block before = b;
-    const int count = editor::field_count(9);
+    const int count = fields::field_count(9);
     EXPECT_FALSE(editor::insert_space(b, d, 3));
     EXPECT_EQ(b, before);
-    EXPECT_EQ(editor::field_count(9), count);
+    EXPECT_EQ(fields::field_count(9), count);
   }
 }
 
 TEST_F(InsertSpace, RefusedPastTheEndOfTheText) {
-  updfile::Block b = open_editor(editor::kTextsType);
+  updfile::Block b = open_editor(fields::kTextsType);
   put(b, 23, "\x81\x82"s);  // terminator at 25; the last piece reaches 26
-  editor::apply_text_layout(editor::text_terminator(b));
+  fields::apply_text_layout(fields::text_terminator(b));
   b[25] = 0x55;
   const updfile::Block before = b;
-  EXPECT_FALSE(editor::insert_space(b, editor::descriptor(9, 3), 4));
+  EXPECT_FALSE(editor::insert_space(b, fields::descriptor(9, 3), 4));
   EXPECT_EQ(b, before);
   EXPECT_FALSE(editor::insert_space(b, {"BAD", 0, 10}, 1));
   EXPECT_FALSE(editor::insert_space(b, {"BAD", 2040, 10}, 1));

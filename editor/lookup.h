@@ -3,7 +3,7 @@
 #pragma once
 #include <cstdint>
 
-#include "editor/lookup_rules.h"
+#include "fields/lookup_rules.h"
 
 namespace editor {
 

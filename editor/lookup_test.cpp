@@ -13,7 +13,7 @@
 
 namespace {
 
-using editor::lookup_kinds;
+using fields::lookup_kinds;
 using editor::name_picker;
 using editor::PickResult;
 namespace scan = platform::scan;

@@ -1,13 +1,16 @@
 #include "editor/record_editor.h"
 
 #include <cstdint>
+#include <optional>
 #include <string>
 
-#include "dumper/names.h"
-#include "editor/layout.h"
+#include "editor/hints.h"
 #include "editor/line_editor.h"
 #include "editor/lookup.h"
 #include "editor/value.h"
+#include "fields/layout.h"
+#include "fields/lookup_rules.h"
+#include "fields/names.h"
 #include "platform/dosfile.h"
 #include "platform/glyphs.h"
 #include "platform/keyboard.h"
@@ -25,18 +28,20 @@ namespace editor {
 
 namespace {
 
+namespace colour = terminal::colour;
+
 constexpr int kListTopRow = 4;
 constexpr int kListRows = 19;              // rows 4-22
 constexpr int kLastShown = kListRows - 1;  // from the top field to the last one shown; PgUp/PgDn's step
 constexpr int kInnerWidth = platform::kScreenCols - 2;  // inside the frame's two sides
-constexpr int kNameColumn = static_cast<int>(kFieldNameSize);
+constexpr int kNameColumn = static_cast<int>(fields::kFieldNameSize);
 constexpr int kValueColumn = kInnerWidth - kNameColumn - 1;  // after the name and its colon
 constexpr int kAnyType = -1;
 
 // What tells the three variants apart.
 struct Variant {
   const char* file;
-  int table;             // layout table; kPlayerTable for players
+  int table;             // layout table: the record type, updfile::kPlayerKind for players
   int32_t first_block;   // b0
   int32_t shown_before;  // p before the first load
   int accept_type;       // the type byte a record start must hold, or kAnyType
@@ -70,28 +75,34 @@ struct Screen {
 
 // F6's names beside reference values (editor_state().show_names): read from
 // the update file when they are switched on and again after every save.
-dumper::NameIndex g_names;
+fields::NameIndex g_names;
 
 void read_names() {
   g_names = {};
   try {
-    g_names = dumper::index_names(updfile::kUpdateFile);
+    g_names = fields::index_names(updfile::kUpdateFile);
   } catch (const platform::RunError&) {
     // No update file to name records from: every reference shows as missing.
   }
 }
 
-int fields(const Screen& e) { return field_count(e.v.table); }
-Descriptor field(const Screen& e, int s) { return descriptor(e.v.table, s); }
+int fields(const Screen& e) { return fields::field_count(e.v.table); }
+fields::Descriptor field(const Screen& e, int s) { return fields::descriptor(e.v.table, s); }
 
-void draw_frame(const char* title) {
+void draw_frame(const char* title) { draw_editor_frame(title); }
+
+}  // namespace
+
+void draw_editor_frame(const char* title) {
   namespace glyph = platform::glyph;
-  const std::string words = std::string(" |\x03Grimvale |\x0B") + title + "|9 ";
+  const std::string words =
+      std::string(" ") + colour::kCyan + "Grimvale " + colour::kLightCyan + title + colour::kLightBlue + " ";
   const int words_len = 11 + static_cast<int>(std::string(title).size());  // shown characters
   const int left = (kInnerWidth - words_len) / 2;
   platform::goto_xy(1, 1);
-  terminal::pipe_write("|9" + std::string(1, glyph::kDoubleDownRight) + std::string(left, glyph::kDoubleHorizontal) +
-                       words + std::string(kInnerWidth - words_len - left, glyph::kHorizontal) + glyph::kDownLeft);
+  terminal::pipe_write(colour::kLightBlue + std::string(1, glyph::kDoubleDownRight) +
+                       std::string(left, glyph::kDoubleHorizontal) + words +
+                       std::string(kInnerWidth - words_len - left, glyph::kHorizontal) + glyph::kDownLeft);
   platform::goto_xy(1, 2);
   terminal::pipe_write(std::string(1, glyph::kDoubleVertical));
   // The right side, each row's cell 80 then the next row's cell 1.
@@ -103,6 +114,8 @@ void draw_frame(const char* title) {
   terminal::pipe_write(glyph::kUpDoubleRightSingle + std::string(kInnerWidth, glyph::kHorizontal) + glyph::kUpLeft);
 }
 
+namespace {
+
 // A message of its own on the cleared screen, then any key.
 void show_message(const Screen& e, int col, const std::string& text) {
   platform::clear_screen();
@@ -113,11 +126,11 @@ void show_message(const Screen& e, int col, const std::string& text) {
 
 // A failed save or extract: what failed, and that nothing typed is lost.
 void show_failure(const Screen& e, const std::string& head, const platform::RunError& err) {
-  show_message(e, 4, "|\x0C" + head + " |\x0F" + platform::dos_error_text(err.code));
+  show_message(e, 4, colour::kLightRed + head + " " + colour::kWhite + platform::dos_error_text(err.code));
   platform::goto_xy(4, 14);
-  terminal::pipe_write("|\x0B" + terminal::pad_to_width(terminal::with_literal_bars(err.what), 74));
+  terminal::pipe_write(colour::kLightCyan + terminal::pad_to_width(terminal::with_literal_bars(err.what), 74));
   platform::goto_xy(4, 16);
-  terminal::pipe_write("|\x0B" "The record is kept as it is on the screen. Press any key.");
+  terminal::pipe_write(std::string(colour::kLightCyan) + "The record is kept as it is on the screen. Press any key.");
 }
 
 bool accepted(const Screen& e, const updfile::Block& b) {
@@ -149,29 +162,29 @@ void move(Screen& e) {
   // unsaved changes too, so the list must not go on showing them.
   e.list_known = false;
   if (e.v.texts && e.shown) {
-    apply_text_layout(text_terminator(e.work));
+    fields::apply_text_layout(fields::text_terminator(e.work));
     e.redraw = true;
   }
 }
 
 // The value column of a field's row: its display form, and with names on, the
 // name of what a reference refers to in the columns the value leaves free.
-std::string value_column(const Screen& e, const Descriptor& d) {
+std::string value_column(const Screen& e, const fields::Descriptor& d) {
   constexpr uint8_t kWidth = kValueColumn;
   const std::string value = display_form(e.work, d);
-  const bool number = d.width == 1 || d.width == 2 || d.width == 4;
-  if (!editor_state().show_names || !number || !field_usable(d)) return terminal::pad_to_width(value, kWidth);
-  const int list = dumper::referred_list(d, updfile::record_type(e.work), e.v.edit_type);
+  const bool number = fields::is_number_width(d.width);
+  if (!editor_state().show_names || !number || !fields::field_usable(d)) return terminal::pad_to_width(value, kWidth);
+  const int list = fields::referred_list(d, updfile::record_type(e.work), e.v.edit_type);
   if (!list || value.size() + 2 >= kWidth) return terminal::pad_to_width(value, kWidth);
-  const std::string note = "-> " + dumper::reference_note(g_names, list, terminal::text_to_number(value));
+  const std::string note = "-> " + fields::reference_note(g_names, list, terminal::text_to_number(value));
   const auto room = static_cast<uint8_t>(kWidth - value.size() - 2);
-  return value + "  |\x0A" + terminal::with_literal_bars(terminal::pad_to_width(note, room));
+  return value + "  " + colour::kLightGreen + terminal::with_literal_bars(terminal::pad_to_width(note, room));
 }
 
 void draw_list(Screen& e) {
   const int count = fields(e);
   platform::goto_xy(2, 3);
-  terminal::pipe_write(e.top > 1 ? std::string("|\x0B") + platform::glyph::kArrowUp : " ");
+  terminal::pipe_write(e.top > 1 ? colour::kLightCyan + std::string(1, platform::glyph::kArrowUp) : " ");
   for (int i = 0; i < kListRows; ++i) {
     const int32_t n = e.top + i;
     platform::goto_xy(2, kListTopRow + i);
@@ -179,15 +192,17 @@ void draw_list(Screen& e) {
       terminal::pipe_write(std::string(kInnerWidth, ' '));
       continue;
     }
-    const Descriptor d = field(e, static_cast<int>(n));
+    const fields::Descriptor d = field(e, static_cast<int>(n));
     const bool selected = n == e.selected;
     platform::set_highlight(selected);
-    terminal::pipe_write((selected ? "|\x0B" : "|\x03") + terminal::pad_to_width(d.name, kNameColumn) +
-                         (selected ? "|9:|\x0B" : "|9:|\x03") + value_column(e, d));
+    const char* text_colour = selected ? colour::kLightCyan : colour::kCyan;
+    terminal::pipe_write(text_colour + terminal::pad_to_width(d.name, kNameColumn) + colour::kLightBlue + ":" +
+                         text_colour + value_column(e, d));
     platform::set_highlight(false);
   }
   platform::goto_xy(2, 23);
-  terminal::pipe_write(e.top + kLastShown < count ? std::string("|\x0B") + platform::glyph::kArrowDown : " ");
+  terminal::pipe_write(e.top + kLastShown < count ? colour::kLightCyan + std::string(1, platform::glyph::kArrowDown)
+                                                  : " ");
   e.list_known = true;
   e.drawn_selected = e.selected;
   e.drawn_top = e.top;
@@ -196,7 +211,7 @@ void draw_list(Screen& e) {
 void draw_header(const Screen& e) {
   platform::goto_xy(20, 2);
   const std::string number = terminal::number_to_text(e.asked - e.v.first_block + 1);
-  terminal::pipe_write("|\x03" "Block " + terminal::pad_to_width(number, e.v.number_width) + " " +
+  terminal::pipe_write(colour::kCyan + ("Block " + terminal::pad_to_width(number, e.v.number_width)) + " " +
                        terminal::pad_to_width(display_form(e.work, field(e, e.v.title_field)), 30));
 }
 
@@ -212,14 +227,24 @@ void save(Screen& e) {
   platform::clear_screen();
   draw_frame(e.v.title);
   try {
+    // The block as the file holds it, to tell whether a listed name changes;
+    // a block that cannot be read is still written.
+    std::optional<updfile::Block> before = updfile::Block{};
+    try {
+      updfile::read_block(e.v.file, e.asked, *before);
+    } catch (const platform::RunError&) {
+      before.reset();
+    }
     const std::string told = updfile::write_block(e.v.file, e.asked, e.work);
+    if (before) note_saved_names(*before, e.work, e.v.edit_type);
     if (editor_state().show_names) read_names();
     platform::goto_xy(37, 12);
-    terminal::pipe_write("|\x0F" "Saved");
+    terminal::pipe_write(std::string(colour::kWhite) + "Saved");
     // The block is in the file; what failed after its write is only told.
     if (!told.empty()) {
       platform::goto_xy(4, 14);
-      terminal::pipe_write("|\x0E" "Warning: |\x0B" + terminal::with_literal_bars(terminal::pad_to_width(told, 65)));
+      terminal::pipe_write(std::string(colour::kYellow) + "Warning: " + colour::kLightCyan +
+                           terminal::with_literal_bars(terminal::pad_to_width(told, 65)));
     }
   } catch (const platform::RunError& err) {
     show_failure(e, "Not saved:", err);
@@ -270,9 +295,9 @@ void extract(Screen& e) {
                         : platform::is_linked(name) ? "that name is a link, another file would be replaced"
                                                     : nullptr;
   if (refusal) {
-    show_message(e, 4, std::string("|\x0C" "Not extracted: |\x0F") + refusal);
+    show_message(e, 4, std::string(colour::kLightRed) + "Not extracted: " + colour::kWhite + refusal);
     platform::goto_xy(4, 16);
-    terminal::pipe_write("|\x0B" "Press any key.");
+    terminal::pipe_write(std::string(colour::kLightCyan) + "Press any key.");
     wait_any_key();
     return;
   }
@@ -288,7 +313,7 @@ void extract(Screen& e) {
     wait_any_key();
     return;
   }
-  show_message(e, 37, "|\x0F" "Extracted");
+  show_message(e, 37, std::string(colour::kWhite) + "Extracted");
   wait_any_key();
 }
 
@@ -300,8 +325,8 @@ void edit_selected(Screen& e, EditMode mode) {
 
 void line_edit_selected(Screen& e) {
   if (e.selected > fields(e)) return;
-  const Descriptor d = field(e, e.selected);
-  if (d.width <= 4) return;
+  const fields::Descriptor d = field(e, e.selected);
+  if (!fields::is_text_width(d.width)) return;
   line_editor(e.work, d);
   e.redraw = true;
 }
@@ -365,7 +390,7 @@ void keep_in_range(Screen& e) {
 }
 
 void no_records(const Screen& e) {
-  show_message(e, 28, "|\x0F" "No records of this type");
+  show_message(e, 28, std::string(colour::kWhite) + "No records of this type");
   wait_any_key();
 }
 
@@ -374,12 +399,14 @@ void run(const Variant& v) {
   e.v = v;
   e.asked = v.first_block;
   e.loaded = v.shown_before;
-  editor_state().character_base = v.texts ? 32 : 0;
+  editor_state().character_base = fields::character_base(v.edit_type);
   editor_state().record_type = v.edit_type;
   e.count = updfile::block_count(v.file);
 
   // No first block (type index entry 0), or one past the file's end.
+  const bool indexed = std::string(v.file) == updfile::kUpdateFile;
   if (e.asked < 1 || e.asked > e.count) {
+    if (indexed) doubt_type_index();
     no_records(e);
     return;
   }
@@ -391,7 +418,11 @@ void run(const Variant& v) {
       e.list_known = false;
     }
     if (e.asked != e.loaded) {
+      const bool first = !e.shown;
       move(e);
+      // Where the index says the kind begins, a record of another kind (or
+      // none): the index may be stale.
+      if (first && indexed && (!e.shown || e.asked != v.first_block)) doubt_type_index();
       // The first block leads to no acceptable record: there is nothing to show.
       if (!e.shown) {
         no_records(e);
@@ -427,14 +458,14 @@ void edit_records(int record_type) {
 
 void edit_texts() {
   run({.file = updfile::kUpdateFile,
-       .table = kTextsType,
-       .first_block = updfile::type_index().entry[kTextsType],
+       .table = fields::kTextsType,
+       .first_block = updfile::type_index().entry[fields::kTextsType],
        .shown_before = 0,
-       .accept_type = kTextsType,
+       .accept_type = fields::kTextsType,
        .title_field = 2,
        .number_width = 4,
-       .list = kTextsType,
-       .edit_type = kTextsType,
+       .list = fields::kTextsType,
+       .edit_type = fields::kTextsType,
        .f4 = false,
        .f10 = true,
        .texts = true,
@@ -443,14 +474,14 @@ void edit_texts() {
 
 void edit_players() {
   run({.file = updfile::kPlayerFile,
-       .table = kPlayerTable,
-       .first_block = 5,
+       .table = updfile::kPlayerKind,
+       .first_block = updfile::kFirstPlayerBlock,
        .shown_before = 2,
        .accept_type = kAnyType,
        .title_field = 2,
        .number_width = 4,
        .list = sorter::list::Players,
-       .edit_type = kPlayerTable,
+       .edit_type = updfile::kPlayerKind,
        .f4 = true,
        .f10 = false,
        .texts = false,

@@ -11,7 +11,7 @@
 #include <sys/stat.h>
 #include <vector>
 
-#include "editor/layout.h"
+#include "fields/layout.h"
 #include "editor/value.h"
 #include "platform/dosfile.h"
 #include "platform/keyboard.h"
@@ -25,7 +25,7 @@
 namespace {
 
 using namespace std::string_literals;
-using editor::Descriptor;
+using fields::Descriptor;
 namespace scan = platform::scan;
 namespace type = updfile::type;
 
@@ -48,7 +48,7 @@ class Records : public gvtest::FileTest {
  protected:
   void SetUp() override {
     gvtest::FileTest::SetUp();
-    editor::layouts() = editor::Layouts{};
+    fields::layouts() = fields::Layouts{};
     editor::editor_state() = editor::EditorState{};
     updfile::type_index() = updfile::TypeIndex{};
     updfile::init_store();
@@ -57,9 +57,9 @@ class Records : public gvtest::FileTest {
   void TearDown() override { updfile::close_store(); }
 
   void set_layout(int t, const std::vector<Descriptor>& fields) {
-    std::vector<uint8_t>& file = t == editor::kPlayerTable ? editor::layouts().player : editor::layouts().fields;
-    for (size_t s = 0; s < fields.size(); ++s) editor::put_descriptor(file, t, static_cast<int>(s + 1), fields[s]);
-    editor::put_field_count(file, t, static_cast<int>(fields.size()));
+    std::vector<uint8_t>& file = t == updfile::kPlayerKind ? fields::layouts().player : fields::layouts().fields;
+    for (size_t s = 0; s < fields.size(); ++s) fields::put_descriptor(file, t, static_cast<int>(s + 1), fields[s]);
+    fields::put_field_count(file, t, static_cast<int>(fields.size()));
   }
 
   // An item record: number, name, spell.
@@ -764,7 +764,7 @@ class TextsWorld : public Records {
     Records::SetUp();
     std::vector<Descriptor> t = {{"TEXT NUMBER", 12, 2}, {"TITLE", 14, 9}};
     for (int k = 3; k <= 43; ++k) t.push_back({"TEXT", static_cast<uint16_t>(23 + 50 * (k - 3)), 50});
-    set_layout(editor::kTextsType, t);
+    set_layout(fields::kTextsType, t);
     u.add_blanks(2);
     int32_t b = u.add_record(type::Texts, 1);  // 3
     u.set_text_name(b, 13, "Intro");
@@ -773,7 +773,7 @@ class TextsWorld : public Records {
     u.set_text_name(b, 22, text_);
     b = u.add_record(type::Texts, 2);  // 4
     u.set_text_name(b, 13, "Empty");
-    updfile::type_index().entry[editor::kTextsType] = 3;
+    updfile::type_index().entry[fields::kTextsType] = 3;
     write();
   }
   std::string text_;
@@ -783,8 +783,8 @@ TEST_F(TextsWorld, TextLayoutFollowsEachTextLoaded) {
   keys({});
   run_steps(editor::edit_texts, {[] {
               EXPECT_EQ(header(), "Block 1    Intro");
-              EXPECT_EQ(editor::field_count(9), 5);
-              EXPECT_EQ(editor::descriptor(9, 5).width, 22);
+              EXPECT_EQ(fields::field_count(9), 5);
+              EXPECT_EQ(fields::descriptor(9, 5).width, 22);
               EXPECT_EQ(gvtest::screen_text_at(2, 6, 30), "TEXT              :aaaaaaaaaa·");
               EXPECT_EQ(gvtest::screen_text_at(2, 8, 40), "TEXT              :" + std::string(20, 'a') + " ");
               EXPECT_EQ(gvtest::screen_text_at(2, 9, 1), " ");
@@ -792,8 +792,8 @@ TEST_F(TextsWorld, TextLayoutFollowsEachTextLoaded) {
             },
             [] {
               EXPECT_EQ(header(), "Block 2    Empty");
-              EXPECT_EQ(editor::field_count(9), 3);
-              EXPECT_EQ(editor::descriptor(9, 3).width, 2);
+              EXPECT_EQ(fields::field_count(9), 3);
+              EXPECT_EQ(fields::descriptor(9, 3).width, 2);
               EXPECT_EQ(gvtest::screen_text_at(2, 7, 1), " ");
             }});
 }
@@ -815,7 +815,7 @@ TEST_F(TextsWorld, InsertSpaceThroughTheLineEditor) {
   const updfile::Block b = gvtest::read_file_block(updfile::kUpdateFile, 3);
   EXPECT_EQ(b[22], ' ');
   EXPECT_EQ(b[23], 'a' + 32);
-  EXPECT_EQ(editor::text_terminator(b), 144);
+  EXPECT_EQ(fields::text_terminator(b), 144);
 }
 
 // ---- players ----
@@ -824,8 +824,7 @@ class PlayerWorld : public Records {
  protected:
   void SetUp() override {
     Records::SetUp();
-    set_layout(editor::kPlayerTable,
-               {{"PLAYER NUMBER", 12, 2}, {"NAME", 14, 20}, {"RACE", 40, 2}, {"TYPE", 42, 1}});
+    set_layout(updfile::kPlayerKind, {{"PLAYER NUMBER", 12, 2}, {"NAME", 14, 20}, {"RACE", 40, 2}, {"TYPE", 42, 1}});
     u.add_blanks(4);
     int32_t b = u.add_record(type::Items, 1);  // 5: the type byte means nothing here
     u.set_name(b, 13, "Bob");

@@ -9,13 +9,14 @@
 #include "platform/program.h"
 #include "platform/video.h"
 #include "sorter/name_list.h"
+#include "terminal/session.h"
 #include "testing/harness.h"
 #include "testing/term_model.h"
 
 namespace {
 
 using namespace std::string_literals;
-using editor::Descriptor;
+using fields::Descriptor;
 namespace scan = platform::scan;
 
 constexpr uint16_t kPos = 101;  // byte 100
@@ -26,7 +27,7 @@ updfile::Block block_with(std::string_view bytes, uint16_t pos = kPos) {
   return b;
 }
 
-std::string field_bytes(const updfile::Block& b, const Descriptor& d) {
+std::string field_bytes(const updfile::Block& b, const fields::Descriptor& d) {
   return std::string(reinterpret_cast<const char*>(b.data()) + d.position - 1, d.width);
 }
 
@@ -56,7 +57,7 @@ TEST_P(Forms, ShowTheFieldByWidthAndBase) {
   const FormCase& c = GetParam();
   base(c.base);
   const updfile::Block b = block_with(c.bytes);
-  const Descriptor d{"F", kPos, c.width};
+  const fields::Descriptor d{"F", kPos, c.width};
   EXPECT_EQ(editor::display_form(b, d), c.display) << c.what;
   EXPECT_EQ(editor::edit_form(b, d), c.edit) << c.what;
 }
@@ -93,9 +94,9 @@ TEST_P(FieldBounds, FieldsOutsideTheBlockShowEmptyAndStayUnchanged) {
   updfile::Block b{};
   b.fill('7');
   const updfile::Block before = b;
-  const Descriptor d{"F", c.position, c.width};
+  const fields::Descriptor d{"F", c.position, c.width};
   EXPECT_EQ(!editor::display_form(b, d).empty(), c.shown);
-  editor::store_number(b, d, 1);
+  fields::store_number(b, d, 1);
   if (!c.shown) {
     EXPECT_EQ(b, before);
     EXPECT_EQ(editor::edit_form(b, d), "");
@@ -122,13 +123,13 @@ INSTANTIATE_TEST_SUITE_P(Positions, FieldBounds,
 
 TEST_F(Values, StoreNumberKeepsTheLowBitsOfItsWidth) {
   updfile::Block b = block_with("\xAA\xAA\xAA\xAA\xAA");
-  editor::store_number(b, {"F", kPos, 1}, 300);
+  fields::store_number(b, {"F", kPos, 1}, 300);
   EXPECT_EQ(field_bytes(b, {"F", kPos, 5}), "\x2C\xAA\xAA\xAA\xAA");
-  editor::store_number(b, {"F", kPos, 2}, 40000);
+  fields::store_number(b, {"F", kPos, 2}, 40000);
   EXPECT_EQ(field_bytes(b, {"F", kPos, 5}), "\x40\x9C\xAA\xAA\xAA");
-  editor::store_number(b, {"F", kPos, 4}, -5);
+  fields::store_number(b, {"F", kPos, 4}, -5);
   EXPECT_EQ(field_bytes(b, {"F", kPos, 5}), "\xFB\xFF\xFF\xFF\xAA");
-  editor::store_number(b, {"F", kPos, 5}, 7);  // a text field takes no number
+  fields::store_number(b, {"F", kPos, 5}, 7);  // a text field takes no number
   EXPECT_EQ(field_bytes(b, {"F", kPos, 5}), "\xFB\xFF\xFF\xFF\xAA");
 }
 
@@ -232,7 +233,7 @@ class FieldEdit : public Values, public ::testing::WithParamInterface<EditCase> 
 TEST_P(FieldEdit, StoresTheAnswerByWidth) {
   const EditCase& c = GetParam();
   updfile::Block b = block_with(c.before);
-  const Descriptor d{"VALUE", kPos, c.width};
+  const fields::Descriptor d{"VALUE", kPos, c.width};
   gvtest::type_keys(c.typed);
   editor::field_edit(5, b, d, editor::EditMode::LookUp);
   EXPECT_EQ(field_bytes(b, d), c.after) << c.what;
@@ -243,14 +244,17 @@ TEST_P(FieldEdit, StoresTheAnswerByWidth) {
 INSTANTIATE_TEST_SUITE_P(
     Answers, FieldEdit,
     ::testing::Values(
-        EditCase{"1 byte keeps the low 8 bits", 1, "\x05", "300\r", "\x2C", false},
+        EditCase{"1 byte refuses 300 then takes 25", 1, "\x05", "300\r\b\b\b25\r", "\x19", false},
         EditCase{"1 byte box holds 3", 1, "\x05", "1234\r", "\x7B", false},
-        EditCase{"2 bytes", 2, "\x00\x00"s, "40000\r", "\x40\x9C", false},
+        EditCase{"2 bytes refuse 40000 and Esc cancels", 2, "\x07\x00"s, "40000\r\x1b", "\x07\x00"s, true},
+        EditCase{"2 bytes take 32767", 2, "\x00\x00"s, "32767\r", "\xFF\x7F", false},
         EditCase{"2 bytes box holds 5", 2, "\x00\x00"s, "-32768\r", "\x34\xF3", false},  // -3276
         EditCase{"2 bytes hexadecimal", 2, "\x00\x00"s, "$1F\r", "\x1F\x00"s, false},
         EditCase{"4 bytes -5", 4, "\x00\x00\x00\x00"s, "-5\r", "\xFB\xFF\xFF\xFF", false},
         EditCase{"4 bytes 40000", 4, "\x00\x00\x00\x00"s, "40000\r", "\x40\x9C\x00\x00"s, false},
-        EditCase{"not a number stores 0", 2, "\x09\x09", "abc\r", "\x00\x00"s, false},
+        EditCase{"letter O is refused and corrected", 2, "\x09\x09", "1O\r\b0\r", "\x0A\x00"s, false},
+        EditCase{"spaces around a number", 2, "\x09\x09", " 12 \r", "\x0C\x00"s, false},
+        EditCase{"two spaces are no number", 2, "\x09\x09", "  \r\x1b", "\x09\x09", true},
         EditCase{"enter keeps the value", 2, "\x09\x09", "\r", "\x09\x09", true},
         EditCase{"a space nullifies a number", 4, "\x09\x09\x09\x09", " \r", "\x00\x00\x00\x00"s, false},
         EditCase{"text abc", 6, "zzzzzz", "abc\r", "abc\x00 \x00"s, false},
@@ -262,6 +266,64 @@ INSTANTIATE_TEST_SUITE_P(
         EditCase{"an extended key is no part of a number", 2, "\x09\x09", "1\0H2\r"s, "\x0C\x00"s, false},
         EditCase{"an extended key is no part of a text", 7, "zzzzzzz", "ab\0Hcd\r"s, "abcd\x00 \x00"s, false}),
     [](const auto& info) { return gvtest::case_name(info.param.what); });
+
+TEST_F(Values, ARefusedAnswerSaysWhyAndKeepsTheTypedText) {
+  updfile::Block b = block_with("\x05");
+  const fields::Descriptor d{"LEVEL             ", kPos, 1};
+  gvtest::type_keys("300\r");
+  gvtest::type_keys("\x1b");
+  editor::field_edit(5, b, d, editor::EditMode::AskValue);
+  EXPECT_EQ(gvtest::screen_row_trimmed(23), " 300 does not fit LEVEL (0 to 255)");
+  EXPECT_EQ(gvtest::screen_row_trimmed(24), " \u2524300\u251c");
+  EXPECT_EQ(field_bytes(b, d), "\x05");
+}
+
+TEST_F(Values, APasteInTheValueEntryIsTextCutToTheBox) {
+  updfile::Block b = block_with("zzzzzzz");
+  const fields::Descriptor d{"NAME", kPos, 7};
+  gvtest::type_keys("A");
+  gvtest::type_extended(scan::PasteBegin);
+  gvtest::type_keys("Old Blade");
+  gvtest::type_extended(scan::PasteEnd);
+  gvtest::type_keys("\r");
+  editor::field_edit(5, b, d, editor::EditMode::AskValue);
+  EXPECT_EQ(field_bytes(b, d), "AOld B\x00"s);
+  EXPECT_EQ(platform::keys_waiting(), 0u);
+}
+
+TEST_F(Values, APasteIsNoKeyWhereNoLineIsTyped) {
+  gvtest::type_extended(scan::PasteBegin);
+  gvtest::type_keys("q\x1b");
+  gvtest::type_extended(scan::Down);
+  gvtest::type_extended(scan::PasteEnd);
+  gvtest::type_keys("x");
+  const editor::Key k = editor::read_editor_key();
+  EXPECT_FALSE(k.extended);
+  EXPECT_EQ(k.code, 'x');
+  // A typed line takes it whole.
+  gvtest::type_extended(scan::PasteBegin);
+  gvtest::type_keys("ab");
+  gvtest::type_extended(scan::PasteEnd);
+  const editor::Key p = editor::read_editor_key(editor::Pastes::Taken);
+  EXPECT_TRUE(p.pasted);
+  EXPECT_EQ(p.text, "ab");
+}
+
+TEST_F(Values, TheCursorShowsWhereTheTypingGoes) {
+  terminal::hide_cursor();
+  gvtest::type_keys("12");
+  try {
+    editor::value_entry(5, editor::kPromptGoto);
+    FAIL() << "the entry ended";
+  } catch (const platform::ProgramEnd&) {
+  }
+  EXPECT_TRUE(platform::cursor_shown());
+  EXPECT_EQ(platform::where_x(), 5);
+  EXPECT_EQ(platform::where_y(), 24);
+  gvtest::type_keys("\r");
+  editor::value_entry(5, editor::kPromptGoto);
+  EXPECT_FALSE(platform::cursor_shown());
+}
 
 TEST_F(Values, TextStoreIgnoresTheCharacterBase) {
   base(32);

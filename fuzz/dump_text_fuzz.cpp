@@ -14,8 +14,8 @@
 #include "dumper/dump_reader.h"
 #include "dumper/dump_writer.h"
 #include "dumper/loader.h"
-#include "dumper/names.h"
-#include "editor/layout.h"
+#include "fields/names.h"
+#include "fields/layout.h"
 #include "fuzz/fuzz_support.h"
 #include "platform/program.h"
 #include "sorter/list_numbers.h"
@@ -96,7 +96,7 @@ void write_loaded_copy(const dumper::LoadPlan& plan, const SampleWorld& w) {
 // The dump of the changed records, each as gvdump --block writes it.
 std::string dump_of_changes(const dumper::LoadPlan& plan) {
   updfile::init_store(updfile::StoreAccess::ReadOnly);
-  const dumper::NameIndex names = dumper::index_names(updfile::kUpdateFile);
+  const fields::NameIndex names = fields::index_names(updfile::kUpdateFile);
   std::string text;
   for (const auto& [file, blocks] : plan.writes) {
     dumper::DumpSource source;
@@ -104,7 +104,7 @@ std::string dump_of_changes(const dumper::LoadPlan& plan) {
     dumper::DumpOptions options;
     if (file == updfile::kPlayerFile) {
       source.player_path = file;
-      options.kinds = {sorter::list::Players};
+      options.kinds = {updfile::kPlayerKind};
     } else {
       source.update_path = file;
     }
@@ -125,8 +125,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const std::string_view text(reinterpret_cast<const char*>(data), size);
 
   fs::current_path(w.folder);
-  editor::load_field_layouts();
-  editor::load_player_layout();
+  fields::load_field_layouts();
+  fields::load_player_layout();
   dumper::LoadPlan plan;
   bool planned = false;
   fuzz::run_to_end([&] {

@@ -15,9 +15,9 @@
 #include <cstdint>
 #include <string>
 
-#include "editor/field_forms.h"
-#include "editor/layout.h"
-#include "editor/lookup_rules.h"
+#include "fields/field_forms.h"
+#include "fields/layout.h"
+#include "fields/lookup_rules.h"
 #include "editor/record_editor.h"
 #include "editor/value.h"
 #include "fuzz/fuzz_support.h"
@@ -27,15 +27,14 @@
 
 namespace {
 
-using editor::Descriptor;
+using fields::Descriptor;
 
 constexpr size_t kPlayerCountOffset = 5500;
 constexpr int32_t kRecordBlock = 3;
-constexpr int32_t kPlayerBlock = 5;
 
 void check_only_field_changed(const updfile::Block& before, const updfile::Block& after, const Descriptor& d,
                               const char* store) {
-  if (!editor::field_usable(d)) {
+  if (!fields::field_usable(d)) {
     if (before != after) fuzz::fail(std::string(store) + " changed a field that cannot be shown");
     return;
   }
@@ -46,39 +45,39 @@ void check_only_field_changed(const updfile::Block& before, const updfile::Block
 }
 
 void check_forms(const updfile::Block& block, const Descriptor& d, int base, int record_type) {
-  const std::string shown = editor::display_form(block, d, base);
-  const std::string edited = editor::edit_form(block, d, base);
-  if (d.width >= 5 && shown.size() > d.width) fuzz::fail("a display form longer than its field");
-  if (d.width >= 5 && editor::field_usable(d) && edited.size() != d.width)
+  const std::string shown = fields::display_form(block, d, base);
+  const std::string edited = fields::edit_form(block, d, base);
+  if (fields::is_text_width(d.width) && shown.size() > d.width) fuzz::fail("a display form longer than its field");
+  if (fields::is_text_width(d.width) && fields::field_usable(d) && edited.size() != d.width)
     fuzz::fail("an edit form not as long as its field");
-  editor::field_number(block, d, base);
-  editor::entry_width(d);
-  editor::lookup_kinds(d.name, updfile::record_type(block), record_type);
+  fields::field_number(block, d, base);
+  fields::entry_width(d);
+  fields::lookup_kinds(d.name, updfile::record_type(block), record_type);
 
   updfile::Block work = block;
-  editor::store_answer(work, d, shown);
+  fields::store_answer(work, d, shown);
   check_only_field_changed(block, work, d, "store_answer");
   work = block;
-  editor::store_picked(work, d, static_cast<uint16_t>(editor::field_number(block, d, base)));
+  fields::store_picked(work, d, static_cast<uint16_t>(fields::field_number(block, d, base)));
   check_only_field_changed(block, work, d, "store_picked");
   work = block;
-  editor::store_line(work, d, edited, base, record_type);
+  fields::store_line(work, d, edited, base, record_type);
   check_only_field_changed(block, work, d, "store_line");
 }
 
 void write_layouts(int table, uint8_t count, std::string_view descriptors) {
-  std::vector<uint8_t> fields = editor::empty_layout_file();
-  std::vector<uint8_t> player = editor::empty_player_layout_file();
-  if (table == editor::kPlayerTable) {
+  std::vector<uint8_t> fields = fields::empty_layout_file();
+  std::vector<uint8_t> player = fields::empty_player_layout_file();
+  if (table == updfile::kPlayerKind) {
     std::copy_n(descriptors.begin(), std::min(descriptors.size(), kPlayerCountOffset), player.begin());
     player[kPlayerCountOffset] = count;
   } else {
-    const size_t at = editor::kTableOffset + editor::kTableSize * static_cast<size_t>(table - 1);
-    std::copy_n(descriptors.begin(), std::min(descriptors.size(), editor::kTableSize), fields.begin() + at);
-    fields[editor::kCountOffset + static_cast<size_t>(table)] = count;
+    const size_t at = fields::kTableOffset + fields::kTableSize * static_cast<size_t>(table - 1);
+    std::copy_n(descriptors.begin(), std::min(descriptors.size(), fields::kTableSize), fields.begin() + at);
+    fields[fields::kCountOffset + static_cast<size_t>(table)] = count;
   }
-  fuzz::write_file(editor::kLayoutFile, {reinterpret_cast<const char*>(fields.data()), fields.size()});
-  fuzz::write_file(editor::kPlayerLayoutFile, {reinterpret_cast<const char*>(player.data()), player.size()});
+  fuzz::write_file(fields::kLayoutFile, {reinterpret_cast<const char*>(fields.data()), fields.size()});
+  fuzz::write_file(fields::kPlayerLayoutFile, {reinterpret_cast<const char*>(player.data()), player.size()});
 }
 
 // The file the record editor shows: zero blocks before the record's own.
@@ -92,14 +91,14 @@ void write_record_file(const char* name, int32_t at, const updfile::Block& block
 void show_in_editor(int table) {
   updfile::init_store();
   updfile::type_index() = {};
-  if (table == editor::kPlayerTable) {
+  if (table == updfile::kPlayerKind) {
     do editor::edit_players();
     while (platform::keys_waiting() > 0);
   } else if (updfile::is_known_type(table)) {
     updfile::type_index().entry[table] = kRecordBlock;
     updfile::type_index().update_block_count = kRecordBlock;
     do {
-      if (table == editor::kTextsType) editor::edit_texts();
+      if (table == fields::kTextsType) editor::edit_texts();
       else editor::edit_records(table);
     } while (platform::keys_waiting() > 0);
   }
@@ -111,7 +110,7 @@ void show_in_editor(int table) {
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const fuzz::InputRun run;
   fuzz::Reader in(data, size);
-  const int table = in.byte() % editor::kTables + 1;
+  const int table = in.byte() % fields::kTables + 1;
   const uint8_t count = in.byte();
   const uint16_t descriptor_bytes = in.u16();
   const std::string_view keys = in.take(in.byte());
@@ -123,20 +122,20 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   write_layouts(table, count, descriptors);
   editor::editor_state() = {};
   fuzz::run_to_end([&] {
-    editor::load_field_layouts();
-    editor::load_player_layout();
+    fields::load_field_layouts();
+    fields::load_player_layout();
   });
 
   // The texts table is fitted to the text's end before a texts record is shown.
-  const bool texts = table == editor::kTextsType;
-  if (texts) editor::apply_text_layout(editor::text_terminator(block));
-  const int base = texts ? 32 : 0;
-  const int fields = editor::field_count(table);
-  for (int s = 1; s <= fields; ++s) check_forms(block, editor::descriptor(table, s), base, table);
+  const bool texts = table == fields::kTextsType;
+  if (texts) fields::apply_text_layout(fields::text_terminator(block));
+  const int base = texts ? fields::kTextsCharacterBase : 0;
+  const int fields = fields::field_count(table);
+  for (int s = 1; s <= fields; ++s) check_forms(block, fields::descriptor(table, s), base, table);
 
-  const bool players = table == editor::kPlayerTable;
-  write_record_file(players ? updfile::kPlayerFile : updfile::kUpdateFile, players ? kPlayerBlock : kRecordBlock,
-                    block);
+  const bool players = table == updfile::kPlayerKind;
+  write_record_file(players ? updfile::kPlayerFile : updfile::kUpdateFile,
+                    players ? updfile::kFirstPlayerBlock : kRecordBlock, block);
   fuzz::push_keys(keys, fuzz::editor_keys());
   fuzz::run_to_end([&] { show_in_editor(table); });
   return 0;

@@ -12,6 +12,7 @@
 #include <unistd.h>
 
 #include "platform/program.h"
+#include "platform/world_files.h"
 
 namespace platform {
 
@@ -84,11 +85,6 @@ std::string local_time_text(const timespec& t) {
   char text[32];
   std::strftime(text, sizeof text, "%Y-%m-%d %H:%M:%S", &local);
   return text;
-}
-
-std::string path_in(const std::string& folder, const std::string& name) {
-  if (folder.empty() || folder == ".") return name;
-  return folder.back() == '/' ? folder + name : folder + "/" + name;
 }
 
 // "<name>.gvnew-<pid>-<n>", as replace_file names its temporary files; no
@@ -253,7 +249,7 @@ int restore_left_dates(const std::string& folder) {
   while (const dirent* e = ::readdir(d)) names.insert(e->d_name);
   ::closedir(d);
   for (const std::string& name : names) {
-    const std::string path = path_in(folder, name);
+    const std::string path = world_file(folder, name);
     struct stat st {};
     if (is_temporary_name(name) && ::lstat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode) &&
         ::unlink(path.c_str()) == 0)
@@ -261,9 +257,9 @@ int restore_left_dates(const std::string& folder) {
   }
   int restored = 0;
   for (const char* name : kRewrittenInPlace) {
-    const std::string intent_path = path_in(folder, intent_file_name(name));
+    const std::string intent_path = world_file(folder, intent_file_name(name));
     struct stat st {};
-    if (::lstat(intent_path.c_str(), &st) == 0 && restore_one(path_in(folder, name), intent_path)) ++restored;
+    if (::lstat(intent_path.c_str(), &st) == 0 && restore_one(world_file(folder, name), intent_path)) ++restored;
   }
   return restored;
 }

@@ -3,17 +3,24 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <algorithm>
 #include <exception>
 #include <fcntl.h>
 #include <new>
 #include <unistd.h>
 #include <utility>
 
+#include "platform/completion.h"
 #include "platform/tty.h"
 
 // The version is set once, by project(VERSION) in the top CMakeLists.txt.
 #ifndef GV_VERSION
 #error "GV_VERSION is not defined: the build sets it from project(VERSION)"
+#endif
+// The copyright line comes from LICENSE, the address for bugs from the top
+// CMakeLists.txt.
+#if !defined(GV_COPYRIGHT) || !defined(GV_BUG_URL)
+#error "GV_COPYRIGHT and GV_BUG_URL are not defined: the build sets them"
 #endif
 
 namespace platform {
@@ -43,7 +50,7 @@ const ProgramInfo* g_running = nullptr;  // the program run_program is running
 
 // The exit codes every program shares, after its own.
 constexpr const char* kSharedExitStatus =
-    "  64        an unknown option or argument\n"
+    "  64        a command line it cannot take (named on stderr)\n"
     "  2-5       a run-time error of a file operation: file not found, path not\n"
     "            found, too many open files, access denied\n"
     "  100, 101, 103\n"
@@ -53,15 +60,13 @@ constexpr const char* kSharedExitStatus =
     "            gvsort >/dev/full), file not open\n"
     "  203       out of memory\n"
     "            (a run-time error names the file and what failed on stderr)\n"
-    "  70        an internal error: a bug, please report it\n";
+    "  70        an internal error: a bug, please report it (below)\n";
 // Then those of a program that draws the screen, or of one that does not.
 constexpr const char* kScreenExitStatus =
     "  78        standard input is a terminal that cannot show the screen (TERM\n"
     "            unset, empty or dumb); nothing was sent to it\n"
     "  128+n     ended by signal n (130 for Ctrl+C); the terminal is restored\n";
 constexpr const char* kPlainExitStatus = "  128+n     ended by signal n (130 for Ctrl+C)\n";
-
-bool is_option(const char* arg) { return arg[0] == '-' && arg[1] != '\0'; }
 
 const char* g_program_name = "gv";
 std::vector<std::string> g_notes;  // every note of the run, for tests
@@ -90,10 +95,23 @@ void keep_standard_streams() {
 
 }  // namespace
 
+const char* copyright_line() { return GV_COPYRIGHT; }
+
+const char* bug_report_address() { return GV_BUG_URL; }
+
+std::string version_text(const ProgramInfo& info) {
+  return std::string(info.name) + " (Grimvale tools) " + GV_VERSION + "\n" + GV_COPYRIGHT +
+         "\n"
+         "License MIT: <https://opensource.org/license/mit>.\n"
+         "This is free software: you are free to change and redistribute it.\n"
+         "There is NO WARRANTY, to the extent permitted by law.\n";
+}
+
 std::string help_text(const ProgramInfo& info) {
   std::string out = std::string("usage: ") + info.usage + "\n";
   out += std::string(info.name) + ": " + info.summary + "\n";
   if (info.about) out += std::string("\n") + info.about;
+  out += "\nOptions:\n" + options_help(info.options);
   if (info.files) out += std::string("\nFiles:\n") + info.files;
   out += "\nExit status:\n";
   if (info.exit_status) out += info.exit_status;
@@ -101,7 +119,7 @@ std::string help_text(const ProgramInfo& info) {
   out += info.screen ? kScreenExitStatus : kPlainExitStatus;
   out += std::string("\nSee ") + info.name + "(1)";
   if (std::strcmp(info.name, "gvedit") != 0) out += "; the operator's manual is gvedit(1)";
-  out += ".\n";
+  out += ".\nReport bugs at " + std::string(GV_BUG_URL) + "\n";
   return out;
 }
 
@@ -121,28 +139,33 @@ void note(const std::string& text) {
 
 std::vector<std::string> take_notes() { return std::exchange(g_notes, {}); }
 
-int run_program(const ProgramInfo& info, int argc, char** argv, int (*body)(int, char**)) {
+int run_program(const ProgramInfo& info, int argc, char** argv, int (*body)(const Arguments&)) {
   keep_standard_streams();
   g_program_name = info.name;
-  for (int i = 1; i < argc; ++i) {
-    if (std::strcmp(argv[i], "--help") == 0) {
-      std::fputs(help_text(info).c_str(), stdout);
-      return 0;
-    }
-    if (std::strcmp(argv[i], "--version") == 0) {
-      std::printf("%s %s\n", info.name, GV_VERSION);
-      return 0;
-    }
-  }
   int code = 0;
   std::string message;
   bool internal = false;
   g_running = &info;
   try {
-    if (argc > 1 && !info.takes_arguments)
-      usage_error(std::string(is_option(argv[1]) ? "unknown option '" : "unexpected argument '") + argv[1] + "'");
-    if (info.screen) tty_begin();  // may refuse the terminal
-    code = body(argc, argv);
+    const std::vector<std::string> words(argv + std::min(argc, 1), argv + argc);
+    const Arguments args = parse_arguments(info.options, words, info.max_operands);
+    if (args.ask == Arguments::Ask::Help) {
+      std::fputs(help_text(info).c_str(), stdout);
+      g_running = nullptr;
+      return 0;
+    }
+    if (args.ask == Arguments::Ask::Completion) {
+      std::fputs(bash_completion(info).c_str(), stdout);
+      g_running = nullptr;
+      return 0;
+    }
+    if (args.ask == Arguments::Ask::Version) {
+      std::fputs(version_text(info).c_str(), stdout);
+      g_running = nullptr;
+      return 0;
+    }
+    if (info.screen) tty_begin(info.pastes);  // may refuse the terminal
+    code = body(args);
   } catch (const RunError& e) {
     code = e.code;
     message = std::string("runtime error ") + std::to_string(e.code) + " (" + dos_error_text(e.code) + "): " + e.what;
@@ -174,7 +197,8 @@ int run_program(const ProgramInfo& info, int argc, char** argv, int (*body)(int,
   if (!message.empty()) std::fprintf(stderr, "%s: %s\n", info.name, message.c_str());
   // Exit code 1 means "files missing"; an internal error is a fault of ours.
   if (internal)
-    std::fprintf(stderr, "%s: this is a bug in %s; please report it with the line above\n", info.name, info.name);
+    std::fprintf(stderr, "%s: this is a bug in %s; please report it with the line above\n%s: report bugs at %s\n",
+                 info.name, info.name, info.name, GV_BUG_URL);
   return code;
 }
 

@@ -1,8 +1,11 @@
 // How a program ends: a run-time error with its DOS code, or a plain end with
 // an exit code. Both are thrown where they happen and caught once in main.
 #pragma once
+#include <span>
 #include <string>
 #include <vector>
+
+#include "platform/options.h"
 
 namespace platform {
 
@@ -53,7 +56,9 @@ struct ProgramInfo {
   const char* name;     // "gvedit"
   const char* summary;  // one line for --help: "the Grimvale world editor"
   const char* usage;    // "gvedit" or "gvworld [--force] [--large] DIR"
-  bool takes_arguments = false;  // false: any argument but --help/--version is an error
+  std::span<const Option> options = {};  // its own options, beside -h/--help and -V/--version
+  size_t max_operands = 0;               // the arguments that are no options it takes at most
+  bool folder_operands = false;          // they are folders (for the completion); false: files or folders
   // The rest of --help, each text as it is shown, lines ending in '\n':
   const char* about = nullptr;        // one paragraph: what the program does
   const char* files = nullptr;        // the files it needs and writes
@@ -61,19 +66,32 @@ struct ProgramInfo {
   // false: a plain command-line program that writes its own output; the
   // screen is never started, drawn or printed.
   bool screen = true;
+  // true: the terminal's pastes reach the program as pastes (tty_begin).
+  bool pastes = false;
 };
 
-// The --help text: usage, summary, the paragraph, the files, the exit codes
-// and where to read more.
+// The project's copyright line, as LICENSE has it ("Copyright (c) 2026 the
+// Grimvale tools developers"), and the one address for bug reports.
+const char* copyright_line();
+const char* bug_report_address();
+
+// The --version text, in the GNU layout: the name and version, the
+// copyright line, the licence.
+std::string version_text(const ProgramInfo& info);
+
+// The --help text: usage, summary, the paragraph, the options, the files, the
+// exit codes, where to read more and where to report a bug.
 std::string help_text(const ProgramInfo& info);
 
 // Ends the run for a bad command line: "unknown option '--bogus' (try
 // --help)" and the usage line on stderr, exit code 64.
 [[noreturn]] void usage_error(const std::string& what);
 
-// Runs body inside the platform: terminal or headless mode, the one place that
-// catches RunError, ProgramEnd and every other exception, restores the
-// terminal, prints the final screen and returns the exit code.
-int run_program(const ProgramInfo& info, int argc, char** argv, int (*body)(int argc, char** argv));
+// Runs body inside the platform: reads the command line against the
+// program's options (--help and --version are answered here), then terminal
+// or headless mode; the one place that catches RunError, ProgramEnd and every
+// other exception, restores the terminal, prints the final screen and returns
+// the exit code.
+int run_program(const ProgramInfo& info, int argc, char** argv, int (*body)(const Arguments& args));
 
 }  // namespace platform

@@ -12,6 +12,7 @@
 
 #include "platform/kept_date.h"
 #include "platform/program.h"
+#include "platform/world_files.h"
 
 namespace platform {
 
@@ -21,17 +22,9 @@ namespace {
 int g_folder_fd = -1;
 int g_update_fd = -1;
 
-// The file that makes a folder a world: without it no writer changes anything.
-constexpr const char* kUpdateFile = "QFHUPDAT.DAT";
-
 // An update file replaced between its open and its lock is opened again, so
 // many times at most.
 constexpr int kTries = 5;
-
-std::string in_folder(const std::string& folder, const char* name) {
-  if (folder.empty() || folder == ".") return name;
-  return folder.back() == '/' ? folder + name : folder + "/" + name;
-}
 
 std::string folder_path(const std::string& folder) { return folder.empty() ? "." : folder; }
 
@@ -224,7 +217,7 @@ std::string what_to_do(const Taken& t, const std::string& what) {
 
 void hold_world(const std::string& folder, const char* program, WorldKind kind) {
   const std::string dir = folder_path(folder);
-  const std::string update = in_folder(folder, kUpdateFile);
+  const std::string update = world_file(folder, kUpdateFile);
   if (g_folder_fd < 0 && g_update_fd < 0) {
     // The folder first: it is there whether the update file is or not.
     const Taken on_folder = take_lock(dir, true);
@@ -267,7 +260,7 @@ void hold_world(const std::string& folder, const char* program, WorldKind kind) 
 std::optional<std::string> world_writer(const std::string& folder) {
   const std::vector<ListedLock> locks = listed_locks();
   if (locks.empty()) return std::nullopt;
-  for (const std::string& path : {folder_path(folder), in_folder(folder, kUpdateFile)}) {
+  for (const std::string& path : {folder_path(folder), world_file(folder, kUpdateFile)}) {
     struct stat st {};
     if (::stat(path.c_str(), &st) != 0) continue;
     if (const std::optional<ListedLock> l = lock_on(locks, st, true)) return holder_text(l);

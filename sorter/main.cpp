@@ -5,7 +5,7 @@
 #include "sorter/sort_run.h"
 
 namespace {
-int body(int, char**) {
+int body(const platform::Arguments&) {
   platform::hold_world("", "gvsort");
   sorter::sort_run();
   return 0;

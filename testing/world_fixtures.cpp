@@ -10,14 +10,14 @@
 
 namespace gvtest {
 
-using editor::Descriptor;
+using fields::Descriptor;
 
 void LayoutFiles::set_descriptor(int t, int s, const Descriptor& d) {
-  editor::put_descriptor(t == editor::kPlayerTable ? player : fields, t, s, d);
+  fields::put_descriptor(t == updfile::kPlayerKind ? player : fields, t, s, d);
 }
 
 void LayoutFiles::set_count(int t, int count) {
-  editor::put_field_count(t == editor::kPlayerTable ? player : fields, t, count);
+  fields::put_field_count(t == updfile::kPlayerKind ? player : fields, t, count);
 }
 
 void LayoutFiles::set_table(int t, const std::vector<Descriptor>& descriptors, int count) {
@@ -26,13 +26,13 @@ void LayoutFiles::set_table(int t, const std::vector<Descriptor>& descriptors, i
 }
 
 void LayoutFiles::install() const {
-  editor::layouts().fields = fields;
-  editor::layouts().player = player;
+  fields::layouts().fields = fields;
+  fields::layouts().player = player;
 }
 
 void LayoutFiles::write() const {
-  write_file(editor::kLayoutFile, std::string(fields.begin(), fields.end()));
-  write_file(editor::kPlayerLayoutFile, std::string(player.begin(), player.end()));
+  write_file(fields::kLayoutFile, std::string(fields.begin(), fields.end()));
+  write_file(fields::kPlayerLayoutFile, std::string(player.begin(), player.end()));
 }
 
 LayoutFiles small_layouts() {
@@ -79,7 +79,7 @@ LayoutFiles small_layouts() {
                      static_cast<uint8_t>(k < 43 ? 50 : 26)});
   l.set_table(9, texts);
   l.set_table(10, {{"NUMBER", 1, 2}, {"VERB", 12, 20}, {"TO ACTOR", 53, 75}});
-  l.set_table(editor::kPlayerTable, {{"NUMBER", 12, 2},
+  l.set_table(updfile::kPlayerKind, {{"NUMBER", 12, 2},
                                      {"NAME", 14, 20},
                                      {"RACE", 64, 2},
                                      {"CLASS", 66, 2},

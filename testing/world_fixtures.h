@@ -2,7 +2,7 @@
 //
 //   gvtest::LayoutFiles l;
 //   l.set_table(5, {{"NUMBER", 12, 2}, {"NAME", 16, 30}, {"CAST SPELL #", 72, 2}});
-//   l.install();                  // into editor::layouts(), no files
+//   l.install();                  // into fields::layouts(), no files
 //   l.write();                    // or ZKT07-1.INF and ZKT07-1A.INF in the current directory
 //
 //   gvtest::GameFileBuilder g{2048, 2, 1021};      // the items file's shape
@@ -14,21 +14,21 @@
 #include <string>
 #include <vector>
 
-#include "editor/layout.h"
+#include "fields/layout.h"
 
 namespace gvtest {
 
 struct LayoutFiles {
-  std::vector<uint8_t> fields = editor::empty_layout_file();
-  std::vector<uint8_t> player = editor::empty_player_layout_file();
+  std::vector<uint8_t> fields = fields::empty_layout_file();
+  std::vector<uint8_t> player = fields::empty_player_layout_file();
 
-  // Descriptors 1 ... n of table t (editor::kPlayerTable for the player
+  // Descriptors 1 ... n of table t (updfile::kPlayerKind for the player
   // layout) and its field count n, unless a count is given.
-  void set_table(int t, const std::vector<editor::Descriptor>& descriptors, int count = -1);
-  void set_descriptor(int t, int s, const editor::Descriptor& d);
+  void set_table(int t, const std::vector<fields::Descriptor>& descriptors, int count = -1);
+  void set_descriptor(int t, int s, const fields::Descriptor& d);
   void set_count(int t, int count);
 
-  void install() const;  // into editor::layouts()
+  void install() const;  // into fields::layouts()
   void write() const;    // ZKT07-1.INF and ZKT07-1A.INF
 };
 

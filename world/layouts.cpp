@@ -385,8 +385,8 @@ std::span<const FieldRow> texts_table() {
     std::vector<FieldRow> r{{"NUMBER", 12, 2}, {"TITLE", 23, 40}};
     for (int k = 3; k <= 43; ++k) {
       names[k - 3] = "TEXT " + std::to_string(k - 2);
-      uint16_t position = static_cast<uint16_t>(editor::kTextStart + editor::kTextPiece * (k - 3));
-      uint8_t width = k < 43 ? editor::kTextPiece : static_cast<uint8_t>(2048 - position + 1);
+      uint16_t position = static_cast<uint16_t>(fields::kTextStart + fields::kTextPiece * (k - 3));
+      uint8_t width = k < 43 ? fields::kTextPiece : static_cast<uint8_t>(2048 - position + 1);
       r.push_back(FieldRow{names[k - 3].c_str(), position, width});
     }
     return r;
@@ -413,7 +413,7 @@ std::span<const FieldRow> layout_table(int t) {
     case 8: return kMessages;
     case 9: return texts_table();
     case 10: return kActions;
-    case kPlayerTable: return kPlayers;
+    case updfile::kPlayerKind: return kPlayers;
     default: return {};
   }
 }
@@ -436,25 +436,25 @@ CodeRange code_range(uint8_t list) {
 }
 
 std::vector<uint8_t> field_layout_file() {
-  std::vector<uint8_t> file = editor::empty_layout_file();
+  std::vector<uint8_t> file = fields::empty_layout_file();
   std::copy(kLayoutFileNote.begin(), kLayoutFileNote.end(), file.begin());
   for (int t = 1; t <= 10; ++t) {
     std::span<const FieldRow> rows = layout_table(t);
     for (size_t i = 0; i < rows.size(); ++i)
-      editor::put_descriptor(file, t, static_cast<int>(i + 1),
-                             editor::Descriptor{rows[i].name, rows[i].position, rows[i].width});
-    editor::put_field_count(file, t, static_cast<int>(rows.size()));
+      fields::put_descriptor(file, t, static_cast<int>(i + 1),
+                             fields::Descriptor{rows[i].name, rows[i].position, rows[i].width});
+    fields::put_field_count(file, t, static_cast<int>(rows.size()));
   }
   return file;
 }
 
 std::vector<uint8_t> player_layout_file() {
-  std::vector<uint8_t> file = editor::empty_player_layout_file();
-  std::span<const FieldRow> rows = layout_table(kPlayerTable);
+  std::vector<uint8_t> file = fields::empty_player_layout_file();
+  std::span<const FieldRow> rows = layout_table(updfile::kPlayerKind);
   for (size_t i = 0; i < rows.size(); ++i)
-    editor::put_descriptor(file, kPlayerTable, static_cast<int>(i + 1),
-                           editor::Descriptor{rows[i].name, rows[i].position, rows[i].width});
-  editor::put_field_count(file, kPlayerTable, static_cast<int>(rows.size()));
+    fields::put_descriptor(file, updfile::kPlayerKind, static_cast<int>(i + 1),
+                           fields::Descriptor{rows[i].name, rows[i].position, rows[i].width});
+  fields::put_field_count(file, updfile::kPlayerKind, static_cast<int>(rows.size()));
   return file;
 }
 

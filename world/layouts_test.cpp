@@ -5,7 +5,7 @@
 #include <set>
 #include <string>
 
-#include "editor/lookup_rules.h"
+#include "fields/lookup_rules.h"
 #include "testing/harness.h"
 #include "testing/world_fixtures.h"
 #include "world/game_files.h"
@@ -14,33 +14,32 @@
 namespace {
 
 using world::FieldRow;
-using world::kPlayerTable;
 using world::layout_table;
 
-const std::vector<int> kTables = {1, 2, 3, 4, 5, 6, 7, 8, 9, 10, kPlayerTable};
+const std::vector<int> kTables = {1, 2, 3, 4, 5, 6, 7, 8, 9, 10, updfile::kPlayerKind};
 
-std::string table_name(int t) { return t == kPlayerTable ? "players" : "table " + std::to_string(t); }
+std::string table_name(int t) { return t == updfile::kPlayerKind ? "players" : "table " + std::to_string(t); }
 
 class LayoutFilesTest : public gvtest::FileTest {};
 
 TEST_F(LayoutFilesTest, FilesHaveTheirSizesAndLoadBackAsTheTables) {
   gvtest::sample_layouts().write();
-  EXPECT_EQ(gvtest::read_file(editor::kLayoutFile).size(), 65378u);
-  EXPECT_EQ(gvtest::read_file(editor::kPlayerLayoutFile).size(), 5501u);
-  editor::load_field_layouts();
-  editor::load_player_layout();
+  EXPECT_EQ(gvtest::read_file(fields::kLayoutFile).size(), 65378u);
+  EXPECT_EQ(gvtest::read_file(fields::kPlayerLayoutFile).size(), 5501u);
+  fields::load_field_layouts();
+  fields::load_player_layout();
   for (int t : kTables) {
     SCOPED_TRACE(table_name(t));
     std::span<const FieldRow> rows = layout_table(t);
     ASSERT_FALSE(rows.empty());
-    EXPECT_EQ(editor::field_count(t), static_cast<int>(rows.size()));
+    EXPECT_EQ(fields::field_count(t), static_cast<int>(rows.size()));
     for (size_t i = 0; i < rows.size(); ++i) {
-      editor::Descriptor d = editor::descriptor(t, static_cast<int>(i + 1));
+      fields::Descriptor d = fields::descriptor(t, static_cast<int>(i + 1));
       EXPECT_EQ(d.name, rows[i].name);
       EXPECT_EQ(d.position, rows[i].position) << rows[i].name;
       EXPECT_EQ(d.width, rows[i].width) << rows[i].name;
     }
-    EXPECT_EQ(editor::descriptor(t, static_cast<int>(rows.size()) + 1).name, "");
+    EXPECT_EQ(fields::descriptor(t, static_cast<int>(rows.size()) + 1).name, "");
   }
   // Tables 11-20 of the field layout file are empty.
   std::vector<uint8_t> file = world::field_layout_file();
@@ -61,7 +60,7 @@ TEST(LayoutBytesTest, DescriptorBytesAreTheFileFormat) {
   EXPECT_EQ(file[at + 20], 0x07);
   EXPECT_EQ(file[at + 21], 4);
   std::vector<uint8_t> player = world::player_layout_file();
-  EXPECT_EQ(player[5500], layout_table(kPlayerTable).size());
+  EXPECT_EQ(player[5500], layout_table(updfile::kPlayerKind).size());
   EXPECT_EQ(player[0], 6);  // "NUMBER"
   EXPECT_EQ(world::field_layout_file(), file);  // the same bytes every time
 }
@@ -75,9 +74,9 @@ TEST(LayoutTablesTest, NumberAndTitleStandWhereTheyAreRead) {
     int title;
     uint16_t title_position;
   };
-  for (Case c : {Case{1, 12, 2, 14}, Case{2, 12, 2, 14}, Case{3, 12, 3, 16}, Case{4, 12, 2, 16},
-                 Case{5, 12, 2, 16}, Case{6, 12, 2, 14}, Case{7, 12, 2, 16}, Case{8, 12, 2, 16},
-                 Case{9, 12, 2, 23}, Case{10, 1, 2, 12}, Case{kPlayerTable, 12, 2, 14}}) {
+  for (Case c : {Case{1, 12, 2, 14}, Case{2, 12, 2, 14}, Case{3, 12, 3, 16}, Case{4, 12, 2, 16}, Case{5, 12, 2, 16},
+                 Case{6, 12, 2, 14}, Case{7, 12, 2, 16}, Case{8, 12, 2, 16}, Case{9, 12, 2, 23}, Case{10, 1, 2, 12},
+                 Case{updfile::kPlayerKind, 12, 2, 14}}) {
     SCOPED_TRACE(table_name(c.t));
     std::span<const FieldRow> rows = layout_table(c.t);
     EXPECT_EQ(rows[0].position, c.number_position);
@@ -92,14 +91,14 @@ TEST(LayoutTablesTest, FieldsAreUsableAndDoNotOverlap) {
   for (int t : kTables) {
     SCOPED_TRACE(table_name(t));
     std::span<const FieldRow> rows = layout_table(t);
-    EXPECT_LE(rows.size(), t == kPlayerTable ? 250u : 140u);
+    EXPECT_LE(rows.size(), t == updfile::kPlayerKind ? 250u : 140u);
     std::set<std::string> names;
     std::vector<int> owner(2049, -1);
     for (size_t i = 0; i < rows.size(); ++i) {
       const FieldRow& row = rows[i];
       EXPECT_LE(std::string(row.name).size(), 18u) << row.name;
       EXPECT_TRUE(names.insert(row.name).second) << "twice: " << row.name;
-      EXPECT_TRUE(editor::field_usable(editor::Descriptor{row.name, row.position, row.width})) << row.name;
+      EXPECT_TRUE(fields::field_usable(fields::Descriptor{row.name, row.position, row.width})) << row.name;
       if (t == 9 && i == 1) continue;  // the texts title shows the text's start: it lies over the pieces
       for (int p = row.position; p < row.position + row.width && p <= 2048; ++p) {
         EXPECT_EQ(owner[p], -1) << row.name << " overlaps " << (owner[p] >= 0 ? rows[owner[p]].name : "") << " at "
@@ -145,12 +144,12 @@ TEST(LayoutTablesTest, ReferencesAreTheLookUpKindsOfTheirNames) {
   for (int t : kTables) {
     for (const FieldRow& row : layout_table(t)) {
       SCOPED_TRACE(table_name(t) + " " + row.name);
-      const int type = gvtest::editor_type(t);
-      const std::vector<int> lists = editor::lookup_kinds(row.name, static_cast<uint8_t>(type), type);
+      const int type = t;  // the block type byte and the record type a table's records are edited with
+      const std::vector<int> lists = fields::lookup_kinds(row.name, static_cast<uint8_t>(type), type);
       if (!lists.empty()) {
         EXPECT_EQ(row.refers_to, lists.back());
         EXPECT_EQ(lists.size(), 1u) << "one look-up per field";
-        EXPECT_EQ(editor::reference_list(row.name, static_cast<uint8_t>(type), type), row.refers_to);
+        EXPECT_EQ(fields::referred_list({row.name, 101, row.width}, static_cast<uint8_t>(type), type), row.refers_to);
         EXPECT_EQ(row.width, 2);
       } else {
         // References no look-up serves: room numbers (the rooms list is
@@ -167,16 +166,15 @@ TEST(LayoutTablesTest, EveryLookUpKindIsUsed) {
   std::set<int> used;
   for (int t : kTables)
     for (const FieldRow& row : layout_table(t))
-      for (const editor::LookupMatch& m :
-           editor::lookup_matches(row.name, static_cast<uint8_t>(gvtest::editor_type(t)), gvtest::editor_type(t)))
+      for (const fields::LookupMatch& m : fields::lookup_matches(row.name, static_cast<uint8_t>(t), t))
         used.insert(m.rule);
-  for (int rule = 1; rule <= editor::kLookupRules; ++rule) EXPECT_TRUE(used.count(rule)) << "look-up rule " << rule;
+  for (int rule = 1; rule <= fields::kLookupRules; ++rule) EXPECT_TRUE(used.count(rule)) << "look-up rule " << rule;
   // And the two conditions show: classes have a WEAPON field that is no look-up,
   // and a TYPE outside items is none either.
   EXPECT_NE(world::find_field(2, "WEAPON SKILL"), nullptr);
-  EXPECT_TRUE(editor::lookup_kinds("WEAPON SKILL", 2, 2).empty());
+  EXPECT_TRUE(fields::lookup_kinds("WEAPON SKILL", 2, 2).empty());
   EXPECT_NE(world::find_field(6, "TYPE"), nullptr);
-  EXPECT_TRUE(editor::lookup_kinds("TYPE", 6, 6).empty());
+  EXPECT_TRUE(fields::lookup_kinds("TYPE", 6, 6).empty());
 }
 
 TEST(LayoutTablesTest, EveryWidthIsUsed) {
@@ -197,9 +195,9 @@ TEST(SmallLayoutsTest, FieldsAreTheSampleWorldsFields) {
   gvtest::small_layouts().install();
   for (int t : kTables) {
     SCOPED_TRACE(table_name(t));
-    ASSERT_GT(editor::field_count(t), 0);
-    for (int s = 1; s <= editor::field_count(t); ++s) {
-      editor::Descriptor d = editor::descriptor(t, s);
+    ASSERT_GT(fields::field_count(t), 0);
+    for (int s = 1; s <= fields::field_count(t); ++s) {
+      fields::Descriptor d = fields::descriptor(t, s);
       const FieldRow* row = world::find_field(t, d.name);
       ASSERT_NE(row, nullptr) << d.name;
       EXPECT_EQ(d.position, row->position) << d.name;

@@ -11,6 +11,11 @@ namespace {
 
 constexpr const char* kUsage = "gvworld [--force] [--large] DIR";
 
+constexpr platform::Option kOptions[] = {
+    {.name = "force", .help = "replace the files of a world already in DIR"},
+    {.name = "large", .help = "a big generated world, for benchmarks"},
+};
+
 
 // Plain teletype output: a directory name is shown as it is, never read as pipe codes.
 void say(const std::string& line) { platform::write_bytes(line + "\r\n"); }
@@ -24,23 +29,12 @@ std::string right_aligned(const std::string& s, size_t width) {
   return s.size() < width ? std::string(width - s.size(), ' ') + s : s;
 }
 
-int run(int argc, char** argv) {
+int run(const platform::Arguments& args) {
   world::WorldOptions options;
-  std::string dir;
-  for (int i = 1; i < argc; ++i) {
-    std::string arg = argv[i];
-    if (arg == "--force")
-      options.force = true;
-    else if (arg == "--large")
-      options.large = true;
-    else if (arg.size() > 1 && arg[0] == '-')
-      platform::usage_error("unknown option '" + arg + "'");
-    else if (!dir.empty())
-      platform::usage_error("one directory only");
-    else
-      dir = arg;
-  }
-  if (dir.empty()) platform::usage_error("no directory given");
+  options.force = args.has("force");
+  options.large = args.has("large");
+  if (args.operands.empty()) platform::usage_error("no directory given");
+  const std::string& dir = args.operands[0];
   options.writer = "gvworld";
 
   std::vector<world::WrittenFile> files = world::write_world(dir, options);
@@ -64,7 +58,9 @@ int main(int argc, char** argv) {
       .name = "gvworld",
       .summary = "writes a sample world of Grimvale into a directory",
       .usage = kUsage,
-      .takes_arguments = true,
+      .options = kOptions,
+      .max_operands = 1,
+      .folder_operands = true,
       .about =
           "Makes DIR when it is missing and writes a small world of our own into it\n"
           "(the village of Hollowmere), or with --large a big generated one for\n"

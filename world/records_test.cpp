@@ -5,7 +5,7 @@
 #include <map>
 #include <set>
 
-#include "editor/layout.h"
+#include "fields/layout.h"
 #include "world/game_files.h"
 #include "world/layouts.h"
 #include "world/sample_content.h"
@@ -122,7 +122,7 @@ void check_world(const gvtest::WorldBlocks& w) {
   for (const Run& run : runs) {
     if (run.type != updfile::type::Texts) continue;
     for (int32_t n : run.starts) {
-      int z = editor::text_terminator(u[n - 1]);
+      int z = fields::text_terminator(u[n - 1]);
       EXPECT_LE(z, 2048) << "block " << n;
     }
   }
@@ -134,7 +134,7 @@ void check_world(const gvtest::WorldBlocks& w) {
   std::vector<Run> player_runs = runs_of(p, 1);
   ASSERT_EQ(player_runs.size(), 1u);
   EXPECT_EQ(player_runs[0].first, 5);
-  EXPECT_EQ(player_runs[0].type, world::kPlayerType);
+  EXPECT_EQ(player_runs[0].type, updfile::kPlayerKind);
   int previous = 0;
   for (int32_t n : player_runs[0].starts) {
     const Block& b = p[n - 1];
@@ -143,8 +143,8 @@ void check_world(const gvtest::WorldBlocks& w) {
     previous = number;
     std::string name(reinterpret_cast<const char*>(b.data() + 13));
     EXPECT_FALSE(name.empty());
-    EXPECT_EQ(name, gvtest::text_at(b, world::layout_table(world::kPlayerTable)[1]));
-    check_references(b, world::kPlayerTable, n);
+    EXPECT_EQ(name, gvtest::text_at(b, world::layout_table(updfile::kPlayerKind)[1]));
+    check_references(b, updfile::kPlayerKind, n);
   }
   for (size_t i = 0; i + 1 < player_runs[0].starts.size(); ++i)
     EXPECT_EQ(step_right(p, player_runs[0].starts[i]), player_runs[0].starts[i + 1]);
@@ -182,7 +182,7 @@ TEST(SampleWorldTest, TextsAreStoredShiftedFromPosition23) {
     const Block& b = *texts.at(t.number);
     std::string text = t.text;
     ASSERT_LE(text.size(), world::kMaxTextLength);
-    int z = editor::text_terminator(b);
+    int z = fields::text_terminator(b);
     EXPECT_EQ(z, 23 + static_cast<int>(text.size()));
     EXPECT_EQ(b[21], ' ' + 32);
     for (size_t i = 0; i < text.size(); ++i) ASSERT_EQ(b[22 + i], static_cast<uint8_t>(text[i] + 32)) << i;
@@ -268,8 +268,8 @@ TEST(MakeRecordTest, RefusesWhatTheLayoutCannotHold) {
   EXPECT_THROW(world::make_text_record(1, std::string(2026, 'a')), std::invalid_argument);
   EXPECT_THROW(world::make_text_record(1, "\xe0"), std::invalid_argument);
   Block full = world::make_text_record(1, std::string(2025, 'a'));
-  EXPECT_EQ(editor::text_terminator(full), 2048);
-  EXPECT_EQ(editor::text_terminator(world::make_text_record(2, "")), 23);
+  EXPECT_EQ(fields::text_terminator(full), 2048);
+  EXPECT_EQ(fields::text_terminator(world::make_text_record(2, "")), 23);
 }
 
 TEST(MakeRecordTest, ValuesGoToTheirFieldsLittleEndian) {

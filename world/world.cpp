@@ -6,9 +6,10 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include "editor/layout.h"
+#include "fields/layout.h"
 #include "platform/dosfile.h"
 #include "platform/program.h"
+#include "platform/world_files.h"
 #include "platform/world_lock.h"
 #include "world/game_files.h"
 #include "world/layouts.h"
@@ -16,11 +17,6 @@
 namespace world {
 
 namespace {
-
-std::string path_in(const std::string& dir, const std::string& name) {
-  if (dir.empty()) return name;
-  return dir.back() == '/' ? dir + name : dir + "/" + name;
-}
 
 bool exists(const std::string& path) {
   struct stat st;
@@ -47,7 +43,7 @@ void remove_file(const std::string& path) {
 // The file written whole to its temporary; renamed in with the others.
 platform::DosFile write_whole(const std::string& dir, const std::string& name, const std::vector<uint8_t>& bytes,
                               std::vector<WrittenFile>& written) {
-  platform::DosFile f = platform::replace_file(path_in(dir, name), 1);
+  platform::DosFile f = platform::replace_file(platform::world_file(dir, name), 1);
   platform::write_bytes(f, 0, bytes.data(), bytes.size());
   written.push_back({name, static_cast<int64_t>(bytes.size())});
   return f;
@@ -84,7 +80,7 @@ struct BlockWriter {
 }  // namespace
 
 std::vector<std::string> world_file_names() {
-  std::vector<std::string> names = {editor::kLayoutFile, editor::kPlayerLayoutFile, updfile::kUpdateFile,
+  std::vector<std::string> names = {fields::kLayoutFile, fields::kPlayerLayoutFile, updfile::kUpdateFile,
                                     updfile::kPlayerFile};
   for (const GameKind& k : game_kinds()) names.push_back(k.file);
   return names;
@@ -104,9 +100,9 @@ std::vector<WrittenFile> write_world(const std::string& dir, const WorldOptions&
   if (options.writer) platform::hold_world(dir, options.writer, platform::WorldKind::Made);
   std::vector<std::string> present;
   for (const std::string& name : world_file_names())
-    if (exists(path_in(dir, name))) present.push_back(name);
+    if (exists(platform::world_file(dir, name))) present.push_back(name);
   if (!present.empty() && !options.force) {
-    std::string what = path_in(dir, present.front()) + " exists";
+    std::string what = platform::world_file(dir, present.front()) + " exists";
     if (present.size() > 1) what += " (and " + std::to_string(present.size() - 1) + " more of the world's files)";
     platform::end_program(1, what + "; gvworld --force replaces them");
   }
@@ -115,12 +111,12 @@ std::vector<WrittenFile> write_world(const std::string& dir, const WorldOptions&
   // whole, its name lists and type index too.
   std::vector<WrittenFile> written;
   std::vector<platform::DosFile> files;
-  files.push_back(write_whole(dir, editor::kLayoutFile, field_layout_file(), written));
-  files.push_back(write_whole(dir, editor::kPlayerLayoutFile, player_layout_file(), written));
+  files.push_back(write_whole(dir, fields::kLayoutFile, field_layout_file(), written));
+  files.push_back(write_whole(dir, fields::kPlayerLayoutFile, player_layout_file(), written));
 
   GameRecords records;
   {
-    BlockWriter update(path_in(dir, updfile::kUpdateFile));
+    BlockWriter update(platform::world_file(dir, updfile::kUpdateFile));
     BlockSink sink = [&](const updfile::Block& b) {
       update.add(b);
       records.take(b);
@@ -132,7 +128,7 @@ std::vector<WrittenFile> write_world(const std::string& dir, const WorldOptions&
     files.push_back(update.finish(updfile::kUpdateFile, written));
   }
   {
-    BlockWriter players(path_in(dir, updfile::kPlayerFile));
+    BlockWriter players(platform::world_file(dir, updfile::kPlayerFile));
     BlockSink sink = [&](const updfile::Block& b) { players.add(b); };
     if (options.large)
       large_player_file(options.large_world, sink);
@@ -144,7 +140,7 @@ std::vector<WrittenFile> write_world(const std::string& dir, const WorldOptions&
     files.push_back(write_whole(dir, k.file, game_file(k, records.by_type[k.type]), written));
   platform::commit_files(files);
   if (options.force)
-    for (const std::string& name : derived_file_names()) remove_file(path_in(dir, name));
+    for (const std::string& name : derived_file_names()) remove_file(platform::world_file(dir, name));
   return written;
 }
 

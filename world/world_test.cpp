@@ -8,7 +8,7 @@
 #include <set>
 #include <vector>
 
-#include "editor/layout.h"
+#include "fields/layout.h"
 #include "platform/dosfile.h"
 #include "platform/program.h"
 #include "testing/harness.h"
@@ -147,15 +147,15 @@ TEST_F(WriteWorldTest, AFileWhereTheDirectoryShouldBeIsAPathError) {
 // first block of every run, and the layout files load.
 TEST_F(WriteWorldTest, TheEditorsStartUpFindsTheRuns) {
   gvtest::write_sample_world();
-  editor::load_field_layouts();
-  editor::load_player_layout();
-  EXPECT_EQ(editor::field_count(5), static_cast<int>(world::layout_table(5).size()));
+  fields::load_field_layouts();
+  fields::load_player_layout();
+  EXPECT_EQ(fields::field_count(5), static_cast<int>(world::layout_table(5).size()));
 
   updfile::init_store();
   updfile::type_index().update_block_count = updfile::block_count(updfile::kUpdateFile);
   updfile::build_type_index();
   updfile::close_store();
-  std::array<uint16_t, 11> expected{};
+  updfile::TypeIndexEntries expected{};
   std::string bytes = gvtest::read_file(updfile::kUpdateFile);
   int previous = 0;
   for (size_t n = 11; n * 2048 <= bytes.size(); ++n) {

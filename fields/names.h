@@ -12,24 +12,20 @@
 #include <string_view>
 #include <unordered_map>
 
-#include "editor/layout.h"
+#include "fields/layout.h"
 #include "updfile/framing.h"
 
-namespace dumper {
-
-// A block of the update file or the player file, as the block store reads it.
-using BlockView = std::span<const uint8_t, updfile::kBlockSize>;
+namespace fields {
 
 // The word for the records or labels of a list (1-16): "race", "item type".
 std::string_view kind_word(int list);
 // Record kinds by word, singular or plural ("item", "items", "players"):
 // the list number 1-11, or 0.
 int kind_of_word(std::string_view word);
-
-// The list a reference field names: that of the last look-up kind that
-// matches, as the field edit stores the last picker's answer; 0 for a field
-// that is no reference.
-int referred_list(const editor::Descriptor& d, uint8_t block_type, int record_type);
+// The plural words of the record kinds, in list order, as gvdump --kind
+// offers them.
+inline constexpr const char* kKindWords =
+    "races classes rooms shops items spells monsters messages texts actions players";
 
 struct NamedRecord {
   int32_t block = 0;
@@ -38,7 +34,7 @@ struct NamedRecord {
 
 // The records of an update file by kind (1-10) and number.
 struct NameIndex {
-  std::array<std::unordered_map<int16_t, NamedRecord>, 11> records;
+  std::array<std::unordered_map<int16_t, NamedRecord>, updfile::kTypeCount + 1> records;
 };
 
 // A record start's number and name where the sort utility reads them, the
@@ -48,7 +44,7 @@ struct RecordKey {
   int16_t number = 0;
   std::string name;
 };
-std::optional<RecordKey> record_key(BlockView block, int type);
+std::optional<RecordKey> record_key(updfile::BlockView block, int type);
 
 // Every record start of kinds 1-10 in the file, read through the block
 // store; the first of each kind and number wins.
@@ -58,4 +54,4 @@ NameIndex index_names(const std::string& update_path);
 // in a list of records, or `no spell 99` when nothing of that number exists.
 std::string reference_note(const NameIndex& index, int list, int32_t value);
 
-}  // namespace dumper
+}  // namespace fields

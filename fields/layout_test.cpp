@@ -1,4 +1,4 @@
-#include "editor/layout.h"
+#include "fields/layout.h"
 
 #include <gtest/gtest.h>
 
@@ -9,21 +9,21 @@
 
 namespace {
 
-using editor::Descriptor;
-using editor::descriptor;
-using editor::field_count;
-using editor::layouts;
+using fields::Descriptor;
+using fields::descriptor;
+using fields::field_count;
+using fields::layouts;
 
 void put(int t, int s, const std::string& name, uint16_t position, uint8_t width) {
-  std::vector<uint8_t>& file = t == editor::kPlayerTable ? layouts().player : layouts().fields;
-  editor::put_descriptor(file, t, s, Descriptor{name, position, width});
+  std::vector<uint8_t>& file = t == updfile::kPlayerKind ? layouts().player : layouts().fields;
+  fields::put_descriptor(file, t, s, Descriptor{name, position, width});
 }
 
 class LayoutTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    layouts().fields = editor::empty_layout_file();
-    layouts().player = editor::empty_player_layout_file();
+    layouts().fields = fields::empty_layout_file();
+    layouts().player = fields::empty_player_layout_file();
   }
 };
 
@@ -34,11 +34,11 @@ TEST_F(LayoutTest, DescriptorsAndCountsSitAtTheirFileOffsets) {
     size_t offset;
   };
   for (Case c : {Case{1, 1, 3758}, Case{1, 2, 3780}, Case{2, 1, 6838}, Case{9, 43, 3758 + 3080 * 8 + 22 * 42},
-                 Case{20, 140, 65336}, Case{editor::kPlayerTable, 1, 0}, Case{editor::kPlayerTable, 250, 5478}}) {
+                 Case{20, 140, 65336}, Case{updfile::kPlayerKind, 1, 0}, Case{updfile::kPlayerKind, 250, 5478}}) {
     SCOPED_TRACE("table " + std::to_string(c.t) + " descriptor " + std::to_string(c.s));
     std::vector<uint8_t> file =
-        c.t == editor::kPlayerTable ? editor::empty_player_layout_file() : editor::empty_layout_file();
-    editor::put_descriptor(file, c.t, c.s, Descriptor{"CAST SPELL #", 0x0412, 2});
+        c.t == updfile::kPlayerKind ? fields::empty_player_layout_file() : fields::empty_layout_file();
+    fields::put_descriptor(file, c.t, c.s, Descriptor{"CAST SPELL #", 0x0412, 2});
     EXPECT_EQ(file[c.offset], 12);
     EXPECT_EQ(std::string(file.begin() + c.offset + 1, file.begin() + c.offset + 13), "CAST SPELL #");
     EXPECT_EQ(file[c.offset + 13], 0);  // the rest of the 18 name bytes
@@ -46,28 +46,28 @@ TEST_F(LayoutTest, DescriptorsAndCountsSitAtTheirFileOffsets) {
     EXPECT_EQ(file[c.offset + 20], 0x04);
     EXPECT_EQ(file[c.offset + 21], 2);
   }
-  std::vector<uint8_t> file = editor::empty_layout_file();
-  editor::put_field_count(file, 1, 7);
-  editor::put_field_count(file, 20, 9);
+  std::vector<uint8_t> file = fields::empty_layout_file();
+  fields::put_field_count(file, 1, 7);
+  fields::put_field_count(file, 20, 9);
   EXPECT_EQ(file[65358], 7);
   EXPECT_EQ(file[65377], 9);
-  std::vector<uint8_t> player = editor::empty_player_layout_file();
-  editor::put_field_count(player, editor::kPlayerTable, 33);
+  std::vector<uint8_t> player = fields::empty_player_layout_file();
+  fields::put_field_count(player, updfile::kPlayerKind, 33);
   EXPECT_EQ(player[5500], 33);
 }
 
 TEST_F(LayoutTest, DescriptorReadsBackWhatWasPut) {
   put(5, 1, "NUMBER", 12, 2);
   put(5, 140, "IN GAME COUNT", 1029, 4);
-  put(editor::kPlayerTable, 250, "DESCRIPTION", 152, 75);
+  put(updfile::kPlayerKind, 250, "DESCRIPTION", 152, 75);
   Descriptor d = descriptor(5, 140);
   EXPECT_EQ(d.name, "IN GAME COUNT");
   EXPECT_EQ(d.position, 1029);
   EXPECT_EQ(d.width, 4);
   EXPECT_EQ(descriptor(5, 1).name, "NUMBER");
-  EXPECT_EQ(descriptor(editor::kPlayerTable, 250).name, "DESCRIPTION");
+  EXPECT_EQ(descriptor(updfile::kPlayerKind, 250).name, "DESCRIPTION");
   // Table 11 of the field layout file is never read: 11 means the player layout.
-  EXPECT_EQ(descriptor(editor::kPlayerTable, 1).name, "");
+  EXPECT_EQ(descriptor(updfile::kPlayerKind, 1).name, "");
 }
 
 TEST_F(LayoutTest, NameIsCutAtEighteenAndBytesAfterItsLengthAreIgnored) {
@@ -84,12 +84,12 @@ TEST_F(LayoutTest, NameIsCutAtEighteenAndBytesAfterItsLengthAreIgnored) {
 
 TEST_F(LayoutTest, DescriptorOutsideTheTablesIsEmptyAndUnusable) {
   put(1, 1, "NUMBER", 12, 2);
-  for (auto [t, s] : {std::pair{0, 1}, {21, 1}, {-3, 1}, {1, 0}, {1, 141}, {1, -1}, {editor::kPlayerTable, 251}}) {
+  for (auto [t, s] : {std::pair{0, 1}, {21, 1}, {-3, 1}, {1, 0}, {1, 141}, {1, -1}, {updfile::kPlayerKind, 251}}) {
     SCOPED_TRACE(std::to_string(t) + "/" + std::to_string(s));
     Descriptor d = descriptor(t, s);
     EXPECT_EQ(d.name, "");
     EXPECT_EQ(d.position, 0);
-    EXPECT_FALSE(editor::field_usable(d));
+    EXPECT_FALSE(fields::field_usable(d));
   }
   // A buffer cut short by a caller is not read past its end.
   layouts().fields.resize(3770);
@@ -102,10 +102,10 @@ TEST_F(LayoutTest, FieldCountsStopAtTheirTables) {
     int t, stored, expected;
   };
   for (Case c : {Case{1, 0, 0}, Case{1, 17, 17}, Case{4, 140, 140}, Case{4, 141, 140}, Case{10, 255, 140},
-                 Case{20, 3, 3}, Case{editor::kPlayerTable, 250, 250}, Case{editor::kPlayerTable, 251, 250},
-                 Case{editor::kPlayerTable, 255, 250}}) {
-    std::vector<uint8_t>& file = c.t == editor::kPlayerTable ? layouts().player : layouts().fields;
-    editor::put_field_count(file, c.t, c.stored);
+                 Case{20, 3, 3}, Case{updfile::kPlayerKind, 250, 250}, Case{updfile::kPlayerKind, 251, 250},
+                 Case{updfile::kPlayerKind, 255, 250}}) {
+    std::vector<uint8_t>& file = c.t == updfile::kPlayerKind ? layouts().player : layouts().fields;
+    fields::put_field_count(file, c.t, c.stored);
     EXPECT_EQ(field_count(c.t), c.expected) << "table " << c.t << " count " << c.stored;
   }
   EXPECT_EQ(field_count(0), 0);
@@ -125,44 +125,44 @@ TEST(LayoutFieldTest, FieldsInTheBlockAndUsableWidths) {
                  Case{65535, 1, false, false}, Case{65535, 255, false, false}, Case{20, 0, true, false},
                  Case{20, 3, true, false}, Case{2049, 0, false, false}, Case{2047, 3, false, false}}) {
     Descriptor d{"F", c.position, c.width};
-    EXPECT_EQ(editor::field_in_block(d), c.in_block) << c.position << "/" << int(c.width);
-    EXPECT_EQ(editor::field_usable(d), c.usable) << c.position << "/" << int(c.width);
+    EXPECT_EQ(fields::field_in_block(d), c.in_block) << c.position << "/" << int(c.width);
+    EXPECT_EQ(fields::field_usable(d), c.usable) << c.position << "/" << int(c.width);
   }
 }
 
 class LayoutFileTest : public gvtest::FileTest {};
 
 TEST_F(LayoutFileTest, LoadsTheFirstRecordOfEachFile) {
-  std::vector<uint8_t> fields = editor::empty_layout_file();
-  editor::put_descriptor(fields, 7, 2, Descriptor{"NAME", 16, 30});
-  editor::put_field_count(fields, 7, 2);
-  std::vector<uint8_t> player = editor::empty_player_layout_file();
-  editor::put_descriptor(player, editor::kPlayerTable, 1, Descriptor{"NUMBER", 12, 2});
-  editor::put_field_count(player, editor::kPlayerTable, 1);
+  std::vector<uint8_t> fields = fields::empty_layout_file();
+  fields::put_descriptor(fields, 7, 2, Descriptor{"NAME", 16, 30});
+  fields::put_field_count(fields, 7, 2);
+  std::vector<uint8_t> player = fields::empty_player_layout_file();
+  fields::put_descriptor(player, updfile::kPlayerKind, 1, Descriptor{"NUMBER", 12, 2});
+  fields::put_field_count(player, updfile::kPlayerKind, 1);
   // Bytes beyond the records are ignored.
-  gvtest::write_file(editor::kLayoutFile, std::string(fields.begin(), fields.end()) + "trailing bytes");
-  gvtest::write_file(editor::kPlayerLayoutFile, std::string(player.begin(), player.end()) + "x");
-  editor::load_field_layouts();
-  editor::load_player_layout();
-  EXPECT_EQ(layouts().fields.size(), editor::kLayoutFileSize);
-  EXPECT_EQ(layouts().player.size(), editor::kPlayerLayoutFileSize);
+  gvtest::write_file(fields::kLayoutFile, std::string(fields.begin(), fields.end()) + "trailing bytes");
+  gvtest::write_file(fields::kPlayerLayoutFile, std::string(player.begin(), player.end()) + "x");
+  fields::load_field_layouts();
+  fields::load_player_layout();
+  EXPECT_EQ(layouts().fields.size(), fields::kLayoutFileSize);
+  EXPECT_EQ(layouts().player.size(), fields::kPlayerLayoutFileSize);
   EXPECT_EQ(descriptor(7, 2).name, "NAME");
   EXPECT_EQ(field_count(7), 2);
-  EXPECT_EQ(descriptor(editor::kPlayerTable, 1).position, 12);
-  EXPECT_EQ(field_count(editor::kPlayerTable), 1);
+  EXPECT_EQ(descriptor(updfile::kPlayerKind, 1).position, 12);
+  EXPECT_EQ(field_count(updfile::kPlayerKind), 1);
 }
 
 TEST_F(LayoutFileTest, ShortOrMissingFileIsARunTimeError) {
-  gvtest::write_file(editor::kLayoutFile, std::string(editor::kLayoutFileSize - 1, '\0'));
+  gvtest::write_file(fields::kLayoutFile, std::string(fields::kLayoutFileSize - 1, '\0'));
   try {
-    editor::load_field_layouts();
+    fields::load_field_layouts();
     FAIL() << "a short layout file loaded";
   } catch (const platform::RunError& e) {
     EXPECT_EQ(e.code, platform::dos::kDiskRead);
-    EXPECT_NE(e.what.find(editor::kLayoutFile), std::string::npos) << e.what;
+    EXPECT_NE(e.what.find(fields::kLayoutFile), std::string::npos) << e.what;
   }
   try {
-    editor::load_player_layout();
+    fields::load_player_layout();
     FAIL() << "a missing player layout file loaded";
   } catch (const platform::RunError& e) {
     EXPECT_EQ(e.code, platform::dos::kFileNotFound);
@@ -177,7 +177,7 @@ class TextLayoutTest : public LayoutTest {
     put(9, 1, "NUMBER", 12, 2);
     put(9, 2, "TITLE", 22, 40);
     for (int k = 3; k <= 43; ++k) put(9, k, "TEXT " + std::to_string(k - 2), 23 + 50 * (k - 3), 7);
-    editor::put_field_count(layouts().fields, 9, 99);
+    fields::put_field_count(layouts().fields, 9, 99);
   }
   static int width(int k) { return descriptor(9, k).width; }
 };
@@ -190,7 +190,7 @@ TEST_F(TextLayoutTest, RuleSetsCountAndLastPiece) {
   for (Case c : {Case{23, 3, 2}, Case{72, 4, 1}, Case{71, 3, 50}, Case{143, 5, 22}, Case{2021, 42, 50},
                  Case{2022, 43, 1}, Case{2047, 43, 26}}) {
     SCOPED_TRACE("z = " + std::to_string(c.z));
-    editor::apply_text_layout(c.z);
+    fields::apply_text_layout(c.z);
     EXPECT_EQ(field_count(9), c.count);
     EXPECT_EQ(width(c.count), c.last_width);
     for (int k = 3; k < c.count; ++k) EXPECT_EQ(width(k), 50) << k;
@@ -200,12 +200,12 @@ TEST_F(TextLayoutTest, RuleSetsCountAndLastPiece) {
 }
 
 TEST_F(TextLayoutTest, WidthsAreResetForEveryText) {
-  editor::apply_text_layout(143);  // descriptor 5 of width 22
-  editor::apply_text_layout(300);
+  fields::apply_text_layout(143);  // descriptor 5 of width 22
+  fields::apply_text_layout(300);
   EXPECT_EQ(width(5), 50);
   EXPECT_EQ(width(8), 29);  // (300 - 22) mod 50 + 1
   EXPECT_EQ(field_count(9), 8);
-  editor::apply_text_layout(23);
+  fields::apply_text_layout(23);
   EXPECT_EQ(field_count(9), 3);
   EXPECT_EQ(width(3), 2);
   EXPECT_EQ(width(8), 50);
@@ -218,16 +218,16 @@ TEST_F(TextLayoutTest, LastPieceStaysInsideTheBlock) {
   // A terminator at byte 2048, none at all (2049), and values past them.
   for (int z : {2048, 2049, 2050, 5000, 65535}) {
     SCOPED_TRACE("z = " + std::to_string(z));
-    editor::apply_text_layout(z);
+    fields::apply_text_layout(z);
     EXPECT_EQ(field_count(9), 43);
     Descriptor last = descriptor(9, 43);
     EXPECT_EQ(last.position, 2023);
     EXPECT_EQ(last.width, 26);
-    EXPECT_TRUE(editor::field_usable(last));
+    EXPECT_TRUE(fields::field_usable(last));
   }
   // Before 23 it is an empty text.
   for (int z : {22, 0, -100}) {
-    editor::apply_text_layout(z);
+    fields::apply_text_layout(z);
     EXPECT_EQ(field_count(9), 3);
     EXPECT_EQ(width(3), 2);
   }
@@ -235,44 +235,44 @@ TEST_F(TextLayoutTest, LastPieceStaysInsideTheBlock) {
 
 TEST_F(TextLayoutTest, DamagedPositionsNeverGiveAFieldOutsideTheBlock) {
   put(9, 5, "TEXT 3", 2040, 7);
-  editor::apply_text_layout(143);  // would make descriptor 5 22 wide
+  fields::apply_text_layout(143);  // would make descriptor 5 22 wide
   EXPECT_EQ(width(5), 9);          // 2040 ... 2048
-  EXPECT_TRUE(editor::field_in_block(descriptor(9, 5)));
+  EXPECT_TRUE(fields::field_in_block(descriptor(9, 5)));
   put(9, 5, "TEXT 3", 0, 7);
-  editor::apply_text_layout(143);
-  EXPECT_FALSE(editor::field_usable(descriptor(9, 5)));
+  fields::apply_text_layout(143);
+  EXPECT_FALSE(fields::field_usable(descriptor(9, 5)));
   put(9, 4, "TEXT 2", 60000, 7);
-  editor::apply_text_layout(100);
-  EXPECT_FALSE(editor::field_usable(descriptor(9, 4)));
+  fields::apply_text_layout(100);
+  EXPECT_FALSE(fields::field_usable(descriptor(9, 4)));
 }
 
 TEST(TextTerminatorTest, FirstZeroFromPosition23) {
   std::vector<uint8_t> block(2048, 'x' + 32);
-  EXPECT_EQ(editor::text_terminator(block), 2049);  // none: the text fills the block
+  EXPECT_EQ(fields::text_terminator(block), 2049);  // none: the text fills the block
   block[2047] = 0;
-  EXPECT_EQ(editor::text_terminator(block), 2048);
+  EXPECT_EQ(fields::text_terminator(block), 2048);
   block[99] = 0;
-  EXPECT_EQ(editor::text_terminator(block), 100);
+  EXPECT_EQ(fields::text_terminator(block), 100);
   block[21] = 0;  // zeros before position 23 do not count
   block[0] = 0;
-  EXPECT_EQ(editor::text_terminator(block), 100);
+  EXPECT_EQ(fields::text_terminator(block), 100);
   block[22] = 0;
-  EXPECT_EQ(editor::text_terminator(block), 23);
+  EXPECT_EQ(fields::text_terminator(block), 23);
   // A short buffer is not read past its end.
   std::vector<uint8_t> short_block(30, 'x');
-  EXPECT_EQ(editor::text_terminator(short_block), 2049);
-  EXPECT_EQ(editor::text_terminator(std::span<const uint8_t>()), 2049);
+  EXPECT_EQ(fields::text_terminator(short_block), 2049);
+  EXPECT_EQ(fields::text_terminator(std::span<const uint8_t>()), 2049);
 }
 
 TEST(LayoutWriteTest, WritingOutsideTheFilesIsRefused) {
-  std::vector<uint8_t> file = editor::empty_layout_file();
-  EXPECT_THROW(editor::put_descriptor(file, 21, 1, Descriptor{}), std::out_of_range);
-  EXPECT_THROW(editor::put_descriptor(file, 1, 141, Descriptor{}), std::out_of_range);
-  EXPECT_THROW(editor::put_field_count(file, 1, 256), std::out_of_range);
+  std::vector<uint8_t> file = fields::empty_layout_file();
+  EXPECT_THROW(fields::put_descriptor(file, 21, 1, Descriptor{}), std::out_of_range);
+  EXPECT_THROW(fields::put_descriptor(file, 1, 141, Descriptor{}), std::out_of_range);
+  EXPECT_THROW(fields::put_field_count(file, 1, 256), std::out_of_range);
   std::vector<uint8_t> too_short(100, 0);
-  EXPECT_THROW(editor::put_descriptor(too_short, 1, 1, Descriptor{}), std::out_of_range);
-  EXPECT_THROW(editor::put_field_count(too_short, editor::kPlayerTable, 1), std::out_of_range);
-  EXPECT_EQ(file, editor::empty_layout_file());
+  EXPECT_THROW(fields::put_descriptor(too_short, 1, 1, Descriptor{}), std::out_of_range);
+  EXPECT_THROW(fields::put_field_count(too_short, updfile::kPlayerKind, 1), std::out_of_range);
+  EXPECT_EQ(file, fields::empty_layout_file());
 }
 
 }  // namespace

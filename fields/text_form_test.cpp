@@ -1,4 +1,4 @@
-#include "dumper/text_form.h"
+#include "fields/text_form.h"
 
 #include <gtest/gtest.h>
 
@@ -23,8 +23,8 @@ std::span<const uint8_t> span_of(const std::string& s) {
 
 TEST_P(TextFieldForms, WrittenAndReadBackByteForByte) {
   const FieldCase& c = GetParam();
-  EXPECT_EQ(dumper::text_value(span_of(c.bytes), c.base), c.value);
-  const dumper::FieldBytes back = dumper::parse_text_value(c.value, c.base, c.bytes.size());
+  EXPECT_EQ(fields::text_value(span_of(c.bytes), c.base), c.value);
+  const fields::FieldBytes back = fields::parse_text_value(c.value, c.base, c.bytes.size());
   ASSERT_TRUE(back.ok) << back.error;
   EXPECT_EQ(back.bytes, c.bytes);
 }
@@ -56,7 +56,7 @@ class BadTextValues : public ::testing::TestWithParam<BadCase> {};
 
 TEST_P(BadTextValues, AreRefusedWithAReason) {
   const BadCase& c = GetParam();
-  const dumper::FieldBytes f = dumper::parse_text_value(c.value, 0, c.width);
+  const fields::FieldBytes f = fields::parse_text_value(c.value, 0, c.width);
   EXPECT_FALSE(f.ok);
   EXPECT_NE(f.error.find(c.error_has), std::string::npos) << f.error;
 }
@@ -79,9 +79,9 @@ INSTANTIATE_TEST_SUITE_P(
 TEST(Quote, EscapesEveryByteThatIsNotPrintableAscii) {
   std::string all;
   for (int b = 1; b < 256; ++b) all += static_cast<char>(b);
-  const std::string q = dumper::quote(all, 0);
+  const std::string q = fields::quote(all, 0);
   for (unsigned char c : q) EXPECT_TRUE(c < 128 || c == 0xC2 || c == 0xB7) << int(c);
-  const dumper::Unquoted u = dumper::unquote(q, 0, 0);
+  const fields::Unquoted u = fields::unquote(q, 0, 0);
   ASSERT_TRUE(u.ok) << u.error;
   EXPECT_EQ(u.stored, all);
 }

@@ -6,7 +6,9 @@
 #include <string_view>
 #include <vector>
 
-namespace editor {
+#include "fields/layout.h"
+
+namespace fields {
 
 constexpr int kLookupRules = 14;  // the rules are numbered 1-14 in the order they are tested
 
@@ -24,8 +26,11 @@ std::vector<LookupMatch> lookup_matches(std::string_view field_name, uint8_t blo
 // list may come twice): the pickers the field edit opens, one after another.
 std::vector<int> lookup_kinds(std::string_view field_name, uint8_t block_type, int record_type);
 
-// The name list (1-16) a field's value refers to: the list of the first
-// look-up kind that matches, or 0 when the field is no reference.
-int reference_list(std::string_view field_name, uint8_t block_type, int record_type);
+// The name list (1-16) a reference field's value refers to: the list of the
+// last look-up kind that matches, since the field edit stores the last
+// picker's answer; 0 for a field that is no reference, and for a text field
+// or one that cannot be changed (they hold no number to look up). F6, gvdump,
+// gvcheck and where-used all ask this.
+int referred_list(const Descriptor& d, uint8_t block_type, int record_type);
 
-}  // namespace editor
+}  // namespace fields

@@ -1,16 +1,16 @@
-#include "dumper/names.h"
+#include "fields/names.h"
 
 #include <vector>
 
-#include "dumper/text_form.h"
-#include "editor/lookup_rules.h"
+#include "fields/text_form.h"
+#include "fields/lookup_rules.h"
 #include "sorter/labels.h"
 #include "sorter/list_numbers.h"
 #include "sorter/name_list.h"
 #include "sorter/record_name.h"
 #include "updfile/block_store.h"
 
-namespace dumper {
+namespace fields {
 
 namespace {
 
@@ -56,14 +56,10 @@ int kind_of_word(std::string_view word) {
   return 0;
 }
 
-int referred_list(const editor::Descriptor& d, uint8_t block_type, int record_type) {
-  const std::vector<int> kinds = editor::lookup_kinds(d.name, block_type, record_type);
-  return kinds.empty() ? 0 : kinds.back();
-}
-
-std::optional<RecordKey> record_key(BlockView block, int type) {
-  const std::optional<sorter::Position> p =
-      type == list::Players ? std::optional<sorter::Position>(sorter::kPlayerPosition) : sorter::position_of(type);
+std::optional<RecordKey> record_key(updfile::BlockView block, int type) {
+  const std::optional<sorter::Position> p = type == updfile::kPlayerKind
+                                                ? std::optional<sorter::Position>(sorter::kPlayerPosition)
+                                                : sorter::position_of(type);
   if (!p || !p->listed) return std::nullopt;
   // The name as far as a list holds it: long texts records would fill a line.
   std::string name = sorter::record_name(block, type, p->name_offset).substr(0, sorter::kListNameWidth);
@@ -111,4 +107,4 @@ std::string reference_note(const NameIndex& index, int n, int32_t value) {
   return named(&it->second.name);
 }
 
-}  // namespace dumper
+}  // namespace fields

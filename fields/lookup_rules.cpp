@@ -1,4 +1,4 @@
-#include "editor/lookup_rules.h"
+#include "fields/lookup_rules.h"
 
 #include <iterator>
 #include <string>
@@ -7,7 +7,7 @@
 #include "terminal/text.h"
 #include "updfile/framing.h"
 
-namespace editor {
+namespace fields {
 
 namespace {
 
@@ -72,9 +72,10 @@ std::vector<int> lookup_kinds(std::string_view field_name, uint8_t block_type, i
   return lists;
 }
 
-int reference_list(std::string_view field_name, uint8_t block_type, int record_type) {
-  const std::vector<LookupMatch> matches = lookup_matches(field_name, block_type, record_type);
-  return matches.empty() ? 0 : matches.front().list;
+int referred_list(const Descriptor& d, uint8_t block_type, int record_type) {
+  if (!field_usable(d) || is_text_width(d.width)) return 0;
+  const std::vector<int> kinds = lookup_kinds(d.name, block_type, record_type);
+  return kinds.empty() ? 0 : kinds.back();
 }
 
-}  // namespace editor
+}  // namespace fields

@@ -15,7 +15,7 @@
 #include <string>
 #include <string_view>
 
-namespace dumper {
+namespace fields {
 
 constexpr const char* kLineBreakUtf8 = "\xC2\xB7";  // "·"
 
@@ -56,4 +56,4 @@ struct TextParts {
 TextParts parse_text_parts(std::string_view value, int base);
 std::string text_parts_value(std::string_view text, Rest rest, std::string_view tail, int base);
 
-}  // namespace dumper
+}  // namespace fields
