@@ -110,7 +110,7 @@ int run(const platform::Arguments& args) {
     std::fprintf(stderr, "%s:%d: warning: %s\n", text_name.c_str(), w.line, w.what.c_str());
   if (strict && !plan.warnings.empty()) {
     std::fprintf(stderr, "gvload: %s and --strict: nothing written\n",
-                 plural(plan.warnings.size(), "warning", "warnings").c_str());
+                 platform::plural(static_cast<int64_t>(plan.warnings.size()), "warning", "warnings").c_str());
     return kExitRefused;
   }
   if (!dry_run)
