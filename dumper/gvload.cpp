@@ -107,7 +107,7 @@ int run(const platform::Arguments& args) {
     return kExitRefused;
   }
   // What the store tells (a date that could not be set back) it has noted.
-  if (!dry_run) dumper::apply_load(plan);
+  if (!dry_run) (void)dumper::apply_load(plan);
   report(plan, dry_run);
   if (std::fflush(stdout) != 0)
     platform::run_error(platform::dos::kDiskWrite, "standard output: cannot write (the world is written)");

@@ -304,10 +304,12 @@ INSTANTIATE_TEST_SUITE_P(
         BadText{"NameNotInTheList", "  CAST SPELL # = -> spell \"Fireball\"\n", 4, "no spell is named \"Fireball\""},
         BadText{"NameNotUnique", "  TYPE = -> item type \"  Unknown Type\"\n", 4, "2 entries are named"},
         BadText{"NameOfAnotherKind", "  CAST SPELL # = -> item \"Bone Key\"\n", 4, "refers to spell records"},
-        BadText{"NameListMissing", "  CAST SPELL # = -> spell \"Mend Flesh\"\n", 4, "ZKT07-6.SRT is missing: run gvsort"},
-        BadText{"UnusableOrFieldGivenByNameThatIsNoReference", "  WEIGHT = -> item \"Bone Key\"\n", 4, "refers to no list"},
+        BadText{"NameListMissing", "  CAST SPELL # = -> spell \"Mend Flesh\"\n", 4,
+                "ZKT07-6.SRT is missing: run gvsort"},
+        BadText{"UnusableOrFieldGivenByNameThatIsNoReference", "  WEIGHT = -> item \"Bone Key\"\n", 4,
+                "refers to no list"},
         BadText{"PlayerBeforeBlockFive", "player 1 \"x\" at block 2\n", 4, "players begin at block 5"}),
-    [](const auto& info) { return std::string(info.param.what); });
+    [](const auto& param_info) { return std::string(param_info.param.what); });
 
 // A folder or a FIFO where the update file should be: refused with that
 // reason, never read as a file of two blocks (or waited on for ever).

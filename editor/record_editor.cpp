@@ -101,8 +101,9 @@ void draw_editor_frame(const char* title) {
   const int left = (kInnerWidth - words_len) / 2;
   platform::goto_xy(1, 1);
   terminal::pipe_write(colour::kLightBlue + std::string(1, glyph::kDoubleDownRight) +
-                       std::string(left, glyph::kDoubleHorizontal) + words +
-                       std::string(kInnerWidth - words_len - left, glyph::kHorizontal) + glyph::kDownLeft);
+                       std::string(static_cast<size_t>(left), glyph::kDoubleHorizontal) + words +
+                       std::string(static_cast<size_t>(kInnerWidth - words_len - left), glyph::kHorizontal) +
+                       glyph::kDownLeft);
   platform::goto_xy(1, 2);
   terminal::pipe_write(std::string(1, glyph::kDoubleVertical));
   // The right side, each row's cell 80 then the next row's cell 1.
@@ -264,8 +265,8 @@ void go_to_block(Screen& e) {
 
 // A name of the current directory only; control bytes cannot name a file.
 bool plain_file_name(const std::string& name) {
-  for (unsigned char ch : name)
-    if (ch == '/' || ch < 32) return false;
+  for (const char c : name)
+    if (c == '/' || static_cast<unsigned char>(c) < 32) return false;
   return true;
 }
 
@@ -443,7 +444,8 @@ void edit_records(int record_type) {
   const bool rooms = record_type == updfile::type::Rooms;
   run({.file = updfile::kUpdateFile,
        .table = record_type,
-       .first_block = updfile::is_known_type(record_type) ? updfile::type_index().entry[record_type] : 0,
+       .first_block =
+           updfile::is_known_type(record_type) ? updfile::type_index().entry[static_cast<size_t>(record_type)] : 0,
        .shown_before = 0,
        .accept_type = record_type,
        .title_field = rooms ? 3 : 2,

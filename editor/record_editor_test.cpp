@@ -259,7 +259,9 @@ INSTANTIATE_TEST_SUITE_P(
         MoveCase{"right over a gap doubles: p + 2", {X + scan::Right, X + scan::Right}, "4", "Axe"},
         MoveCase{"p + 1, p + 2, p + 4", {X + scan::Right, X + scan::Right, X + scan::Right}, "8", "Mace"},
         MoveCase{"right onto another type is refused",
-                 {X + scan::Right, X + scan::Right, X + scan::Right, X + scan::Right}, "8", "Mace"},
+                 {X + scan::Right, X + scan::Right, X + scan::Right, X + scan::Right},
+                 "8",
+                 "Mace"},
         MoveCase{"left onto another type is refused", {X + scan::Left}, "1", "Dagger"},
         MoveCase{"left over a gap", {X + scan::Right, X + scan::Right, X + scan::Left}, "2", "Short sword"},
         MoveCase{"go to a block", {'g', '4', 13}, "4", "Axe"},
@@ -269,7 +271,7 @@ INSTANTIATE_TEST_SUITE_P(
         MoveCase{"go to with an empty answer asks for b0 - 1", {'G', 13}, "1", "Dagger"},
         MoveCase{"go to a negative number", {'G', '-', '5', 13}, "1", "Dagger"},
         MoveCase{"go to is refused onto another type", {X + scan::Right, 'G', '9', 13}, "2", "Short sword"}),
-    [](const auto& info) { return gvtest::case_name(info.param.what); });
+    [](const auto& param_info) { return gvtest::case_name(param_info.param.what); });
 
 TEST_F(Records, RightStopsAtTheLastBlock) {
   u.add_blanks(2);
@@ -331,7 +333,7 @@ INSTANTIATE_TEST_SUITE_P(Entries, NoRecords,
                          ::testing::Values(NoRecordsCase{"entry 0", 0}, NoRecordsCase{"entry of another type", 3},
                                            NoRecordsCase{"entry of no record start", 4},
                                            NoRecordsCase{"entry past the file", 400}),
-                         [](const auto& info) { return gvtest::case_name(info.param.what); });
+                         [](const auto& param_info) { return gvtest::case_name(param_info.param.what); });
 
 TEST_F(Records, TextsAndPlayersWithNoRecordsSaySoToo) {
   u.add_blanks(6);
@@ -633,7 +635,7 @@ INSTANTIATE_TEST_SUITE_P(
                       ExtractNameCase{"the update file", "QFHUPDAT.DAT", "one of the world's own files"},
                       ExtractNameCase{"a name list, any case", "zkt07-5.srt", "one of the world's own files"},
                       ExtractNameCase{"a game data file", "QFHITEMS.dat", "one of the world's own files"}),
-    [](const auto& info) { return gvtest::case_name(info.param.what); });
+    [](const auto& param_info) { return gvtest::case_name(param_info.param.what); });
 
 TEST_F(ItemWorld, AFailedExtractWriteSaysSoAndKeepsTheWorkingCopy) {
   FileSizeLimit limit(0);

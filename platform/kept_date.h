@@ -36,7 +36,7 @@ InPlaceWrite begin_in_place(DosFile& file);
 // raised: the data is in the file. A flush that fails is raised (101) once
 // the rest is done, since the data may then not be on the disk (Linux may
 // drop the pages a failed flush could not write). "" when all was done.
-std::string end_in_place(DosFile& file, const InPlaceWrite& write);
+[[nodiscard]] std::string end_in_place(DosFile& file, const InPlaceWrite& write);
 // After a write that failed: where the file's date changed (something was
 // written), flushes what was written and sets the date back; removes the
 // intent file. What fails here is noted, never raised: the write's own

@@ -192,7 +192,7 @@ bool keys_dropped() {
 // Keys the decoder made go into the key buffer.
 void push_keys(const std::string& keys) {
   if (keys_dropped()) return;
-  for (unsigned char k : keys) key_push(k);
+  for (const char k : keys) key_push(static_cast<uint8_t>(k));
 }
 
 // Reads what stdin has, waiting up to wait_ms for it (see KeyReader).

@@ -61,7 +61,8 @@ std::string line_input(std::string_view control, uint8_t max, LineView view, std
   if (view) {
     view(line);
   } else {
-    for (unsigned char c : line) {
+    for (const char ch : line) {
+      const auto c = static_cast<uint8_t>(ch);
       if (atrsk) write_char('*');
       else write_char(upperc ? upper(c) : c);
     }

@@ -288,7 +288,7 @@ TEST_F(BlockStoreTest, AWrittenBlockIsReadBackFromTheDisk) {
   b[100] = 0xAB;
   b[2047] = 0xCD;
   updfile::reset_store_counters();
-  updfile::write_block(kUpdateFile, 5, b);
+  EXPECT_EQ(updfile::write_block(kUpdateFile, 5, b), "");
   EXPECT_EQ(updfile::store_counters().block_writes, 1);
   EXPECT_EQ(updfile::store_counters().block_reads, 0);
 
@@ -303,7 +303,7 @@ TEST_F(BlockStoreTest, AfterAWriteANeighbourIsReadFromTheDiskToo) {
   write_numbered_file(kUpdateFile, 30, 1);
   read(kUpdateFile, 5);
   Block b = numbered_block(6, 9);
-  updfile::write_block(kUpdateFile, 6, b);
+  EXPECT_EQ(updfile::write_block(kUpdateFile, 6, b), "");
   updfile::reset_store_counters();
   EXPECT_TRUE(read(kUpdateFile, 7) == numbered_block(7, 1));
   EXPECT_GT(updfile::store_counters().block_reads, 0);
@@ -315,8 +315,8 @@ TEST_F(BlockStoreTest, AWriteKeepsTheFilesDateAndTimeToTheNanosecond) {
   const timespec times[2] = {{1500000000, 987654321}, {1600000000, 123456789}};  // access, modification
   ASSERT_EQ(::utimensat(AT_FDCWD, kUpdateFile, times, 0), 0);
 
-  updfile::write_block(kUpdateFile, 3, numbered_block(3, 7));
-  updfile::write_block(kUpdateFile, 8, numbered_block(8, 7));
+  EXPECT_EQ(updfile::write_block(kUpdateFile, 3, numbered_block(3, 7)), "");
+  EXPECT_EQ(updfile::write_block(kUpdateFile, 8, numbered_block(8, 7)), "");
 
   struct stat st {};
   ASSERT_EQ(::stat(kUpdateFile, &st), 0);
@@ -420,7 +420,7 @@ TEST_F(BlockStoreTest, AWriteThatFailsInTheMiddleKeepsTheDateAndRaisesTheError) 
   // Writes: the intent file's, then the blocks; the third block's fails.
   platform::inject_failure(platform::FileOp::Write, 4, ENOSPC, true);
   try {
-    updfile::write_blocks(kUpdateFile, blocks);
+    (void)updfile::write_blocks(kUpdateFile, blocks);
     ADD_FAILURE() << "a full disk was not reported";
   } catch (const platform::RunError& e) {
     EXPECT_EQ(e.code, platform::dos::kDiskWrite);
@@ -455,10 +455,8 @@ TEST_F(BlockStoreTest, AFailedWriteOrFlushOfABlockIsAnErrorAndLeavesNoIntentFile
       platform::inject_failure(c.op, c.nth, c.err);
       try {
         const std::vector<updfile::NumberedBlock> blocks = new_blocks({4});
-        if (batch)
-          updfile::write_blocks(kUpdateFile, blocks);
-        else
-          updfile::write_block(kUpdateFile, 4, blocks[0].bytes);
+        if (batch) (void)updfile::write_blocks(kUpdateFile, blocks);
+        else (void)updfile::write_block(kUpdateFile, 4, blocks[0].bytes);
         ADD_FAILURE() << "no error";
       } catch (const platform::RunError& e) {
         EXPECT_EQ(e.code, platform::dos::kDiskWrite);
@@ -479,7 +477,7 @@ TEST_F(BlockStoreTest, WriteBlocksWithANumberOutsideTheFileWritesNothing) {
   for (int32_t bad : {0, 13, -4}) {
     const std::vector<updfile::NumberedBlock> blocks = new_blocks({3, bad, 5});
     try {
-      updfile::write_blocks(kUpdateFile, blocks);
+      (void)updfile::write_blocks(kUpdateFile, blocks);
       ADD_FAILURE() << "block " << bad << " was taken";
     } catch (const platform::RunError& e) {
       EXPECT_EQ(e.code, platform::dos::kDiskWrite);
@@ -552,7 +550,7 @@ TEST_F(BlockStoreTest, BlockNumbersOutsideTheFileAreRunTimeErrors) {
     untouched.fill(0x5A);
     EXPECT_TRUE(b == untouched) << "the buffer of a failed read of " << n << " changed";
     try {
-      updfile::write_block(kUpdateFile, n, numbered_block(1, 3));
+      (void)updfile::write_block(kUpdateFile, n, numbered_block(1, 3));
       ADD_FAILURE() << "write of block " << n << " did not fail";
     } catch (const platform::RunError& e) {
       EXPECT_EQ(e.code, platform::dos::kDiskWrite) << n;
@@ -583,7 +581,7 @@ TEST_F(BlockStoreTest, AMissingFileIsFileNotFoundForEveryOperation) {
         Block b{};
         updfile::read_block(kUpdateFile, 1, b);
       },
-      [] { updfile::write_block(kUpdateFile, 1, Block{}); },
+      [] { (void)updfile::write_block(kUpdateFile, 1, Block{}); },
   };
   for (const auto& call : calls) {
     try {
@@ -650,7 +648,7 @@ TEST_F(BlockStoreTest, AReadOnlyStoreOpensForReadingOnlyAndRefusesWrites) {
   EXPECT_TRUE(read(kUpdateFile, 7) == numbered_block(7, 1));
   EXPECT_EQ(open_access_mode(kUpdateFile), O_RDONLY);
   try {
-    updfile::write_block(kUpdateFile, 7, numbered_block(1, 9));
+    EXPECT_EQ(updfile::write_block(kUpdateFile, 7, numbered_block(1, 9)), "");
     FAIL() << "a read-only store wrote a block";
   } catch (const platform::RunError& e) {
     EXPECT_EQ(e.code, platform::dos::kAccessDenied);
