@@ -6,6 +6,7 @@
 #include <string>
 
 #include "dumper/dump_writer.h"
+#include "dumper/world_files.h"
 #include "fields/names.h"
 #include "fields/layout.h"
 #include "platform/program.h"
@@ -18,17 +19,12 @@ namespace {
 
 namespace fs = std::filesystem;
 
-constexpr const char* kUsage = "gvdump [--kind KIND]... [--block N] [DIR | FILE]";
+constexpr const char* kUsage =
+    "gvdump [--format=text|json] [--kind KIND]... [--block N] [--layouts DIR] [DIR | FILE]";
 
 void change_folder(const fs::path& dir) {
   if (::chdir(dir.c_str()) != 0)
     platform::run_error(platform::dos::kPathNotFound, dir.string() + ": cannot change to the folder");
-}
-
-bool is_player_file(const fs::path& file) {
-  const std::string name = terminal::upper_case(file.filename().string());
-  const std::string player = updfile::kPlayerFile;
-  return name.size() >= player.size() && name.compare(name.size() - player.size(), player.size(), player) == 0;
 }
 
 int32_t block_number(const std::string& text) {
@@ -41,16 +37,67 @@ int32_t block_number(const std::string& text) {
   return n;
 }
 
+dumper::DumpFormat format_named(const std::string& value) {
+  if (value == "text") return dumper::DumpFormat::Text;
+  if (value == "json") return dumper::DumpFormat::Json;
+  platform::usage_error("--format is text or json: " + value);
+}
+
+// Standard output through a buffer; a text that does not reach its file is
+// a failed run.
+struct Output {
+  std::string buffer;
+  void flush() {
+    if (!buffer.empty() && std::fwrite(buffer.data(), 1, buffer.size(), stdout) != buffer.size())
+      platform::run_error(platform::dos::kDiskWrite, "standard output: cannot write");
+    buffer.clear();
+  }
+  void take(std::string_view text) {
+    buffer.append(text);
+    if (buffer.size() >= (1u << 16)) flush();
+  }
+  void end() {
+    flush();
+    if (std::fflush(stdout) != 0) platform::run_error(platform::dos::kDiskWrite, "standard output: cannot write");
+  }
+};
+
+// A file whose layouts cannot be had (a git driver's copy of a world that
+// keeps them elsewhere) still gives a plain form, so that a diff of many
+// files never stops at it.
+int summary_instead(const std::string& file, bool players, const std::string& why) {
+  platform::note("warning: no layouts for " + fs::path(file).filename().string() + " (" + why +
+                 "): a summary of its blocks instead; --layouts DIR names them");
+  updfile::init_store(updfile::StoreAccess::ReadOnly);
+  Output out;
+  dumper::write_block_summary(file, players, [&](std::string_view text) { out.take(text); });
+  out.end();
+  return 0;
+}
+
 int run(int argc, char** argv) {
   dumper::DumpOptions options;
-  std::string where;
+  std::string where, layouts;
   for (int i = 1; i < argc; ++i) {
-    const std::string arg = argv[i];
-    if (arg == "--kind" || arg == "--block") {
-      if (i + 1 >= argc) platform::usage_error(arg + " needs a value");
-      const std::string value = argv[++i];
+    std::string arg = argv[i];
+    std::string value;
+    bool has_value = false;
+    if (const size_t eq = arg.find('='); arg.rfind("--", 0) == 0 && eq != std::string::npos) {
+      value = arg.substr(eq + 1);
+      arg.resize(eq);
+      has_value = true;
+    }
+    if (arg == "--kind" || arg == "--block" || arg == "--format" || arg == "--layouts") {
+      if (!has_value) {
+        if (i + 1 >= argc) platform::usage_error(arg + " needs a value");
+        value = argv[++i];
+      }
       if (arg == "--block") {
         options.block = block_number(value);
+      } else if (arg == "--format") {
+        options.format = format_named(value);
+      } else if (arg == "--layouts") {
+        layouts = value;
       } else {
         const int kind = fields::kind_of_word(value);
         if (!kind)
@@ -58,8 +105,8 @@ int run(int argc, char** argv) {
                       " (races classes rooms shops items spells monsters messages texts actions players)");
         options.kinds.push_back(kind);
       }
-    } else if (arg.size() > 1 && arg[0] == '-') {
-      platform::usage_error("unknown option '" + arg + "'");
+    } else if (has_value || (arg.size() > 1 && arg[0] == '-')) {
+      platform::usage_error("unknown option '" + std::string(argv[i]) + "'");
     } else if (!where.empty()) {
       platform::usage_error("one folder or file only");
     } else {
@@ -68,53 +115,56 @@ int run(int argc, char** argv) {
   }
   if (where.empty()) where = ".";
 
-  dumper::DumpSource source;
-  const fs::path path(where);
+  const dumper::WorldFiles w = dumper::locate_world(where, layouts);
   std::error_code ec;
-  std::string world;  // the folder of the files dumped ("" the current one)
-  if (fs::is_directory(path, ec)) {
-    change_folder(path);
-    source.update_path = updfile::kUpdateFile;
-    if (terminal::file_exists(updfile::kPlayerFile)) source.player_path = updfile::kPlayerFile;
-  } else {
-    // A file: the layouts come from its folder, or from the current folder
-    // when its folder has none (git hands a textconv driver a temporary copy).
-    const fs::path file = fs::absolute(path, ec);
-    const fs::path folder = file.parent_path();
-    if (fs::exists(folder / fields::kLayoutFile, ec)) change_folder(folder);
-    (is_player_file(file) ? source.player_path : source.update_path) = file.string();
-    world = folder.string();
-  }
+  const bool folder = fs::is_directory(where, ec);
   // Reading never waits for a writer; what it writes meanwhile may show here.
-  if (const auto writer = platform::world_writer(world))
+  if (const auto writer = platform::world_writer(w.world))
     platform::note("warning: " + *writer + " writes this world now; what it changes meanwhile may or may not show");
-  fields::load_field_layouts();
-  if (!source.player_path.empty()) fields::load_player_layout();
+
+  dumper::DumpSource source;
+  const bool players_only = !folder && !w.players.empty();
+  if (folder) {
+    change_folder(where);
+    source.update_path = updfile::kUpdateFile;
+    if (!w.players.empty()) source.player_path = updfile::kPlayerFile;
+    if (!layouts.empty()) {
+      dumper::load_layouts_from(w.layouts, !w.players.empty());
+    } else {
+      fields::load_field_layouts();
+      if (!source.player_path.empty()) fields::load_player_layout();
+    }
+  } else {
+    const std::string file = players_only ? w.players : w.update;
+    if (w.layouts.empty()) return summary_instead(file, players_only, w.why);
+    try {
+      dumper::load_layouts_from(w.layouts, players_only);
+    } catch (const platform::RunError& e) {
+      return summary_instead(file, players_only, e.what);
+    }
+    (players_only ? source.player_path : source.update_path) = file;
+  }
   // Every world file read only: gvdump writes and creates nothing.
   updfile::init_store(updfile::StoreAccess::ReadOnly);
 
   fields::NameIndex names;
-  const std::string names_from = !source.update_path.empty()                    ? source.update_path
-                                 : terminal::file_exists(updfile::kUpdateFile) ? updfile::kUpdateFile
-                                                                                : "";
+  // A player file's names come from the update file beside it, or else from
+  // the one beside its layouts.
+  std::string names_from = source.update_path;
+  if (names_from.empty())
+    for (const fs::path& beside : {fs::path(w.players).parent_path(), fs::path(w.layouts)})
+      if (terminal::file_exists((beside / updfile::kUpdateFile).string())) {
+        names_from = (beside / updfile::kUpdateFile).string();
+        break;
+      }
   if (!names_from.empty()) {
     names = fields::index_names(names_from);
     source.names = &names;
   }
 
-  std::string buffer;
-  auto flush = [&buffer] {
-    if (!buffer.empty() && std::fwrite(buffer.data(), 1, buffer.size(), stdout) != buffer.size())
-      platform::run_error(platform::dos::kDiskWrite, "standard output: cannot write");
-    buffer.clear();
-  };
-  dumper::write_dump(source, options, [&](std::string_view text) {
-    buffer.append(text);
-    if (buffer.size() >= (1u << 16)) flush();
-  });
-  flush();
-  // The text is the whole output: one that did not reach its file is a failed run.
-  if (std::fflush(stdout) != 0) platform::run_error(platform::dos::kDiskWrite, "standard output: cannot write");
+  Output out;
+  dumper::write_dump(source, options, [&](std::string_view text) { out.take(text); });
+  out.end();
   return 0;
 }
 
@@ -131,12 +181,15 @@ int main(int argc, char** argv) {
           "directory), then its players, on standard output: a line naming each record,\n"
           "then one line per field, the value as the editor shows it (texts quoted,\n"
           "every byte that is not printable ASCII escaped) and, for a reference, the\n"
-          "name of what it refers to. With FILE, that update or player file alone, the\n"
-          "layouts from its folder or the current one (a git textconv driver).\n"
-          "--kind KIND (repeatable) and --block N choose records. Reads only.\n",
+          "name of what it refers to. --format=json writes JSON Lines, one object per\n"
+          "record. With FILE, that update or player file alone, the layouts from\n"
+          "--layouts DIR, its folder, the folder git runs from or the current one, or\n"
+          "the worlds of the work tree that share them (a git textconv driver); where\n"
+          "none are found, a warning and a line per block. --kind KIND (repeatable)\n"
+          "and --block N choose records. Reads only.\n",
       .files =
           "  QFHUPDAT.DAT, QFHUSERS.DAT    the records and the players (read only)\n"
-          "  ZKT07-1.INF, ZKT07-1A.INF     the fields::layouts (read only)\n",
+          "  ZKT07-1.INF, ZKT07-1A.INF     the layouts (read only)\n",
       .exit_status = "  0         the dump is written\n",
       .screen = false,
   };

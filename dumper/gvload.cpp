@@ -11,6 +11,7 @@
 #include <sstream>
 #include <string>
 
+#include "dumper/dump_json.h"
 #include "dumper/dump_reader.h"
 #include "dumper/loader.h"
 #include "fields/layout.h"
@@ -24,7 +25,7 @@ namespace {
 
 namespace fs = std::filesystem;
 
-constexpr const char* kUsage = "gvload [--dry-run] [DIR] [TEXT]";
+constexpr const char* kUsage = "gvload [--dry-run] [--format=text|json] [DIR] [TEXT]";
 constexpr int kExitRefused = 1;
 
 std::string read_text(const std::string& path) {
@@ -70,13 +71,25 @@ void report(const dumper::LoadPlan& plan, bool dry_run) {
 }
 
 int run(int argc, char** argv) {
-  bool dry_run = false;
+  bool dry_run = false, json = false;
   std::vector<std::string> positional;
   for (int i = 1; i < argc; ++i) {
     const std::string arg = argv[i];
-    if (arg == "--dry-run") dry_run = true;
-    else if (arg.size() > 1 && arg[0] == '-') platform::usage_error("unknown option '" + arg + "'");
-    else positional.push_back(arg);
+    if (arg == "--dry-run") {
+      dry_run = true;
+    } else if (arg == "--format" || arg.rfind("--format=", 0) == 0) {
+      std::string value = arg.size() > 8 ? arg.substr(9) : "";
+      if (arg == "--format") {
+        if (i + 1 >= argc) platform::usage_error("--format needs a value");
+        value = argv[++i];
+      }
+      if (value != "text" && value != "json") platform::usage_error("--format is text or json: " + value);
+      json = value == "json";
+    } else if (arg.size() > 1 && arg[0] == '-') {
+      platform::usage_error("unknown option '" + arg + "'");
+    } else {
+      positional.push_back(arg);
+    }
   }
   if (positional.size() > 2) platform::usage_error("a folder and a text at most");
   std::string dir = ".", text_path = "-";
@@ -94,7 +107,7 @@ int run(int argc, char** argv) {
 
   // A writer of the world: one at a time, and the whole check under the lock.
   if (!dry_run) platform::hold_world("", "gvload");
-  const dumper::ParsedDump dump = dumper::read_dump(text);
+  const dumper::ParsedDump dump = json ? dumper::read_json_dump(text) : dumper::read_dump(text);
   fields::load_field_layouts();
   for (const dumper::TextRecord& r : dump.records)
     if (r.kind == sorter::list::Players && terminal::file_exists(updfile::kPlayerFile)) {
@@ -129,7 +142,8 @@ int main(int argc, char** argv) {
           "world in DIR (default: the current directory) every field whose value in the\n"
           "text differs from the file. Each record is matched by its block, kind and\n"
           "number. Everything is checked first: every error is printed as TEXT:LINE and\n"
-          "nothing is written. --dry-run prints each change and writes nothing.\n",
+          "nothing is written. --dry-run prints each change and writes nothing.\n"
+          "--format=json reads gvdump's JSON Lines, with the same checks.\n",
       .files =
           "  QFHUPDAT.DAT, QFHUSERS.DAT    written in place, only the blocks that change\n"
           "  ZKT07-1.INF, ZKT07-1A.INF     the layouts (read only)\n"

@@ -125,12 +125,14 @@ std::vector<FieldLine> record_fields(fields::BlockView block, int kind) {
   for (int s = 1; s <= count; ++s) {
     if (join && s == kFirstPiece) {
       const JoinedText t = joined_text(block);
+      const fields::Descriptor last = fields::descriptor(table, count);
       lines.push_back({kJoinedTextField, kJoinedText,
-                       fields::text_parts_value(t.text, t.tail.empty() ? fields::Rest::Zeros : fields::Rest::Tail, t.tail, base), 0});
+                       fields::text_parts_value(t.text, t.tail.empty() ? fields::Rest::Zeros : fields::Rest::Tail, t.tail, base), 0,
+                       last.position + last.width - fields::kTextStart});
       break;
     }
     const fields::Descriptor d = fields::descriptor(table, s);
-    FieldLine f{s, d.name, field_value(block, d, base), 0};
+    FieldLine f{s, d.name, field_value(block, d, base), 0, d.width};
     if (fields::field_usable(d) && is_number_width(d.width))
       f.list = slot_list(table, s, d, updfile::record_type(block), kind);
     lines.push_back(std::move(f));
