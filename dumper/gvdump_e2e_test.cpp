@@ -4,13 +4,18 @@
 #include <fcntl.h>
 #include <unistd.h>
 
+#include <functional>
 #include <map>
+#include <set>
 #include <optional>
 
 #include <fstream>
 #include <sstream>
 
+#include <nlohmann/json.hpp>
+
 #include "testing/harness.h"
+#include "testing/json_schema.h"
 #include "testing/programs.h"
 
 namespace {
@@ -181,6 +186,59 @@ TEST_F(GvdumpTest, GitDiffShowsAWorldsChangesAsTextThroughTextconv) {
   ASSERT_EQ(git({"commit", "-qam", "price"}).code, 0);
   const gvtest::Ran commits = git({"diff", "-U0", "HEAD~1", "HEAD"});
   EXPECT_EQ(changes(commits.out), "-  PRICE = 15\n+  PRICE = 77\n") << commits.err;
+}
+
+nlohmann::json schema_file(const char* name) {
+  return nlohmann::json::parse(slurp(fs::path(GV_SOURCE_DIR) / "docs" / name));
+}
+
+// Every line of the JSON dump is one record of the text dump, in its order,
+// and holds to the schema docs/dump.md gives; lines that break it are told.
+TEST_F(GvdumpTest, EveryLineOfTheJsonDumpHoldsToItsSchema) {
+  const nlohmann::json schema = schema_file("gvdump-record.schema.json");
+  const auto text = run_built(world_, "gvdump", "");
+  const auto json = run_built(world_, "gvdump", "", {"--format=json"});
+  ASSERT_EQ(json.code, 0) << json.err;
+  EXPECT_EQ(json.err, "");
+  std::vector<std::string> headers;
+  for (const std::string& line : gvtest::lines(text.out))
+    if (!line.empty() && line[0] >= 'a' && line[0] <= 'z') headers.push_back(line);
+  const std::vector<std::string> lines = gvtest::lines(json.out);
+  ASSERT_EQ(lines.size(), headers.size());
+  std::set<std::string> kinds, forms;
+  for (size_t i = 0; i < lines.size(); ++i) {
+    const nlohmann::json r = nlohmann::json::parse(lines[i]);
+    const std::vector<std::string> faults = gvtest::schema_faults(r, schema);
+    EXPECT_TRUE(faults.empty()) << "line " << i + 1 << ": " << faults.front();
+    EXPECT_EQ(headers[i].substr(0, headers[i].find(' ', headers[i].find(' ') + 1)),
+              r["kind"].get<std::string>() + " " + std::to_string(r["number"].get<int>()));
+    EXPECT_NE(headers[i].find(" at block " + std::to_string(r["block"].get<int>())), std::string::npos);
+    kinds.insert(r["kind"].get<std::string>());
+    for (const auto& f : r["fields"]) {
+      forms.insert(f["value"].is_number() ? (f.contains("refers_to") ? "reference" : "number")
+                   : f["value"].is_null() ? "unusable"
+                   : f["rest"].is_null()  ? "text"
+                                          : "text " + f["rest"].get<std::string>().substr(0, 4));
+    }
+  }
+  EXPECT_EQ(kinds.size(), 11u);  // every kind of record, players too
+  EXPECT_TRUE(forms.count("reference") && forms.count("number") && forms.count("text")) << forms.size();
+  // The check has teeth: lines that break the schema are told.
+  const nlohmann::json first = nlohmann::json::parse(lines.front());
+  const std::vector<std::function<void(nlohmann::json&)>> breaks = {
+      [](nlohmann::json& r) { r["colour"] = 3; },
+      [](nlohmann::json& r) { r["kind"] = "dragon"; },
+      [](nlohmann::json& r) { r["fields"][0]["width"] = 3; },
+      [](nlohmann::json& r) { r["fields"][1]["value"] = "a\"b"; },
+      [](nlohmann::json& r) { r["fields"][1]["rest"] = "tail"; },
+      [](nlohmann::json& r) { r["fields"][0].erase("value"); },
+      [](nlohmann::json& r) { r["number"] = 40000; },
+  };
+  for (size_t i = 0; i < breaks.size(); ++i) {
+    nlohmann::json broken = first;
+    breaks[i](broken);
+    EXPECT_FALSE(gvtest::schema_faults(broken, schema).empty()) << i << ": " << broken.dump();
+  }
 }
 
 TEST_F(GvdumpTest, BadArgumentsAndMissingFiles) {
