@@ -241,6 +241,115 @@ TEST_F(GvdumpTest, EveryLineOfTheJsonDumpHoldsToItsSchema) {
   }
 }
 
+// A repository with worlds in folders of their own, as docs/dump.md sets it up.
+class GitWorldsTest : public GvdumpTest {
+ protected:
+  void SetUp() override {
+    GvdumpTest::SetUp();
+    repo_ = dir_.path() / "repo";
+    for (const char* w : {"hollow", "fen"}) {
+      fs::create_directories(repo_ / "worlds" / w);
+      for (const char* f : {"QFHUPDAT.DAT", "QFHUSERS.DAT", "ZKT07-1.INF", "ZKT07-1A.INF"})
+        fs::copy(world_ / f, repo_ / "worlds" / w / f);
+    }
+    spill(repo_ / ".gitattributes", "QFHUPDAT.DAT diff=gvdump\nQFHUSERS.DAT diff=gvdump\n");
+    ASSERT_EQ(git({"init", "-q"}).code, 0);
+    ASSERT_EQ(git({"config", "diff.gvdump.textconv", gvtest::built_program("gvdump")}).code, 0);
+    ASSERT_EQ(git({"add", "-A"}).code, 0);
+    ASSERT_EQ(git({"commit", "-qm", "worlds"}).code, 0);
+  }
+  gvtest::Ran git(std::vector<std::string> args, const fs::path& in = {}) {
+    args.insert(args.begin(), {"-c", "user.name=t", "-c", "user.email=t@example.org"});
+    return gvtest::run({"git", args, in.empty() ? repo_ : in, "", {"HOME=" + dir_.path().string(), "GIT_CONFIG_NOSYSTEM=1"}});
+  }
+  // Item 1's price (block 87, position 50) in a world of the repository.
+  void set_price(const char* world, char price) {
+    std::fstream f(repo_ / "worlds" / world / "QFHUPDAT.DAT", std::ios::in | std::ios::out | std::ios::binary);
+    f.seekp(86 * 2048 + 49);
+    const char bytes[4] = {price, 0, 0, 0};
+    f.write(bytes, 4);
+  }
+  // The changed lines of a diff, per file: "worlds/fen/QFHUPDAT.DAT" -> "-...\n+...\n".
+  static std::map<std::string, std::string> changes(const std::string& diff) {
+    std::map<std::string, std::string> out;
+    std::stringstream ss(diff);
+    std::string line, file;
+    while (std::getline(ss, line)) {
+      if (line.rfind("diff --git a/", 0) == 0) file = line.substr(13, line.find(' ', 13) - 13);
+      else if (line.size() > 1 && (line[0] == '-' || line[0] == '+') && line.rfind("---", 0) != 0 && line.rfind("+++", 0) != 0)
+        out[file] += line + "\n";
+    }
+    return out;
+  }
+  fs::path repo_;
+};
+
+TEST_F(GitWorldsTest, DiffLogAndShowGiveTheChangedFieldsOfEachWorld) {
+  set_price("hollow", 77);
+  set_price("fen", 99);
+  const std::map<std::string, std::string> wanted = {
+      {"worlds/fen/QFHUPDAT.DAT", "-  PRICE = 15\n+  PRICE = 99\n"},
+      {"worlds/hollow/QFHUPDAT.DAT", "-  PRICE = 15\n+  PRICE = 77\n"}};
+  // From the top of the work tree and from a world's folder.
+  for (const fs::path& from : {repo_, repo_ / "worlds" / "fen"}) {
+    const gvtest::Ran d = git({"diff", "-U0"}, from);
+    EXPECT_EQ(d.code, 0) << d.err;
+    EXPECT_EQ(changes(d.out), wanted) << d.out << d.err;
+  }
+  ASSERT_EQ(git({"commit", "-qam", "prices"}).code, 0);
+  for (const std::vector<std::string>& args :
+       {std::vector<std::string>{"log", "-p", "-U0", "-1"}, {"show", "-U0"}, {"diff", "-U0", "HEAD~1", "HEAD"}}) {
+    const gvtest::Ran r = git(args, repo_ / "worlds");
+    EXPECT_EQ(r.code, 0) << r.err;
+    EXPECT_EQ(changes(r.out), wanted) << args[0] << "\n" << r.out << r.err;
+    EXPECT_EQ(r.err, "");
+  }
+}
+
+// Worlds whose layouts differ: the copies git hands the driver away from
+// their folders cannot be told apart. They get a summary of their blocks and
+// a warning, and the diff goes on; a driver per world (--layouts) gives each
+// its own.
+TEST_F(GitWorldsTest, AWorldWhoseLayoutsCannotBeFoundNeverBreaksTheDiff) {
+  {
+    std::fstream f(repo_ / "worlds" / "fen" / "ZKT07-1.INF", std::ios::in | std::ios::out | std::ios::binary);
+    f.seekp(3758 + 1);  // races, NUMBER: RUMBER
+    f.write("R", 1);
+  }
+  ASSERT_EQ(git({"commit", "-qam", "fen's layouts"}).code, 0);
+  set_price("hollow", 77);
+  set_price("fen", 99);
+  ASSERT_EQ(git({"commit", "-qam", "prices"}).code, 0);
+  const gvtest::Ran shown = git({"show", "-U0"});
+  EXPECT_EQ(shown.code, 0) << shown.err;
+  const auto lines = changes(shown.out);
+  ASSERT_EQ(lines.size(), 2u) << shown.out;
+  for (const auto& [file, changed] : lines) {
+    EXPECT_EQ(std::count(changed.begin(), changed.end(), '\n'), 2) << changed;
+    EXPECT_EQ(changed.rfind("-block 87: item 1 \"Rusted Sword\": ", 0), 0u) << changed;
+    EXPECT_NE(changed.find("\n+block 87: item 1 \"Rusted Sword\": "), std::string::npos) << changed;
+  }
+  EXPECT_NE(shown.err.find("gvdump: warning: no layouts for QFHUPDAT.DAT (ZKT07-1.INF is neither in the file's "
+                           "folder nor the current one, and the worlds of the work tree keep different ones "
+                           "(worlds/"),
+            std::string::npos)
+      << shown.err;
+  EXPECT_NE(shown.err.find("--layouts DIR"), std::string::npos) << shown.err;
+  // A driver per world.
+  spill(repo_ / ".gitattributes", "worlds/hollow/QFH*.DAT diff=hollow\nworlds/fen/QFH*.DAT diff=fen\n");
+  for (const char* w : {"hollow", "fen"})
+    ASSERT_EQ(git({"config", "diff." + std::string(w) + ".textconv",
+                   gvtest::built_program("gvdump") + " --layouts worlds/" + w})
+                  .code,
+              0);
+  const gvtest::Ran each = git({"show", "-U0"});
+  EXPECT_EQ(changes(each.out), (std::map<std::string, std::string>{
+                                   {"worlds/fen/QFHUPDAT.DAT", "-  PRICE = 15\n+  PRICE = 99\n"},
+                                   {"worlds/hollow/QFHUPDAT.DAT", "-  PRICE = 15\n+  PRICE = 77\n"}}))
+      << each.out << each.err;
+  EXPECT_EQ(each.err, "");
+}
+
 TEST_F(GvdumpTest, BadArgumentsAndMissingFiles) {
   EXPECT_EQ(run_built(world_, "gvdump", "", {"--colour"}).code, 64);
   const auto kind = run_built(world_, "gvdump", "", {"--kind", "dragons"});

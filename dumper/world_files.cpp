@@ -60,7 +60,7 @@ std::vector<fs::path> layout_folders_under(const fs::path& top, bool players) {
 std::string shared_layouts_under(const fs::path& top, bool players, std::string& why) {
   const std::vector<fs::path> found = layout_folders_under(top, players);
   if (found.empty()) {
-    why = "nor in any folder of the work tree";
+    why = "nor in any folder of the work tree";  // a world kept without its layouts
     return {};
   }
   const std::string first = bytes_of(found.front() / fields::kLayoutFile);
@@ -68,8 +68,8 @@ std::string shared_layouts_under(const fs::path& top, bool players, std::string&
   for (const fs::path& f : found)
     if (bytes_of(f / fields::kLayoutFile) != first ||
         (players && bytes_of(f / fields::kPlayerLayoutFile) != first_players)) {
-      why = "and the worlds of the work tree hold different layouts (" + found.front().string() + ", " +
-            f.string() + ")";
+      why = "and the worlds of the work tree keep different ones (" + found.front().lexically_relative(top).string() +
+            ", " + f.lexically_relative(top).string() + ")";
       return {};
     }
   return found.front().string();
@@ -110,8 +110,8 @@ WorldFiles locate_world(const std::string& where, const std::string& layouts_opt
     }
   const std::string wanted = players ? std::string(fields::kLayoutFile) + " and " + fields::kPlayerLayoutFile
                                      : std::string(fields::kLayoutFile);
-  w.why = wanted + " neither in " + (layouts_option.empty() ? "" : layouts_option + ", ") +
-          "the file's folder" + (prefix && *prefix ? ", " + std::string(prefix) : "") + " nor the current one";
+  w.why = wanted + " is neither in " + (layouts_option.empty() ? "" : layouts_option + ", ") + "the file's folder" +
+          (prefix && *prefix ? ", " + std::string(prefix) : "") + " nor the current one";
   if (prefix) {
     std::string why;
     w.layouts = shared_layouts_under(fs::current_path(ec), players, why);
