@@ -13,7 +13,6 @@ namespace dumper {
 
 namespace {
 
-constexpr int32_t kFirstPlayerBlock = 5;  // the player editor's first block
 
 bool wanted(const DumpOptions& o, int kind) {
   return o.kinds.empty() || std::find(o.kinds.begin(), o.kinds.end(), kind) != o.kinds.end();

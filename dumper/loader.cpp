@@ -20,7 +20,6 @@ namespace dumper {
 
 namespace {
 
-constexpr int32_t kFirstPlayerBlock = 5;
 constexpr size_t kTextFirst = fields::kTextStart - 1;  // offset of position 23
 constexpr size_t kTextRoom = updfile::kBlockSize - kTextFirst;
 
@@ -33,6 +32,7 @@ struct Given {
 };
 
 struct Context {
+  LoadFiles files;
   LoadPlan plan;
   std::optional<bool> players_there;             // asked once
   std::map<std::pair<bool, int32_t>, int> seen;  // (players, block) -> line
@@ -45,7 +45,7 @@ struct Context {
   void error(int line, std::string what) { plan.errors.push_back({line, std::move(what)}); }
 
   bool has_players() {
-    if (!players_there) players_there = terminal::file_exists(updfile::kPlayerFile);
+    if (!players_there) players_there = !files.players.empty() && terminal::file_exists(files.players);
     return *players_there;
   }
 };
@@ -206,8 +206,9 @@ bool same_bytes(const updfile::Block& b, const Given& g) {
 
 void plan_record(Context& c, const TextRecord& r) {
   const bool players = r.kind == sorter::list::Players;
-  const std::string file_name = players ? updfile::kPlayerFile : updfile::kUpdateFile;
-  if (players && !c.has_players()) return c.error(r.line, "the world has no " + file_name + " for players");
+  const std::string file_name = players ? c.files.players : c.files.update;
+  if (players && !c.has_players()) return c.error(r.line, "the world has no " + std::string(updfile::kPlayerFile) + " for players");
+  if (file_name.empty()) return c.error(r.line, "only players go into " + c.files.players);
   const int32_t count = updfile::block_count(file_name);
   if (r.block > count)
     return c.error(r.line, "block " + std::to_string(r.block) + " is outside " + file_name + "'s " +
@@ -286,9 +287,10 @@ void plan_record(Context& c, const TextRecord& r) {
 
 }  // namespace
 
-LoadPlan plan_load(const ParsedDump& dump) {
+LoadPlan plan_load(const ParsedDump& dump, const LoadFiles& files) {
   updfile::init_store(updfile::StoreAccess::ReadOnly);
   Context c;
+  c.files = files;
   c.plan.errors = dump.errors;
   for (const TextRecord& r : dump.records) plan_record(c, r);
   if (!c.plan.errors.empty()) {

@@ -28,9 +28,16 @@ struct LoadPlan {
   bool names_changed = false;      // a record's name or number: the name lists are stale
 };
 
+// Where the records go: the world's files in the current folder, or other
+// paths (gvmerge's OURS, a copy git hands a merge driver). "" has none.
+struct LoadFiles {
+  std::string update = updfile::kUpdateFile;
+  std::string players = updfile::kPlayerFile;
+};
+
 // Reads the world through the block store opened for reading only: a plan
-// opens no file for writing.
-LoadPlan plan_load(const ParsedDump& dump);
+// opens no file for writing. Changes and writes name the files as given.
+LoadPlan plan_load(const ParsedDump& dump, const LoadFiles& files = {});
 
 // Writes the plan's blocks through the block store (opened anew for reading
 // and writing), each file's as one

@@ -13,6 +13,7 @@ namespace dumper {
 
 constexpr const char* kJoinedText = "TEXT";  // the line of a texts record's pieces joined
 constexpr int kJoinedTextField = 0;          // its fields::descriptor number in a FieldLine
+constexpr int32_t kFirstPlayerBlock = 5;     // the player editor's first block
 
 // The record kind of a block: its type byte in the update file (1-10; 0 when
 // it starts no record of a known type), players (11) in the player file.
