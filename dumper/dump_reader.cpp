@@ -1,6 +1,13 @@
 #include "dumper/dump_reader.h"
 
 #include <charconv>
+#include <filesystem>
+#include <fstream>
+#include <iostream>
+#include <iterator>
+#include <sstream>
+
+#include "platform/program.h"
 
 #include "fields/names.h"
 #include "fields/text_form.h"
@@ -8,6 +15,8 @@
 namespace dumper {
 
 namespace {
+
+namespace fs = std::filesystem;
 
 std::string_view trimmed(std::string_view s) {
   while (!s.empty() && (s.front() == ' ' || s.front() == '\t')) s.remove_prefix(1);
@@ -125,6 +134,22 @@ ParsedDump read_dump(std::string_view text) {
     else d.records.push_back(std::move(r));
   }
   return d;
+}
+
+std::string read_text_file(const std::string& path) {
+  if (path == "-") {
+    std::string text((std::istreambuf_iterator<char>(std::cin)), std::istreambuf_iterator<char>());
+    return text;
+  }
+  std::error_code ec;
+  if (!fs::is_regular_file(path, ec))
+    platform::run_error(fs::exists(path, ec) ? platform::dos::kAccessDenied : platform::dos::kFileNotFound,
+                        path + ": cannot read the text");
+  std::ifstream f(path, std::ios::binary);
+  std::stringstream ss;
+  ss << f.rdbuf();
+  if (!f && !f.eof()) platform::run_error(platform::dos::kDiskRead, path + ": cannot read the text");
+  return ss.str();
 }
 
 }  // namespace dumper

@@ -35,4 +35,7 @@ struct ParsedDump {
 
 ParsedDump read_dump(std::string_view text);
 
+// A text's bytes: the file at path, or standard input for "-".
+std::string read_text_file(const std::string& path);
+
 }  // namespace dumper

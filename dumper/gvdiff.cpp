@@ -68,6 +68,7 @@ void compare_pair(Run& run, const dumper::RecordFields& ra, const dumper::Record
       if (!run.as_load) run.out.put(who + ": " + name + ": only in B's layout (" + f.value + ")");
     }
   if (ra.block != rb.block) {
+    run.out.different = true;
     if (run.as_load) lines.insert(lines.begin(), "  # in B at block " + std::to_string(rb.block));
     else run.out.put(who + ": moved from block " + std::to_string(ra.block) + " to block " + std::to_string(rb.block));
   }

@@ -28,22 +28,6 @@ namespace fs = std::filesystem;
 constexpr const char* kUsage = "gvload [--dry-run] [--format=text|json] [DIR] [TEXT]";
 constexpr int kExitRefused = 1;
 
-std::string read_text(const std::string& path) {
-  if (path == "-") {
-    std::string text((std::istreambuf_iterator<char>(std::cin)), std::istreambuf_iterator<char>());
-    return text;
-  }
-  std::error_code ec;
-  if (!fs::is_regular_file(path, ec))
-    platform::run_error(fs::exists(path, ec) ? platform::dos::kAccessDenied : platform::dos::kFileNotFound,
-                        path + ": cannot read the text");
-  std::ifstream f(path, std::ios::binary);
-  std::stringstream ss;
-  ss << f.rdbuf();
-  if (!f && !f.eof()) platform::run_error(platform::dos::kDiskRead, path + ": cannot read the text");
-  return ss.str();
-}
-
 std::string plural(size_t n, const char* one, const char* many) { return std::to_string(n) + " " + (n == 1 ? one : many); }
 
 void say(const std::string& line) { std::fwrite((line + "\n").data(), 1, line.size() + 1, stdout); }
@@ -101,7 +85,7 @@ int run(int argc, char** argv) {
     (fs::is_directory(positional[0], ec) ? dir : text_path) = positional[0];
   }
   const std::string text_name = text_path == "-" ? "stdin" : text_path;
-  const std::string text = read_text(text_path);
+  const std::string text = dumper::read_text_file(text_path);
   if (::chdir(dir.c_str()) != 0)
     platform::run_error(platform::dos::kPathNotFound, dir + ": cannot change to the folder");
 

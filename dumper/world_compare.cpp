@@ -83,11 +83,14 @@ bool same_layouts(const Side& a, const Side& b) {
   return a.layouts.fields == b.layouts.fields && a.layouts.player == b.layouts.player;
 }
 
+void use_layouts(const Side& side) {
+  if (g_in_force == &side) return;
+  fields::layouts() = side.layouts;
+  g_in_force = &side;
+}
+
 RecordFields record_at(const Side& side, const updfile::Block& block, int32_t n, bool players) {
-  if (g_in_force != &side) {
-    fields::layouts() = side.layouts;
-    g_in_force = &side;
-  }
+  use_layouts(side);
   const int kind = record_kind(block, players);
   RecordFields r;
   r.block = n;

@@ -54,6 +54,8 @@ struct BlockBatch {
 };
 void read_batch(const std::string& path, BlockBatch& batch);
 RecordFields record_at(const Side& side, const updfile::Block& block, int32_t n, bool players);
+// Puts the side's layouts in force (fields::layouts()), as record_at does.
+void use_layouts(const Side& side);
 bool same_layouts(const Side& a, const Side& b);
 
 // The field of a name and occurrence, as a value: absent when the record's
