@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "platform/dosfile.h"
+#include "platform/kept_date.h"
 #include "platform/program.h"
 #include "platform/video.h"
 #include "terminal/pipe.h"
@@ -542,5 +543,18 @@ INSTANTIATE_TEST_SUITE_P(Files, BadGameFileTest,
                                            BadFileCase{"read_only", platform::dos::kAccessDenied},
                                            BadFileCase{"one_page", platform::dos::kDiskRead}),
                          [](const auto& info) { return std::string(info.param.what); });
+
+}  // namespace
+
+namespace {
+
+// The files the passes rewrite in place, and the update and player files,
+// are the ones whose dates a killed run's intent files get back.
+TEST(GameFileKinds, EveryFileRewrittenInPlaceGetsItsDateBackAfterAKill) {
+  const auto& names = platform::kRewrittenInPlace;
+  std::vector<std::string> expected = {updfile::kUpdateFile, updfile::kPlayerFile};
+  for (const Kind& k : kKinds) expected.push_back(k.file);
+  EXPECT_EQ(std::vector<std::string>(std::begin(names), std::end(names)), expected);
+}
 
 }  // namespace

@@ -56,8 +56,8 @@ void append_field_start(std::string& out, int table, const FieldLine& f) {
     int width = -1;
     std::string text;
   };
-  static std::array<std::array<Kept, fields::kMaxPlayerFields + 1>, fields::kPlayerTable + 1> kept;
-  const bool slot = table >= 1 && table <= fields::kPlayerTable && f.descriptor >= 0 &&
+  static std::array<std::array<Kept, fields::kMaxPlayerFields + 1>, updfile::kPlayerKind + 1> kept;
+  const bool slot = table >= 1 && table <= updfile::kPlayerKind && f.descriptor >= 0 &&
                     f.descriptor <= fields::kMaxPlayerFields;
   Kept fresh;
   Kept& k = slot ? kept[static_cast<size_t>(table)][static_cast<size_t>(f.descriptor)] : fresh;
@@ -278,7 +278,7 @@ bool read_object(const json& j, int line_number, TextRecord& r, std::string& err
     }
   }
   if (const auto file = j.find("file"); file != j.end()) {
-    const char* wanted = r.kind == sorter::list::Players ? updfile::kPlayerFile : updfile::kUpdateFile;
+    const char* wanted = r.kind == updfile::kPlayerKind ? updfile::kPlayerFile : updfile::kUpdateFile;
     if (!file->is_string() || file->get<std::string>() != wanted) {
       error = "\"file\" of a " + std::string(fields::kind_word(r.kind)) + " is \"" + wanted + "\"";
       return false;
@@ -313,7 +313,7 @@ std::string parse_message(const json::parse_error& e) {
 
 }  // namespace
 
-void append_record_json(std::string& out, fields::BlockView block, int kind, int32_t n, std::string_view file,
+void append_record_json(std::string& out, updfile::BlockView block, int kind, int32_t n, std::string_view file,
                         const fields::NameIndex* names) {
   const Header h = record_header(block, kind);
   out += "{\"kind\":";
@@ -331,7 +331,7 @@ void append_record_json(std::string& out, fields::BlockView block, int kind, int
   for (const FieldLine& f : record_fields(block, kind)) {
     if (!first) out += ',';
     first = false;
-    append_field(out, layout_table(kind), f, names);
+    append_field(out, kind, f, names);  // the layout table of a kind is its number
   }
   out += "]}\n";
 }

@@ -20,7 +20,7 @@ namespace dumper {
 
 // The record's object on one line, with its newline, appended to out. With
 // names, a reference field tells what it refers to ("refers_to").
-void append_record_json(std::string& out, fields::BlockView block, int kind, int32_t n, std::string_view file,
+void append_record_json(std::string& out, updfile::BlockView block, int kind, int32_t n, std::string_view file,
                         const fields::NameIndex* names);
 
 // One line of JSON Lines as a record; false and the error when it is not one.

@@ -123,27 +123,15 @@ void compare_file(Run& run, const std::string& path_a, const std::string& path_b
     only_in(run, "B", dumper::record_at(run.b, only_b.blocks[j], only_b.numbers[j], players));
 }
 
-int run(int argc, char** argv) {
-  bool as_load = false;
-  std::string layouts;
-  std::vector<std::string> worlds;
-  for (int i = 1; i < argc; ++i) {
-    const std::string arg = argv[i];
-    if (arg == "--as-load") {
-      as_load = true;
-    } else if (arg == "--layouts" || arg.rfind("--layouts=", 0) == 0) {
-      if (arg == "--layouts") {
-        if (i + 1 >= argc) platform::usage_error("--layouts needs a value");
-        layouts = argv[++i];
-      } else {
-        layouts = arg.substr(10);
-      }
-    } else if (arg.size() > 1 && arg[0] == '-') {
-      platform::usage_error("unknown option '" + arg + "'");
-    } else {
-      worlds.push_back(arg);
-    }
-  }
+constexpr platform::Option kOptions[] = {
+    {.name = "as-load", .help = "print a gvload text that makes A's records B's"},
+    {.name = "layouts", .value = "DIR", .help = "the layouts of files A and B lie in DIR"},
+};
+
+int run(const platform::Arguments& args) {
+  const bool as_load = args.has("as-load");
+  const std::string layouts = args.value("layouts");
+  const std::vector<std::string>& worlds = args.operands;
   if (worlds.size() != 2) platform::usage_error("two worlds to compare: A B");
   std::error_code ec;
   const bool folders = fs::is_directory(worlds[0], ec);
@@ -175,7 +163,8 @@ int main(int argc, char** argv) {
       .name = "gvdiff",
       .summary = "compares two worlds record by record and field by field",
       .usage = kUsage,
-      .takes_arguments = true,
+      .options = kOptions,
+      .max_operands = 2,
       .about =
           "Compares world A with world B (two folders, or two update or player files\n"
           "with their layouts: --layouts DIR, else each file's folder or the current\n"

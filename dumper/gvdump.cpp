@@ -19,8 +19,15 @@ namespace {
 
 namespace fs = std::filesystem;
 
-constexpr const char* kUsage =
-    "gvdump [--format=text|json] [--kind KIND]... [--block N] [--layouts DIR] [DIR | FILE]";
+constexpr const char* kUsage = "gvdump [--format F] [--kind KIND]... [--block N] [--layouts D] [DIR|FILE]";
+
+constexpr platform::Option kOptions[] = {
+    {.name = "kind", .value = "KIND", .help = "records of that kind only (repeatable)", .choices = fields::kKindWords},
+    {.name = "block", .value = "N", .help = "the record at block N only"},
+    {.name = "format", .value = "FORMAT", .help = "text (the default) or json (JSON Lines)",
+     .choices = "text json"},
+    {.name = "layouts", .value = "D", .help = "the layouts of FILE's world lie in folder D"},
+};
 
 void change_folder(const fs::path& dir) {
   if (::chdir(dir.c_str()) != 0)
@@ -30,17 +37,17 @@ void change_folder(const fs::path& dir) {
 int32_t block_number(const std::string& text) {
   int32_t n = 0;
   for (char c : text) {
-    if (c < '0' || c > '9' || n > 100000000) platform::usage_error("--block takes a block number: " + text);
+    if (c < '0' || c > '9' || n > 100000000) platform::bad_value("block", text, "a block number from 1");
     n = n * 10 + (c - '0');
   }
-  if (text.empty() || n < 1) platform::usage_error("--block takes a block number from 1: " + text);
+  if (text.empty() || n < 1) platform::bad_value("block", text, "a block number from 1");
   return n;
 }
 
 dumper::DumpFormat format_named(const std::string& value) {
   if (value == "text") return dumper::DumpFormat::Text;
-  if (value == "json") return dumper::DumpFormat::Json;
-  platform::usage_error("--format is text or json: " + value);
+  if (value != "json") platform::bad_value("format", value, "text json");
+  return dumper::DumpFormat::Json;
 }
 
 // Standard output through a buffer; a text that does not reach its file is
@@ -75,45 +82,17 @@ int summary_instead(const std::string& file, bool players, const std::string& wh
   return 0;
 }
 
-int run(int argc, char** argv) {
+int run(const platform::Arguments& args) {
   dumper::DumpOptions options;
-  std::string where, layouts;
-  for (int i = 1; i < argc; ++i) {
-    std::string arg = argv[i];
-    std::string value;
-    bool has_value = false;
-    if (const size_t eq = arg.find('='); arg.rfind("--", 0) == 0 && eq != std::string::npos) {
-      value = arg.substr(eq + 1);
-      arg.resize(eq);
-      has_value = true;
-    }
-    if (arg == "--kind" || arg == "--block" || arg == "--format" || arg == "--layouts") {
-      if (!has_value) {
-        if (i + 1 >= argc) platform::usage_error(arg + " needs a value");
-        value = argv[++i];
-      }
-      if (arg == "--block") {
-        options.block = block_number(value);
-      } else if (arg == "--format") {
-        options.format = format_named(value);
-      } else if (arg == "--layouts") {
-        layouts = value;
-      } else {
-        const int kind = fields::kind_of_word(value);
-        if (!kind)
-          platform::usage_error("unknown kind " + value +
-                      " (races classes rooms shops items spells monsters messages texts actions players)");
-        options.kinds.push_back(kind);
-      }
-    } else if (has_value || (arg.size() > 1 && arg[0] == '-')) {
-      platform::usage_error("unknown option '" + std::string(argv[i]) + "'");
-    } else if (!where.empty()) {
-      platform::usage_error("one folder or file only");
-    } else {
-      where = arg;
-    }
+  if (args.has("block")) options.block = block_number(args.value("block"));
+  for (const std::string& word : args.values("kind")) {
+    const int kind = fields::kind_of_word(word);
+    if (!kind) platform::bad_value("kind", word, fields::kKindWords);
+    options.kinds.push_back(kind);
   }
-  if (where.empty()) where = ".";
+  if (args.has("format")) options.format = format_named(args.value("format"));
+  const std::string layouts = args.value("layouts");
+  const std::string where = args.operands.empty() ? "." : args.operands[0];
 
   const dumper::WorldFiles w = dumper::locate_world(where, layouts);
   std::error_code ec;
@@ -136,6 +115,10 @@ int run(int argc, char** argv) {
     }
   } else {
     const std::string file = players_only ? w.players : w.update;
+    if (!fs::exists(file, ec)) {  // no file to sum up either: the store says what is wrong
+      updfile::init_store(updfile::StoreAccess::ReadOnly);
+      updfile::block_count(file);
+    }
     if (w.layouts.empty()) return summary_instead(file, players_only, w.why);
     try {
       dumper::load_layouts_from(w.layouts, players_only);
@@ -175,7 +158,8 @@ int main(int argc, char** argv) {
       .name = "gvdump",
       .summary = "writes a world's records as text, one field to a line",
       .usage = kUsage,
-      .takes_arguments = true,
+      .options = kOptions,
+      .max_operands = 1,
       .about =
           "Writes every record of the update file in DIR (default: the current\n"
           "directory), then its players, on standard output: a line naming each record,\n"

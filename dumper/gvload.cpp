@@ -17,7 +17,6 @@
 #include "fields/layout.h"
 #include "platform/program.h"
 #include "platform/world_lock.h"
-#include "sorter/list_numbers.h"
 #include "terminal/text.h"
 #include "updfile/framing.h"
 
@@ -27,6 +26,12 @@ namespace fs = std::filesystem;
 
 constexpr const char* kUsage = "gvload [--dry-run] [--format=text|json] [DIR] [TEXT]";
 constexpr int kExitRefused = 1;
+
+constexpr platform::Option kOptions[] = {
+    {.name = "dry-run", .help = "print each change and write nothing"},
+    {.name = "format", .value = "FORMAT", .help = "text (the default) or json: gvdump's JSON Lines",
+     .choices = "text json"},
+};
 
 std::string plural(size_t n, const char* one, const char* many) { return std::to_string(n) + " " + (n == 1 ? one : many); }
 
@@ -54,28 +59,12 @@ void report(const dumper::LoadPlan& plan, bool dry_run) {
   if (plan.names_changed) say("Names or numbers changed: run gvsort to bring the name lists up to date.");
 }
 
-int run(int argc, char** argv) {
-  bool dry_run = false, json = false;
-  std::vector<std::string> positional;
-  for (int i = 1; i < argc; ++i) {
-    const std::string arg = argv[i];
-    if (arg == "--dry-run") {
-      dry_run = true;
-    } else if (arg == "--format" || arg.rfind("--format=", 0) == 0) {
-      std::string value = arg.size() > 8 ? arg.substr(9) : "";
-      if (arg == "--format") {
-        if (i + 1 >= argc) platform::usage_error("--format needs a value");
-        value = argv[++i];
-      }
-      if (value != "text" && value != "json") platform::usage_error("--format is text or json: " + value);
-      json = value == "json";
-    } else if (arg.size() > 1 && arg[0] == '-') {
-      platform::usage_error("unknown option '" + arg + "'");
-    } else {
-      positional.push_back(arg);
-    }
-  }
-  if (positional.size() > 2) platform::usage_error("a folder and a text at most");
+int run(const platform::Arguments& args) {
+  const bool dry_run = args.has("dry-run");
+  const std::string format = args.value("format", "text");
+  if (format != "text" && format != "json") platform::bad_value("format", format, "text json");
+  const bool json = format == "json";
+  const std::vector<std::string>& positional = args.operands;
   std::string dir = ".", text_path = "-";
   std::error_code ec;
   if (positional.size() == 2) {
@@ -94,7 +83,7 @@ int run(int argc, char** argv) {
   const dumper::ParsedDump dump = json ? dumper::read_json_dump(text) : dumper::read_dump(text);
   fields::load_field_layouts();
   for (const dumper::TextRecord& r : dump.records)
-    if (r.kind == sorter::list::Players && terminal::file_exists(updfile::kPlayerFile)) {
+    if (r.kind == updfile::kPlayerKind && terminal::file_exists(updfile::kPlayerFile)) {
       fields::load_player_layout();
       break;
     }
@@ -120,7 +109,8 @@ int main(int argc, char** argv) {
       .name = "gvload",
       .summary = "applies an edited gvdump text back to a world, all or nothing",
       .usage = kUsage,
-      .takes_arguments = true,
+      .options = kOptions,
+      .max_operands = 2,
       .about =
           "Reads a text in gvdump's format (TEXT, or standard input) and writes into the\n"
           "world in DIR (default: the current directory) every field whose value in the\n"
@@ -132,13 +122,15 @@ int main(int argc, char** argv) {
           "  QFHUPDAT.DAT, QFHUSERS.DAT    written in place, only the blocks that change\n"
           "  ZKT07-1.INF, ZKT07-1A.INF     the layouts (read only)\n"
           "  ZKT07-n.SRT                   for values given by name (read only)\n"
-          "  ZKT07.LCK                     the world's lock, held for the run (not with\n"
-          "                                --dry-run)\n"
+          "  the folder, QFHUPDAT.DAT      locked (flock) for the run: the world's lock\n"
+          "                                (not with --dry-run)\n"
           "  FILE.gvdate                   FILE's date and time while FILE is rewritten;\n"
           "                                one a killed run left is set back at start\n",
       .exit_status = "  0         the text is applied (or, with --dry-run, would be)\n"
                      "  1         the text has errors: nothing was written\n"
-                     "  73        another program writes the world (it is named on stderr)\n",
+                     "  73        another program writes the world (it is named on stderr)\n"
+                     "  77        the world's lock cannot be taken (why, and what to do, on\n"
+                     "            stderr): nothing was changed\n",
       .screen = false,
   };
   return platform::run_program(info, argc, argv, run);

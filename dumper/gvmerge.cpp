@@ -21,8 +21,7 @@ namespace {
 
 namespace fs = std::filesystem;
 
-constexpr const char* kUsage =
-    "gvmerge [--ours | --theirs] [--resolve TEXT] [--path PATH] [--layouts DIR] BASE OURS THEIRS";
+constexpr const char* kUsage = "gvmerge [--ours | --theirs] [--resolve TEXT] [--path P] BASE OURS THEIRS";
 constexpr int kExitConflicts = 1;
 constexpr size_t kBatch = 1024;
 
@@ -191,7 +190,7 @@ dumper::ParsedDump to_load(Merge& m, const Chosen& chosen) {
   dumper::ParsedDump d;
   std::map<std::pair<bool, int32_t>, dumper::TextRecord> records = m.changes;
   for (const dumper::TextRecord& r : chosen.dump.records) {
-    const std::pair<bool, int32_t> at{r.kind == sorter::list::Players, r.block};
+    const std::pair<bool, int32_t> at{r.kind == updfile::kPlayerKind, r.block};
     auto it = records.find(at);
     if (it == records.end()) {
       records[at] = r;
@@ -229,34 +228,22 @@ void say(const std::string& line) {
     platform::run_error(platform::dos::kDiskWrite, "standard output: cannot write");
 }
 
-Options read_options(int argc, char** argv, std::vector<std::string>& worlds) {
+constexpr platform::Option kOptions[] = {
+    {.name = "ours", .help = "OURS wins every conflict"},
+    {.name = "theirs", .help = "THEIRS wins every conflict of a field"},
+    {.name = "resolve", .value = "TEXT", .help = "a gvload text of the values chosen for conflicts"},
+    {.name = "path", .value = "PATH", .help = "the file's path in the repository (git's %P)"},
+    {.name = "layouts", .value = "DIR", .help = "the layouts of the files lie in DIR"},
+};
+
+Options read_options(const platform::Arguments& args) {
   Options o;
-  for (int i = 1; i < argc; ++i) {
-    std::string arg = argv[i], value;
-    bool has_value = false;
-    if (const size_t eq = arg.find('='); arg.rfind("--", 0) == 0 && eq != std::string::npos) {
-      value = arg.substr(eq + 1);
-      arg.resize(eq);
-      has_value = true;
-    }
-    if (arg == "--ours" || arg == "--theirs") {
-      if (has_value) platform::usage_error(arg + " takes no value");
-      const Winner w = arg == "--ours" ? Winner::Ours : Winner::Theirs;
-      if (o.winner != Winner::None && o.winner != w) platform::usage_error("--ours or --theirs, not both");
-      o.winner = w;
-    } else if (arg == "--resolve" || arg == "--path" || arg == "--layouts") {
-      if (!has_value) {
-        if (i + 1 >= argc) platform::usage_error(arg + " needs a value");
-        value = argv[++i];
-      }
-      (arg == "--resolve" ? o.resolve : arg == "--path" ? o.path : o.layouts) = value;
-    } else if (has_value || (arg.size() > 1 && arg[0] == '-')) {
-      platform::usage_error("unknown option '" + std::string(argv[i]) + "'");
-    } else {
-      worlds.push_back(arg);
-    }
-  }
-  if (worlds.size() != 3) platform::usage_error("three worlds: BASE OURS THEIRS");
+  if (args.has("ours") && args.has("theirs")) platform::usage_error("--ours or --theirs, not both");
+  o.winner = args.has("ours") ? Winner::Ours : args.has("theirs") ? Winner::Theirs : Winner::None;
+  o.resolve = args.value("resolve");
+  o.path = args.value("path");
+  o.layouts = args.value("layouts");
+  if (args.operands.size() != 3) platform::usage_error("three worlds: BASE OURS THEIRS");
   return o;
 }
 
@@ -285,9 +272,9 @@ std::vector<dumper::WorldFiles> locate(const Options& o, const std::vector<std::
   return files;
 }
 
-int run(int argc, char** argv) {
-  std::vector<std::string> worlds;
-  const Options o = read_options(argc, argv, worlds);
+int run(const platform::Arguments& args) {
+  const std::vector<std::string>& worlds = args.operands;
+  const Options o = read_options(args);
   std::error_code ec;
   const std::vector<dumper::WorldFiles> files = locate(o, worlds);
   // OURS is written: as a world, under its lock for the whole run.
@@ -299,7 +286,7 @@ int run(int argc, char** argv) {
   if (!o.resolve.empty()) {
     chosen.dump = dumper::read_dump(dumper::read_text_file(o.resolve));
     for (const dumper::TextRecord& r : chosen.dump.records)
-      chosen.by_block[{r.kind == sorter::list::Players, r.block}] = &r;
+      chosen.by_block[{r.kind == updfile::kPlayerKind, r.block}] = &r;
   }
   const std::string text_name = o.resolve;
   auto refuse = [&](const std::vector<dumper::LineError>& errors) {
@@ -369,7 +356,8 @@ int main(int argc, char** argv) {
       .name = "gvmerge",
       .summary = "merges two worlds' changes to a common base, record by record and field by field",
       .usage = kUsage,
-      .takes_arguments = true,
+      .options = kOptions,
+      .max_operands = 3,
       .about =
           "Applies the field changes that THEIRS made to BASE to OURS, in place (three\n"
           "world folders, or three update or player files: a git merge driver, with\n"
@@ -383,10 +371,14 @@ int main(int argc, char** argv) {
           "  QFHUPDAT.DAT, QFHUSERS.DAT    OURS's written in place, only the blocks that\n"
           "                                change; BASE's and THEIRS's read only\n"
           "  ZKT07-1.INF, ZKT07-1A.INF     the layouts (read only)\n"
-          "  ZKT07.LCK                     OURS's lock, held for the run (a folder)\n",
+          "  the folder, QFHUPDAT.DAT      OURS's, locked (flock) for the run when OURS\n"
+          "                                is a world folder: the world's lock\n"
+          "  FILE.gvdate                   FILE's date and time while FILE is rewritten\n",
       .exit_status = "  0         merged (or nothing to merge)\n"
                      "  1         conflicts, or errors in the text: nothing was written\n"
-                     "  73        another program writes OURS (it is named on stderr)\n",
+                     "  73        another program writes OURS (it is named on stderr)\n"
+                     "  77        OURS's lock cannot be taken (why, and what to do, on\n"
+                     "            stderr): nothing was changed\n",
       .screen = false,
   };
   return platform::run_program(info, argc, argv, run);

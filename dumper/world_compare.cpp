@@ -52,7 +52,7 @@ std::vector<RecordAt> scan_records(const std::string& path, bool players) {
   if (path.empty()) return out;
   const updfile::ScanInOrder scan;
   const int32_t count = updfile::block_count(path);
-  for (int32_t n = players ? kFirstPlayerBlock : 1; n <= count; ++n) {
+  for (int32_t n = players ? updfile::kFirstPlayerBlock : 1; n <= count; ++n) {
     const updfile::Block& b = updfile::read_block(path, n);
     const int kind = record_kind(b, players);
     if (!kind) continue;

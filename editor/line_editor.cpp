@@ -31,9 +31,9 @@ void write_line(const std::string& line, int first, int view) {
 
 }  // namespace
 
-bool is_texts_record(fields::BlockView block) { return fields::is_texts_record(block, editor_state().record_type); }
+bool is_texts_record(updfile::BlockView block) { return fields::is_texts_record(block, editor_state().record_type); }
 
-bool insert_space(fields::BlockSpan block, const fields::Descriptor& d, int k) {
+bool insert_space(updfile::BlockSpan block, const fields::Descriptor& d, int k) {
   if (!fields::field_in_block(d) || k < 1) return false;
   const int q = d.position;
   int z = 0;  // the end of the text: the first zero from the field on
@@ -58,8 +58,8 @@ bool insert_space(fields::BlockSpan block, const fields::Descriptor& d, int k) {
   return true;
 }
 
-void line_editor(fields::BlockSpan block, const fields::Descriptor& d) {
-  if (!fields::field_usable(d) || d.width <= 4) return;
+void line_editor(updfile::BlockSpan block, const fields::Descriptor& d) {
+  if (!fields::field_usable(d) || !fields::is_text_width(d.width)) return;
   const int w = d.width;
   const int view = std::min(w + 1, kMaxView);
   std::string line = edit_form(block, d);

@@ -37,7 +37,7 @@ constexpr int kAnyType = -1;
 // What tells the three variants apart.
 struct Variant {
   const char* file;
-  int table;             // layout table; fields::kPlayerTable for players
+  int table;             // layout table: the record type, updfile::kPlayerKind for players
   int32_t first_block;   // b0
   int32_t shown_before;  // p before the first load
   int accept_type;       // the type byte a record start must hold, or kAnyType
@@ -160,7 +160,7 @@ void move(Screen& e) {
 std::string value_column(const Screen& e, const fields::Descriptor& d) {
   constexpr uint8_t kWidth = kValueColumn;
   const std::string value = display_form(e.work, d);
-  const bool number = d.width == 1 || d.width == 2 || d.width == 4;
+  const bool number = fields::is_number_width(d.width);
   if (!editor_state().show_names || !number || !fields::field_usable(d)) return terminal::pad_to_width(value, kWidth);
   const int list = fields::referred_list(d, updfile::record_type(e.work), e.v.edit_type);
   if (!list || value.size() + 2 >= kWidth) return terminal::pad_to_width(value, kWidth);
@@ -302,7 +302,7 @@ void edit_selected(Screen& e, EditMode mode) {
 void line_edit_selected(Screen& e) {
   if (e.selected > fields(e)) return;
   const fields::Descriptor d = field(e, e.selected);
-  if (d.width <= 4) return;
+  if (!fields::is_text_width(d.width)) return;
   line_editor(e.work, d);
   e.redraw = true;
 }
@@ -375,7 +375,7 @@ void run(const Variant& v) {
   e.v = v;
   e.asked = v.first_block;
   e.loaded = v.shown_before;
-  editor_state().character_base = v.texts ? 32 : 0;
+  editor_state().character_base = fields::character_base(v.edit_type);
   editor_state().record_type = v.edit_type;
   e.count = updfile::block_count(v.file);
 
@@ -444,14 +444,14 @@ void edit_texts() {
 
 void edit_players() {
   run({.file = updfile::kPlayerFile,
-       .table = fields::kPlayerTable,
-       .first_block = 5,
+       .table = updfile::kPlayerKind,
+       .first_block = updfile::kFirstPlayerBlock,
        .shown_before = 2,
        .accept_type = kAnyType,
        .title_field = 2,
        .number_width = 4,
        .list = sorter::list::Players,
-       .edit_type = fields::kPlayerTable,
+       .edit_type = updfile::kPlayerKind,
        .f4 = true,
        .f10 = false,
        .texts = false,

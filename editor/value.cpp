@@ -50,13 +50,13 @@ uint8_t upper_letter(uint8_t c) { return c >= 'a' && c <= 'z' ? static_cast<uint
 
 void wait_any_key() { read_editor_key(); }
 
-std::string display_form(fields::BlockView block, const fields::Descriptor& d) {
+std::string display_form(updfile::BlockView block, const fields::Descriptor& d) {
   return fields::display_form(block, d, g_state.character_base);
 }
 
-std::string edit_form(fields::BlockView block, const fields::Descriptor& d) { return fields::edit_form(block, d, g_state.character_base); }
+std::string edit_form(updfile::BlockView block, const fields::Descriptor& d) { return fields::edit_form(block, d, g_state.character_base); }
 
-int32_t field_number(fields::BlockView block, const fields::Descriptor& d) { return fields::field_number(block, d, g_state.character_base); }
+int32_t field_number(updfile::BlockView block, const fields::Descriptor& d) { return fields::field_number(block, d, g_state.character_base); }
 
 std::string value_entry(int width, int prompt_kind) {
   static const char* const kPrompts[] = {
@@ -99,7 +99,7 @@ std::string value_entry(int width, int prompt_kind) {
   return line;
 }
 
-void field_edit(int record_type, fields::BlockSpan block, const fields::Descriptor& d, EditMode mode) {
+void field_edit(int record_type, updfile::BlockSpan block, const fields::Descriptor& d, EditMode mode) {
   g_state.cancelled = false;
   // A field of an unknown width, or one that does not lie in the block, is
   // never changed.

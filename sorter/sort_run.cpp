@@ -210,12 +210,12 @@ void scan_player_file(RunResult& result) {
   const int32_t blocks = updfile::block_count(file);
   WorkTable table(1);
   const updfile::ScanInOrder in_order;
-  for (int64_t next = kFirstPlayerBlock; next <= blocks; ++next) {
+  for (int64_t next = updfile::kFirstPlayerBlock; next <= blocks; ++next) {
     const int32_t n = static_cast<int32_t>(next);
     const updfile::Block& b = updfile::read_block(file, n);
     if (updfile::is_record_start(b)) keep_record(table, b, n, 0, kPlayerPosition, result);
   }
-  write_table(kPlayerList, table, 1, false, result);
+  write_table(list::Players, table, 1, false, result);
 }
 
 void make_label_lists(RunResult& result) {

@@ -19,8 +19,6 @@
 namespace sorter {
 
 constexpr uint8_t kSortNameWidth = 10;
-constexpr int kPlayerList = 11;
-constexpr int32_t kFirstPlayerBlock = 5;
 constexpr int32_t kLastListedBlock = 0xFFFF;  // a list holds 16-bit block numbers
 
 using SortKey = std::array<uint8_t, kSortNameWidth>;
