@@ -174,7 +174,7 @@ int main(int argc, char** argv) {
           "instead a gvload text that, applied to A, makes every record that both hold\n"
           "B's. Reads only; adds and removes no record.\n",
       .files =
-          "  QFHUPDAT.DAT, QFHUSERS.DAT    the records and the players of A and B (read only)\n"
+          "  QFHUPDAT.DAT, QFHUSERS.DAT    the records and players of A and B (read only)\n"
           "  ZKT07-1.INF, ZKT07-1A.INF     the layouts of each (read only)\n",
       .exit_status = "  0         the worlds hold the same records and fields\n"
                      "  1         they differ\n",

@@ -354,7 +354,7 @@ int run(const platform::Arguments& args) {
 int main(int argc, char** argv) {
   const platform::ProgramInfo info{
       .name = "gvmerge",
-      .summary = "merges two worlds' changes to a common base, record by record and field by field",
+      .summary = "merges two worlds' changes, record by record and field by field",
       .usage = kUsage,
       .options = kOptions,
       .max_operands = 3,
