@@ -7,6 +7,7 @@
 
 #include "dumper/dump_writer.h"
 #include "dumper/world_files.h"
+#include "dumper/world_schema.h"
 #include "fields/names.h"
 #include "fields/layout.h"
 #include "platform/program.h"
@@ -26,6 +27,7 @@ constexpr platform::Option kOptions[] = {
     {.name = "block", .value = "N", .help = "the record at block N only"},
     {.name = "format", .value = "FORMAT", .help = "text (the default) or json (JSON Lines)",
      .choices = "text json"},
+    {.name = "schema", .help = "print the formats of the world's files as JSON instead"},
     {.name = "layouts", .value = "D", .help = "the layouts of FILE's world lie in folder D"},
 };
 
@@ -97,6 +99,15 @@ int run(const platform::Arguments& args) {
   const dumper::WorldFiles w = dumper::locate_world(where, layouts);
   std::error_code ec;
   const bool folder = fs::is_directory(where, ec);
+  if (args.has("schema")) {
+    if (w.layouts.empty()) platform::run_error(platform::dos::kFileNotFound, "no layouts: " + w.why + " (--layouts DIR)");
+    const bool players = fs::exists(fs::path(w.layouts) / fields::kPlayerLayoutFile, ec);
+    dumper::load_layouts_from(w.layouts, players);
+    Output out;
+    out.take(dumper::world_schema(players));
+    out.end();
+    return 0;
+  }
   // Reading never waits for a writer; what it writes meanwhile may show here.
   if (const auto writer = platform::world_writer(w.world))
     platform::note("warning: " + *writer + " writes this world now; what it changes meanwhile may or may not show");
@@ -170,7 +181,8 @@ int main(int argc, char** argv) {
           "--layouts DIR, its folder, the folder git runs from or the current one, or\n"
           "the worlds of the work tree that share them (a git textconv driver); where\n"
           "none are found, a warning and a line per block. --kind KIND (repeatable)\n"
-          "and --block N choose records. Reads only.\n",
+          "and --block N choose records. --schema prints the formats of the world's\n"
+          "files as JSON instead, its fields from its own layouts. Reads only.\n",
       .files =
           "  QFHUPDAT.DAT, QFHUSERS.DAT    the records and the players (read only)\n"
           "  ZKT07-1.INF, ZKT07-1A.INF     the layouts (read only)\n",

@@ -350,6 +350,147 @@ TEST_F(GitWorldsTest, AWorldWhoseLayoutsCannotBeFoundNeverBreaksTheDiff) {
   EXPECT_EQ(each.err, "");
 }
 
+// A reader of the world's files that knows nothing but what gvdump --schema
+// says of them: the framing, each kind's fields and forms. What it reads of
+// every field of every record must be what the JSON dump holds.
+namespace schema_reader {
+
+using nlohmann::json;
+
+int64_t number_at(const std::string& bytes, size_t at, int width, bool is_signed) {
+  uint64_t v = 0;
+  for (int i = width - 1; i >= 0; --i) v = v << 8 | static_cast<uint8_t>(bytes[at + static_cast<size_t>(i)]);
+  if (is_signed && width < 8 && (v >> (width * 8 - 1)) & 1) return static_cast<int64_t>(v) - (int64_t{1} << (width * 8));
+  return static_cast<int64_t>(v);
+}
+
+// The dump's text form back into bytes: \xHH, \\, \", the middle dot for
+// a line break, and every other character, each plus the character base.
+std::string stored(const std::string& text, int base) {
+  std::string out;
+  auto plus = [base](int c) { return static_cast<char>((c + base) & 0xFF); };
+  for (size_t i = 0; i < text.size(); ++i) {
+    if (text[i] == '\\' && text[i + 1] == 'x') {
+      out += static_cast<char>(std::stoi(text.substr(i + 2, 2), nullptr, 16));
+      i += 3;
+    } else if (text[i] == '\\') {
+      out += plus(text[++i]);
+    } else if (text.compare(i, 2, "\xC2\xB7") == 0) {
+      out += plus(10);
+      ++i;
+    } else {
+      out += plus(static_cast<uint8_t>(text[i]));
+    }
+  }
+  return out;
+}
+
+// A text field's bytes as the dump gives them: the text, then what "rest" says.
+std::string field_bytes(const json& f, int base, size_t width) {
+  std::string b = stored(f["value"].get<std::string>(), base);
+  const std::string rest = f["rest"].is_null() ? "" : f["rest"].get<std::string>();
+  if (rest == "padded") {
+    b += '\0';
+    b.resize(width - 1, ' ');
+  } else if (!rest.empty()) {
+    b += '\0';
+    std::stringstream runs(rest.substr(5));
+    for (std::string run; runs >> run;) {
+      const size_t x = run.find('x');
+      b.append(x == std::string::npos ? 1 : std::stoul(run.substr(x + 1)), static_cast<char>(std::stoi(run.substr(0, 2), nullptr, 16)));
+    }
+  }
+  b.resize(width, '\0');
+  return b;
+}
+
+// Every record start of a file, compared field by field with the dump's lines.
+void read_file(const std::string& bytes, const json& file, const std::vector<json>& kinds,
+               std::vector<json>::const_iterator& dumped, std::vector<json>::const_iterator end, size_t& fields_read) {
+  const size_t size = file["block_size"];
+  const json& start = file["record_start"];
+  for (size_t n = file["first_block"]; n * size <= bytes.size(); ++n) {
+    const size_t at = (n - 1) * size;
+    if (static_cast<uint8_t>(bytes[at + start["offset"].get<size_t>()]) != start["value"]) continue;
+    const json* kind = nullptr;
+    for (const json& k : kinds)
+      if (!k.contains("type") || static_cast<uint8_t>(bytes[at + file["record_type"]["offset"].get<size_t>()]) == k["type"])
+        kind = &k;
+    if (!kind) continue;
+    ASSERT_NE(dumped, end) << "block " << n;
+    const json& r = *dumped++;
+    SCOPED_TRACE(r.dump().substr(0, 120));
+    const std::string block = bytes.substr(at, size);
+    const int base = (*kind)["character_base"];
+    EXPECT_EQ(r["kind"], (*kind)["kind"]);
+    EXPECT_EQ(r["block"], n);
+    EXPECT_EQ(r["number"], number_at(block, (*kind)["number"]["offset"], 2, true));
+    if ((*kind)["name"].contains("offset") && base == 0) {
+      std::string name = block.substr((*kind)["name"]["offset"].get<size_t>());
+      name = name.substr(0, std::min(name.find('\0'), (*kind)["name"]["at_most"].get<size_t>()));
+      EXPECT_EQ(stored(r["name"], 0), name);
+    }
+    const json& fields = (*kind)["fields"];
+    const size_t plain = kind->contains("text") ? (*kind)["text"]["from_field"].get<size_t>() - 1 : fields.size();
+    ASSERT_EQ(r["fields"].size(), plain + (kind->contains("text") ? 1 : 0));
+    for (size_t i = 0; i < plain; ++i) {
+      const json& d = fields[i];
+      const json& f = r["fields"][i];
+      EXPECT_EQ(f["name"], d["name"]);
+      const std::string form = d["form"];
+      const size_t offset = d["offset"], width = d["width"];
+      if (form == "unusable") {
+        EXPECT_TRUE(f["value"].is_null());
+      } else if (form == "text") {
+        EXPECT_EQ(field_bytes(f, base, width), block.substr(offset, width)) << d["name"];
+      } else {
+        EXPECT_EQ(f["value"], number_at(block, offset, static_cast<int>(width), form == "signed")) << d["name"];
+        EXPECT_EQ(f.contains("refers_to") ? f["refers_to"]["kind"] : json(nullptr), d["refers_to"]) << d["name"];
+      }
+      ++fields_read;
+    }
+    if (kind->contains("text")) {
+      const json& f = r["fields"][plain];
+      EXPECT_EQ(f["name"], (*kind)["text"]["name"]);
+      const size_t from = (*kind)["text"]["offset"];
+      const size_t zero = std::min(block.find('\0', from), size);
+      EXPECT_EQ(stored(f["value"], base), block.substr(from, zero - from));
+      const char tail = zero + 1 < size ? block[zero + 1] : 0;
+      EXPECT_EQ(f["rest"], tail ? json("tail " + std::string(1, "0123456789ABCDEF"[(tail >> 4) & 15]) +
+                                     "0123456789ABCDEF"[tail & 15])
+                                : json(nullptr));
+      ++fields_read;
+    }
+  }
+}
+
+}  // namespace schema_reader
+
+TEST_F(GvdumpTest, AReaderDrivenOnlyByTheSchemaReadsEveryFieldAsTheDumpHoldsIt) {
+  const auto schema = run_built(dir_.path(), "gvdump", "", {"--schema", world_.string()});
+  ASSERT_EQ(schema.code, 0) << schema.err;
+  const nlohmann::json s = nlohmann::json::parse(schema.out);
+  const std::vector<std::string> faults = gvtest::schema_faults(s, schema_file("gvdump-schema.schema.json"));
+  EXPECT_TRUE(faults.empty()) << faults.front();
+  const auto json = run_built(world_, "gvdump", "", {"--format=json"});
+  std::vector<nlohmann::json> records;
+  for (const std::string& line : gvtest::lines(json.out)) records.push_back(nlohmann::json::parse(line));
+  auto next = records.cbegin();
+  size_t fields = 0;
+  schema_reader::read_file(slurp(world_ / "QFHUPDAT.DAT"), s["update_file"], s["update_file"]["kinds"], next,
+                           records.cend(), fields);
+  schema_reader::read_file(slurp(world_ / "QFHUSERS.DAT"), s["player_file"], {s["player_file"]["kind"]}, next,
+                           records.cend(), fields);
+  EXPECT_EQ(next, records.cend());
+  EXPECT_GT(fields, 3000u);
+  // The game files and name lists it describes are the world's: every
+  // game file's size is whole pages, every list whole records.
+  for (const auto& g : s["game_files"])
+    EXPECT_EQ(fs::file_size(world_ / g["name"].get<std::string>()) % g["page_size"].get<size_t>(), 0u) << g["name"];
+  EXPECT_EQ(fs::file_size(world_ / "ZKT07-5.SRT") % s["name_lists"]["record_size"].get<size_t>(), 0u);
+  EXPECT_EQ(fs::file_size(world_ / "ZKT07S5.IDX"), s["name_lists"]["index"]["size"].get<size_t>());
+}
+
 TEST_F(GvdumpTest, BadArgumentsAndMissingFiles) {
   EXPECT_EQ(run_built(world_, "gvdump", "", {"--colour"}).code, 64);
   const auto kind = run_built(world_, "gvdump", "", {"--kind", "dragons"});
