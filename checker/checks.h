@@ -17,7 +17,6 @@
 
 namespace checker {
 
-
 struct RecordStart {
   int32_t block = 0;
   uint8_t type = 0;             // byte 10; for players whatever it holds
@@ -66,7 +65,7 @@ BlockFile check_update_framing(Report& r, const BlockVisitor& visit = {});
 // the type index that gvconv would use (the file's, or the one it would
 // build), or nothing when gvconv could not start on it.
 std::optional<updfile::TypeIndexEntries> check_type_index(const BlockFile& update, const updfile::TypeIndexScan& scan,
-                                                         Report& r);
+                                                          Report& r);
 // Framing of the player file, when there is one.
 BlockFile check_player_framing(Report& r);
 

@@ -6,6 +6,7 @@
 
 #include "checker/checks.h"
 #include "fields/field_forms.h"
+#include "platform/words.h"
 #include "fields/layout.h"
 #include "fields/lookup_rules.h"
 #include "sorter/labels.h"
@@ -31,7 +32,7 @@ bool check_layout_file(const char* file, size_t size, const char* needed_by, voi
   const int64_t bytes = file_bytes(file);
   if (bytes < static_cast<int64_t>(size)) {
     r.findings.push_back(file_finding(Check::Layouts, file,
-                                      std::to_string(bytes) + " bytes, shorter than the " + std::to_string(size) +
+                                      platform::plural(bytes, "byte", "bytes") + ", shorter than the " + std::to_string(size) +
                                           " of its layout: " + needed_by + " end with runtime error 100"));
     return false;
   }
@@ -274,7 +275,8 @@ void check_references(const BlockFile& update, const BlockFile& players, const L
   if (loaded.player && players.present) {
     FieldsByType player{updfile::kPlayerKind, updfile::kPlayerKind, {}};
     for_each_block(players.file, updfile::kFirstPlayerBlock, [&](int32_t n, const updfile::Block& b) {
-      if (updfile::is_record_start(b)) check_record(players, b, n, updfile::kPlayerKind, player, can, Check::Players, r);
+      if (updfile::is_record_start(b))
+        check_record(players, b, n, updfile::kPlayerKind, player, can, Check::Players, r);
     });
   }
 }

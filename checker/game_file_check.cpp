@@ -6,6 +6,7 @@
 #include "checker/checks.h"
 #include "converter/game_file.h"
 #include "platform/le.h"
+#include "platform/words.h"
 #include "updfile/type_index.h"
 
 namespace checker {
@@ -22,7 +23,7 @@ bool check_present_and_whole(const converter::Kind& k, Report& r) {
   const int64_t bytes = file_bytes(k.file);
   if (bytes < 2 * static_cast<int64_t>(k.page_bytes)) {
     r.findings.push_back(file_finding(Check::GameFiles, k.file,
-                                      std::to_string(bytes) + " bytes, no page 1 in pages of " +
+                                      platform::plural(bytes, "byte", "bytes") + ", no page 1 in pages of " +
                                           std::to_string(k.page_bytes) + ": gvconv ends with runtime error 100"));
     return false;
   }

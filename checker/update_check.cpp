@@ -7,6 +7,7 @@
 #include "fields/field_forms.h"
 #include "fields/layout.h"
 #include "platform/le.h"
+#include "platform/words.h"
 #include "sorter/sort_run.h"
 #include "updfile/block_store.h"
 #include "updfile/type_index.h"
@@ -61,7 +62,7 @@ void check_part_block(const BlockFile& f, Check check, Report& r) {
   const int64_t rest = f.bytes % updfile::kBlockSize;
   if (rest != 0)
     r.findings.push_back(file_finding(check, f.file,
-                                      "ends in a part block of " + std::to_string(rest) + " bytes after block " +
+                                      "ends in a part block of " + platform::plural(rest, "byte", "bytes") + " after block " +
                                           std::to_string(f.blocks) + ", which no program reads"));
 }
 
@@ -172,8 +173,8 @@ BlockFile check_update_framing(Report& r, const BlockVisitor& visit) {
   check_part_block(f, Check::Framing, r);
   if (f.blocks < updfile::kFirstRecordBlock)
     r.findings.push_back(file_finding(Check::Framing, f.file,
-                                      "holds " + std::to_string(f.blocks) +
-                                          " blocks: the records begin at block 3 (gvsort ends with runtime error 100)"));
+                                      "holds " + platform::plural(f.blocks, "block", "blocks") +
+                                          ": the records begin at block 3 (gvsort ends with runtime error 100)"));
   for (const RecordStart& s : f.starts) {
     if (s.block < updfile::kFirstRecordBlock) {
       r.findings.push_back(record_finding(Check::Framing, f.file, s.block, s.type, "",
@@ -196,7 +197,7 @@ BlockFile check_update_framing(Report& r, const BlockVisitor& visit) {
 }
 
 std::optional<updfile::TypeIndexEntries> check_type_index(const BlockFile& update, const updfile::TypeIndexScan& scan,
-                                                         Report& r) {
+                                                          Report& r) {
   const std::string file = updfile::kTypeIndexFile;
   std::optional<updfile::TypeIndexEntries> now;  // what a build would give now
   if (update.present && update.blocks >= updfile::kFirstTypeIndexBlock) now = updfile::type_index_scanned(scan);
@@ -207,8 +208,8 @@ std::optional<updfile::TypeIndexEntries> check_type_index(const BlockFile& updat
           file_finding(Check::TypeIndex, file, "missing: gvedit and gvconv build it from QFHUPDAT.DAT", Severity::Note));
     } else if (update.present) {
       r.findings.push_back(file_finding(Check::TypeIndex, file,
-                                        "missing, and QFHUPDAT.DAT holds " + std::to_string(update.blocks) +
-                                            " blocks, too few to build it from (block 11 on): gvedit and gvconv "
+                                        "missing, and QFHUPDAT.DAT holds " + platform::plural(update.blocks, "block", "blocks") +
+                                            ", too few to build it from (block 11 on): gvedit and gvconv "
                                             "end with runtime error 100"));
     }
     return now;
@@ -216,7 +217,7 @@ std::optional<updfile::TypeIndexEntries> check_type_index(const BlockFile& updat
   const int64_t bytes = file_bytes(file);
   if (bytes < static_cast<int64_t>(updfile::kTypeIndexFileSize)) {
     r.findings.push_back(file_finding(Check::TypeIndex, file,
-                                      std::to_string(bytes) + " bytes, shorter than the 20 of a type index: gvedit "
+                                      platform::plural(bytes, "byte", "bytes") + ", shorter than the 20 of a type index: gvedit "
                                                               "and gvconv end with runtime error 100 (delete it, "
                                                               "gvedit builds it anew)"));
     return std::nullopt;

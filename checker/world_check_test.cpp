@@ -272,19 +272,27 @@ INSTANTIATE_TEST_SUITE_P(
         LayoutCase{"empty_fields", [](gvtest::LayoutFiles& l) { l.set_count(type::Shops, l.fields[65357 + 4] + 3); },
                    "ZKT07-1.INF: shop table: fields 56 to 58 are empty: no name, position or width"},
         LayoutCase{"width_3",
-                   [](gvtest::LayoutFiles& l) { l.set_descriptor(type::Items, 6, {"LEVEL", 55, 3}); },
+                   [](gvtest::LayoutFiles& l) {
+                     l.set_descriptor(type::Items, 6, {"LEVEL", 55, 3});
+                   },
                    "ZKT07-1.INF: item table: LEVEL: field 6 at position 55, width 3: the editor lists a field of "
                    "this width empty and cannot change it"},
         LayoutCase{"outside_the_block",
-                   [](gvtest::LayoutFiles& l) { l.set_descriptor(type::Races, 3, {"STRENGTH", 2047, 4}); },
+                   [](gvtest::LayoutFiles& l) {
+                     l.set_descriptor(type::Races, 3, {"STRENGTH", 2047, 4});
+                   },
                    "ZKT07-1.INF: race table: STRENGTH: field 3 at position 2047, width 4: reaches outside the "
                    "block's 2048 bytes"},
         LayoutCase{"texts_piece_width",
-                   [](gvtest::LayoutFiles& l) { l.set_descriptor(type::Texts, 5, {"TEXT 3", 123, 30}); },
+                   [](gvtest::LayoutFiles& l) {
+                     l.set_descriptor(type::Texts, 5, {"TEXT 3", 123, 30});
+                   },
                    "ZKT07-1.INF: text table: TEXT 3: field 5 at position 123, width 30: the text layout rule sets "
                    "its width to 50"},
         LayoutCase{"player_field",
-                   [](gvtest::LayoutFiles& l) { l.set_descriptor(updfile::kPlayerKind, 3, {"GOLD", 0, 4}); },
+                   [](gvtest::LayoutFiles& l) {
+                     l.set_descriptor(updfile::kPlayerKind, 3, {"GOLD", 0, 4});
+                   },
                    "ZKT07-1A.INF: player layout: GOLD: field 3 at position 0, width 4: reaches outside the block's "
                    "2048 bytes"}),
     [](const auto& info) { return std::string(info.param.name); });
@@ -388,6 +396,35 @@ TEST_F(SmallUpdateFile, APartBlockAndTooFewBlocks) {
   EXPECT_EQ(lines_of(r, Check::TypeIndex),
             std::vector<std::string>{"ZKT07.IDX: missing, and QFHUPDAT.DAT holds 2 blocks, too few to build it from "
                                      "(block 11 on): gvedit and gvconv end with runtime error 100"});
+}
+
+TEST_F(SmallUpdateFile, OneBlockAndOneByteAreSaidInTheSingular) {
+  gvtest::UpdateFileBuilder u;
+  u.add_blanks(1);
+  u.write(kUpdateFile, std::string(1, '\x80'));
+  const Report r = checker::check_world();
+  EXPECT_EQ(lines_of(r, Check::Framing),
+            (std::vector<std::string>{
+                "QFHUPDAT.DAT: ends in a part block of 1 byte after block 1, which no program reads",
+                "QFHUPDAT.DAT: holds 1 block: the records begin at block 3 (gvsort ends with runtime error 100)"}));
+}
+
+// The counts of the summary line: one problem of a check in the singular.
+TEST(SummaryLine, CountsEachCheckInTheSingularForOne) {
+  Report one, two;
+  checker::Finding f;
+  for (int c = 0; c < checker::kCheckCount; ++c) {
+    f.check = static_cast<Check>(c);
+    for (Report* r : {&one, &two, &two}) r->findings.push_back(f);
+  }
+  f.severity = checker::Severity::Note;
+  one.findings.push_back(f);
+  EXPECT_EQ(checker::summary_line(one),
+            "gvcheck: 7 problems (1 framing, 1 type index, 1 name list, 1 reference, 1 layout, 1 game file, "
+            "1 player), 1 note");
+  EXPECT_EQ(checker::summary_line(two),
+            "gvcheck: 14 problems (2 framing, 2 type index, 2 name lists, 2 references, 2 layouts, 2 game files, "
+            "2 players), 0 notes");
 }
 
 TEST_F(SmallUpdateFile, RecordsBeyondBlock65535AreCountedOnce) {

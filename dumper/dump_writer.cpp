@@ -12,7 +12,6 @@ namespace dumper {
 
 namespace {
 
-
 bool wanted(const DumpOptions& o, int kind) {
   return o.kinds.empty() || std::find(o.kinds.begin(), o.kinds.end(), kind) != o.kinds.end();
 }
@@ -97,9 +96,8 @@ void write_block_summary(const std::string& path, bool players, const Sink& sink
 
 void write_dump(const DumpSource& source, const DumpOptions& options, const Sink& sink) {
   if (options.format == DumpFormat::Text) sink(std::string(kDumpHeadLine) + "\n");
-  const bool any_record_kind = options.kinds.empty() ||
-                               std::any_of(options.kinds.begin(), options.kinds.end(),
-                                           [](int k) { return k != updfile::kPlayerKind; });
+  const bool any_record_kind = options.kinds.empty() || std::any_of(options.kinds.begin(), options.kinds.end(),
+                                                                    [](int k) { return k != updfile::kPlayerKind; });
   // --block alone names a record of the update file; with --kind players, a player.
   const bool players_wanted = wanted(options, updfile::kPlayerKind) && (!options.block || !options.kinds.empty());
   if (!source.update_path.empty() && any_record_kind) write_file(source.update_path, false, source, options, sink);

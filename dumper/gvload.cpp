@@ -16,6 +16,7 @@
 #include "dumper/loader.h"
 #include "fields/layout.h"
 #include "platform/program.h"
+#include "platform/words.h"
 #include "platform/world_lock.h"
 #include "terminal/text.h"
 #include "updfile/framing.h"
@@ -33,7 +34,6 @@ constexpr platform::Option kOptions[] = {
      .choices = "text json"},
 };
 
-std::string plural(size_t n, const char* one, const char* many) { return std::to_string(n) + " " + (n == 1 ? one : many); }
 
 void say(const std::string& line) { std::fwrite((line + "\n").data(), 1, line.size() + 1, stdout); }
 
@@ -52,8 +52,8 @@ void report(const dumper::LoadPlan& plan, bool dry_run) {
     size_t fields = 0;
     for (const dumper::Change& c : plan.changes) fields += c.file == file;
     if (blocks)
-      say(std::string(dry_run ? "Would write " : "Wrote ") + plural(fields, "field", "fields") + " in " +
-          plural(blocks, "block", "blocks") + " of " + file + ".");
+      say(std::string(dry_run ? "Would write " : "Wrote ") + platform::plural(static_cast<int64_t>(fields), "field", "fields") + " in " +
+          platform::plural(static_cast<int64_t>(blocks), "block", "blocks") + " of " + file + ".");
   }
   if (dry_run) say("Dry run: nothing written.");
   if (plan.names_changed) say("Names or numbers changed: run gvsort to bring the name lists up to date.");
@@ -91,7 +91,7 @@ int run(const platform::Arguments& args) {
   if (!plan.errors.empty()) {
     for (const dumper::LineError& e : plan.errors)
       std::fprintf(stderr, "%s:%d: %s\n", text_name.c_str(), e.line, e.what.c_str());
-    std::fprintf(stderr, "gvload: %s: nothing written\n", plural(plan.errors.size(), "error", "errors").c_str());
+    std::fprintf(stderr, "gvload: %s: nothing written\n", platform::plural(static_cast<int64_t>(plan.errors.size()), "error", "errors").c_str());
     return kExitRefused;
   }
   if (!dry_run)

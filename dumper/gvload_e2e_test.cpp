@@ -351,6 +351,7 @@ INSTANTIATE_TEST_SUITE_P(
         BadText{"LineThatDoesNotParse", "  PRICE 78\n", 4, "NAME = VALUE"},
         BadText{"NotARecordLine", "dragon 1 \"Smaug\" at block 90\n", 4, "not a record's first line"},
         BadText{"UnknownField", "  COLOUR = 3\n", 4, "no field COLOUR"},
+        BadText{"FieldGivenTwice", "  PRICE = 78\n", 4, "item records have no field PRICE more than once"},
         BadText{"NumberOutOfRange", "  WEIGHT = 70000\n", 4, "out of range"},
         BadText{"OneByteNegative", "  LEVEL = -1\n", 4, "out of range"},
         BadText{"NotANumber", "  WEIGHT = heavy\n", 4, "is not a number"},

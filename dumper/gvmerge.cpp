@@ -12,6 +12,7 @@
 #include "dumper/world_compare.h"
 #include "dumper/world_files.h"
 #include "platform/program.h"
+#include "platform/words.h"
 #include "platform/world_lock.h"
 #include "sorter/list_numbers.h"
 #include "terminal/text.h"
@@ -221,7 +222,9 @@ std::string conflict_line(const Conflict& c) {
   return c.record + ": " + c.field + ": base " + c.base + ", ours " + c.ours + ", theirs " + c.theirs;
 }
 
-std::string plural(size_t n, const char* one, const char* many) { return std::to_string(n) + " " + (n == 1 ? one : many); }
+std::string plural(size_t n, const char* one, const char* many) {
+  return platform::plural(static_cast<int64_t>(n), one, many);
+}
 
 void say(const std::string& line) {
   if (std::fwrite((line + "\n").data(), 1, line.size() + 1, stdout) != line.size() + 1)

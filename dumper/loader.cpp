@@ -11,6 +11,7 @@
 #include "fields/text_form.h"
 #include "fields/field_forms.h"
 #include "platform/tty.h"
+#include "platform/words.h"
 #include "sorter/list_numbers.h"
 #include "sorter/name_list.h"
 #include "terminal/text.h"
@@ -192,7 +193,8 @@ bool given_bytes(Context& c, const TextField& tf, const FieldLine& fl, int kind,
 std::string value_now(const FieldLine& fl, int kind, const updfile::Block& b) {
   if (fl.descriptor == kJoinedTextField) {
     const JoinedText t = joined_text(b);
-    return fields::text_parts_value(t.text, t.tail.empty() ? fields::Rest::Zeros : fields::Rest::Tail, t.tail, fields::character_base(kind));
+    return fields::text_parts_value(t.text, t.tail.empty() ? fields::Rest::Zeros : fields::Rest::Tail, t.tail,
+                                    fields::character_base(kind));
   }
   return field_value(b, fields::descriptor(kind, fl.descriptor), fields::character_base(kind));
 }
@@ -210,7 +212,7 @@ void plan_record(Context& c, const TextRecord& r) {
   const int32_t count = updfile::block_count(file_name);
   if (r.block > count)
     return c.error(r.line, "block " + std::to_string(r.block) + " is outside " + file_name + "'s " +
-                               std::to_string(count) + " blocks");
+                               platform::plural(count, "block", "blocks"));
   if (players && r.block < updfile::kFirstPlayerBlock) return c.error(r.line, "players begin at block 5");
   const auto [seen, fresh] = c.seen.try_emplace({players, r.block}, r.line);
   if (!fresh)
@@ -253,7 +255,9 @@ void plan_record(Context& c, const TextRecord& r) {
     const size_t k = same ? taken[first]++ : 0;
     if (k >= same) {
       c.error(tf.line, std::string(fields::kind_word(kind)) + " records have no field " + field_name_text(tf.name) +
-                           (same == 0 ? "" : " more than " + std::to_string(same) + " time(s)"));
+                           (same == 0   ? ""
+                            : same == 1 ? " more than once"
+                                        : " more than " + std::to_string(same) + " times"));
       continue;
     }
     const size_t index = by_name[first + k].second;

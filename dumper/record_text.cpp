@@ -3,9 +3,9 @@
 #include <algorithm>
 #include <array>
 
-#include "fields/text_form.h"
 #include "fields/field_forms.h"
 #include "fields/lookup_rules.h"
+#include "fields/text_form.h"
 #include "terminal/text.h"
 
 namespace dumper {

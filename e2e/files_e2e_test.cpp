@@ -139,10 +139,10 @@ void set_old_stamp(const path& p) {
 }
 
 // Starts program in dir with the keys on stdin; once `busy` says it has
-// begun rewriting, waits `delay` more and kills it with SIGKILL. Returns
-// whether it was still running then.
+// begun rewriting, waits `delay` more and kills it with the signal (SIGKILL
+// unless said). Returns whether it was still running then.
 bool run_and_kill(const path& dir, const std::string& program, const path& keys, const std::function<bool()>& busy,
-                  std::chrono::microseconds delay) {
+                  std::chrono::microseconds delay, int sig = SIGKILL) {
   const std::string exe = gvtest::built_program(program);
   const pid_t pid = fork();
   if (pid == 0) {
@@ -160,7 +160,7 @@ bool run_and_kill(const path& dir, const std::string& program, const path& keys,
     std::this_thread::sleep_for(std::chrono::microseconds(200));
   std::this_thread::sleep_for(delay);
   const bool running = waitpid(pid, nullptr, WNOHANG) == 0;
-  kill(pid, SIGKILL);
+  kill(pid, sig);
   waitpid(pid, nullptr, 0);
   return running;
 }
@@ -232,6 +232,33 @@ TEST_F(FilesTest, KillNineWhileRewritingNeverLeavesANewDate) { kill_while_rewrit
 
 TEST_F(FilesTest, KillNineWhileRewritingALinkedUpdateFileNeverLeavesANewDate) {
   kill_while_rewriting(top_.path(), world_, true);
+}
+
+// gvsort ended by Ctrl+C, SIGTERM or SIGHUP while it writes the large
+// world's lists: no temporary is left, and no other writer has to clean up.
+TEST_F(FilesTest, GvsortEndedByASignalLeavesNoTemporaries) {
+  const path large = top_.path() / "large";
+  ASSERT_EQ(run_in(top_.path(), "gvworld", "", {"--large", large.string()}).code, 0);
+  spill(top_.path() / "no-keys", "");
+  const auto writing = [&] {
+    for (const auto& e : fs::directory_iterator(large))
+      if (e.path().filename().string().find(".gvnew-") != std::string::npos) return true;
+    return false;
+  };
+  std::mt19937 rng(21);
+  std::uniform_int_distribution<int> delay_us(0, 2'000);
+  int stopped = 0;
+  const int signals[] = {SIGINT, SIGTERM, SIGHUP};
+  for (int i = 0; i < 12; ++i) {
+    const int sig = signals[i % 3];
+    SCOPED_TRACE(strsignal(sig));
+    if (run_and_kill(large, "gvsort", top_.path() / "no-keys", writing, std::chrono::microseconds(delay_us(rng)), sig))
+      ++stopped;
+    for (const auto& e : fs::directory_iterator(large))
+      ASSERT_EQ(e.path().filename().string().find(".gvnew-"), std::string::npos) << e.path() << " after run " << i;
+  }
+  EXPECT_GT(stopped, 0);
+  std::cout << stopped << " runs of gvsort ended by a signal while writing its lists\n";
 }
 
 // ---- two writers ----

@@ -805,8 +805,7 @@ class PlayerWorld : public Records {
  protected:
   void SetUp() override {
     Records::SetUp();
-    set_layout(updfile::kPlayerKind,
-               {{"PLAYER NUMBER", 12, 2}, {"NAME", 14, 20}, {"RACE", 40, 2}, {"TYPE", 42, 1}});
+    set_layout(updfile::kPlayerKind, {{"PLAYER NUMBER", 12, 2}, {"NAME", 14, 20}, {"RACE", 40, 2}, {"TYPE", 42, 1}});
     u.add_blanks(4);
     int32_t b = u.add_record(type::Items, 1);  // 5: the type byte means nothing here
     u.set_name(b, 13, "Bob");

@@ -104,7 +104,8 @@ bool is_texts_record(updfile::BlockView block, int record_type) {
   return record_type == kTextsType && updfile::record_type(block) == kTextsType;
 }
 
-void store_line(updfile::BlockSpan block, const Descriptor& d, std::string_view line, int character_base, int record_type) {
+void store_line(updfile::BlockSpan block, const Descriptor& d, std::string_view line, int character_base,
+                int record_type) {
   if (!field_usable(d) || is_number_width(d.width)) return;
   const size_t q = first_byte(d);
   for (size_t i = 0; i < d.width; ++i) {

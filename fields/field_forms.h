@@ -9,6 +9,7 @@
 #include <string_view>
 
 #include "fields/layout.h"
+#include "platform/glyphs.h"
 #include "updfile/framing.h"
 
 namespace fields {
@@ -19,8 +20,8 @@ constexpr int kTextsCharacterBase = 32;
 inline int character_base(int record_type) { return record_type == kTextsType ? kTextsCharacterBase : 0; }
 
 // Character codes the line editor and the display forms use.
-constexpr uint8_t kLineBreakShown = 250;  // "·"
-constexpr uint8_t kEndMarkShown = 254;    // "■"
+constexpr uint8_t kLineBreakShown = static_cast<uint8_t>(platform::glyph::kMiddleDot);
+constexpr uint8_t kEndMarkShown = static_cast<uint8_t>(platform::glyph::kSquare);
 
 // Value kinds by width: 1, 2, 4 numbers, 5 or more text; a field that is not
 // usable (other widths, outside the block) shows empty and is never changed.
@@ -62,6 +63,7 @@ bool is_texts_record(updfile::BlockView block, int record_type);
 // the base, modulo 256. Then, unless the block (as now stored) is a texts
 // record, the field's last byte is set to zero. A line shorter than the field
 // ends in zero bytes; only text fields in the block are changed.
-void store_line(updfile::BlockSpan block, const Descriptor& d, std::string_view line, int character_base, int record_type);
+void store_line(updfile::BlockSpan block, const Descriptor& d, std::string_view line, int character_base,
+                int record_type);
 
 }  // namespace fields

@@ -134,8 +134,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   for (int s = 1; s <= fields; ++s) check_forms(block, fields::descriptor(table, s), base, table);
 
   const bool players = table == updfile::kPlayerKind;
-  write_record_file(players ? updfile::kPlayerFile : updfile::kUpdateFile, players ? updfile::kFirstPlayerBlock : kRecordBlock,
-                    block);
+  write_record_file(players ? updfile::kPlayerFile : updfile::kUpdateFile,
+                    players ? updfile::kFirstPlayerBlock : kRecordBlock, block);
   fuzz::push_keys(keys, fuzz::editor_keys());
   fuzz::run_to_end([&] { show_in_editor(table); });
   return 0;

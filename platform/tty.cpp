@@ -15,6 +15,7 @@
 
 #include "platform/clock.h"
 #include "platform/cp437.h"
+#include "platform/dosfile.h"
 #include "platform/keyboard.h"
 #include "platform/keydecode.h"
 #include "platform/keyread.h"
@@ -206,6 +207,7 @@ void print_final_screen() {
 // SIGINT, SIGTERM, SIGHUP, SIGQUIT: give the terminal back, print the final
 // screen and end by the signal, as the shell expects.
 void on_end_signal(int sig) {
+  remove_temporaries_now();  // a replacement cut short leaves no half-made file
   give_back_terminal();
   g_terminal = 0;
   print_final_screen();
@@ -372,9 +374,11 @@ void end_at_exit() { tty_end(); }
 std::string refusal_for(const char* term) {
   const std::string t = term ? term : "";
   if (!t.empty() && t != "dumb") return {};
-  return (t.empty() ? std::string("TERM is not set") : "TERM=" + t + " cannot move the cursor") +
-         ": the screen needs a terminal that can; set TERM to the terminal's type (xterm-256color, linux, ...),"
-         " or give the program its keys from a pipe or a file to run it without a screen";
+  return (t.empty() ? std::string("TERM is not set: the screen needs a terminal that can move the cursor,"
+                                  " and TERM to say which it is")
+                    : "TERM=" + t + " cannot move the cursor: the screen needs a terminal that can") +
+         "; set TERM to the terminal's type (xterm-256color, linux, ...), or give the program its keys from a"
+         " pipe or a file to run it without a screen";
 }
 
 // Where terminal mode draws: stdout when it is a terminal; else, when the

@@ -206,7 +206,9 @@ TEST(TtyHeadless, AnExceptionIsAnInternalErrorWithCode70AndAskedToBeReported) {
   EXPECT_EQ(r.out, "working\n");
   EXPECT_EQ(r.err,
             "t: internal error: slot 0 of a 1-based table\n"
-            "t: this is a bug in t; please report it with the line above\n");
+            "t: this is a bug in t; please report it with the line above\n"
+            "t: report bugs at " +
+                std::string(platform::bug_report_address()) + "\n");
   EXPECT_EQ(exit_code(r.status), platform::kExitInternal);
   EXPECT_EQ(platform::kExitInternal, 70);
 }
@@ -555,9 +557,10 @@ TEST_P(TtyTerminalRefused, EndsWithAMessageAndTheTerminalUntouched) {
 }
 
 const RefusedCase kRefused[] = {
-    {"dumb", "dumb", "TERM=dumb cannot move the cursor"},
-    {"unset", nullptr, "TERM is not set"},
-    {"empty", "", "TERM is not set"},
+    {"dumb", "dumb", "TERM=dumb cannot move the cursor: the screen needs a terminal that can; set TERM"},
+    {"unset", nullptr,
+     "TERM is not set: the screen needs a terminal that can move the cursor, and TERM to say which it is; set TERM"},
+    {"empty", "", "TERM is not set: the screen needs a terminal that can move the cursor"},
 };
 
 INSTANTIATE_TEST_SUITE_P(Terms, TtyTerminalRefused, ::testing::ValuesIn(kRefused),

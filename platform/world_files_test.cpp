@@ -9,8 +9,9 @@ TEST(WorldFileTest, NamesAFileInTheFolder) {
     const char* folder;
     const char* path;
   };
-  for (const Case& c : {Case{"", "QFHUPDAT.DAT"}, Case{".", "QFHUPDAT.DAT"}, Case{"w", "w/QFHUPDAT.DAT"},
-                        Case{"w/", "w/QFHUPDAT.DAT"}, Case{"/tmp/it's", "/tmp/it's/QFHUPDAT.DAT"}, Case{"/", "/QFHUPDAT.DAT"}})
+  for (const Case& c :
+       {Case{"", "QFHUPDAT.DAT"}, Case{".", "QFHUPDAT.DAT"}, Case{"w", "w/QFHUPDAT.DAT"}, Case{"w/", "w/QFHUPDAT.DAT"},
+        Case{"/tmp/it's", "/tmp/it's/QFHUPDAT.DAT"}, Case{"/", "/QFHUPDAT.DAT"}})
     EXPECT_EQ(platform::world_file(c.folder, platform::kUpdateFile), c.path) << c.folder;
 }
 

@@ -38,8 +38,7 @@ std::optional<Position> position_of(int type) {
   }
 }
 
-size_t record_name_into(updfile::BlockView block, int type, size_t name_offset,
-                        std::span<char> out) {
+size_t record_name_into(updfile::BlockView block, int type, size_t name_offset, std::span<char> out) {
   out = out.first(std::min(out.size(), terminal::kMaxText));
   if (type != updfile::type::Texts) {
     // The bytes up to the first 0, as they are.

@@ -27,7 +27,6 @@ constexpr Position kPlayerPosition{true, 13, 11};
 std::string record_name(updfile::BlockView block, int type, size_t name_offset);
 // The same into a buffer, with no string made: as much of the name as the
 // buffer holds (kMaxText for all of it); returns the length put there.
-size_t record_name_into(updfile::BlockView block, int type, size_t name_offset,
-                        std::span<char> out);
+size_t record_name_into(updfile::BlockView block, int type, size_t name_offset, std::span<char> out);
 
 }  // namespace sorter

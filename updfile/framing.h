@@ -44,9 +44,7 @@ using BlockSpan = std::span<uint8_t, kBlockSize>;
 
 inline bool is_record_start(BlockView b) { return b[kStartMarkerOffset] == kStartMarker; }
 inline uint8_t record_type(BlockView b) { return b[kTypeOffset]; }
-inline int16_t record_number(BlockView b) {
-  return platform::get_i16(b, kRecordNumberOffset);
-}
+inline int16_t record_number(BlockView b) { return platform::get_i16(b, kRecordNumberOffset); }
 inline bool is_known_type(int t) { return t >= 1 && t <= kTypeCount; }
 
 }  // namespace updfile

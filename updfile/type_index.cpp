@@ -5,6 +5,7 @@
 #include "platform/dosfile.h"
 #include "platform/le.h"
 #include "platform/program.h"
+#include "platform/words.h"
 #include "updfile/block_store.h"
 
 namespace updfile {
@@ -30,8 +31,8 @@ void load_type_index() {
   // An existing index is used as it stands, never rebuilt behind the user's
   // back; one cut short says how to have it built again.
   if (size < static_cast<int64_t>(kTypeIndexFileSize))
-    platform::run_error(platform::dos::kDiskRead, std::string(kTypeIndexFile) + ": " + std::to_string(size) +
-                                                      " bytes, shorter than the " +
+    platform::run_error(platform::dos::kDiskRead, std::string(kTypeIndexFile) + ": " +
+                                                      platform::plural(size, "byte", "bytes") + ", shorter than the " +
                                                       std::to_string(kTypeIndexFileSize) +
                                                       " of a type index; delete it and the next start builds it again");
   IndexBytes bytes{};

@@ -74,9 +74,9 @@ TEST(LayoutTablesTest, NumberAndTitleStandWhereTheyAreRead) {
     int title;
     uint16_t title_position;
   };
-  for (Case c : {Case{1, 12, 2, 14}, Case{2, 12, 2, 14}, Case{3, 12, 3, 16}, Case{4, 12, 2, 16},
-                 Case{5, 12, 2, 16}, Case{6, 12, 2, 14}, Case{7, 12, 2, 16}, Case{8, 12, 2, 16},
-                 Case{9, 12, 2, 23}, Case{10, 1, 2, 12}, Case{updfile::kPlayerKind, 12, 2, 14}}) {
+  for (Case c : {Case{1, 12, 2, 14}, Case{2, 12, 2, 14}, Case{3, 12, 3, 16}, Case{4, 12, 2, 16}, Case{5, 12, 2, 16},
+                 Case{6, 12, 2, 14}, Case{7, 12, 2, 16}, Case{8, 12, 2, 16}, Case{9, 12, 2, 23}, Case{10, 1, 2, 12},
+                 Case{updfile::kPlayerKind, 12, 2, 14}}) {
     SCOPED_TRACE(table_name(c.t));
     std::span<const FieldRow> rows = layout_table(c.t);
     EXPECT_EQ(rows[0].position, c.number_position);
@@ -166,8 +166,7 @@ TEST(LayoutTablesTest, EveryLookUpKindIsUsed) {
   std::set<int> used;
   for (int t : kTables)
     for (const FieldRow& row : layout_table(t))
-      for (const fields::LookupMatch& m :
-           fields::lookup_matches(row.name, static_cast<uint8_t>(t), t))
+      for (const fields::LookupMatch& m : fields::lookup_matches(row.name, static_cast<uint8_t>(t), t))
         used.insert(m.rule);
   for (int rule = 1; rule <= fields::kLookupRules; ++rule) EXPECT_TRUE(used.count(rule)) << "look-up rule " << rule;
   // And the two conditions show: classes have a WEAPON field that is no look-up,

@@ -204,7 +204,8 @@ void put_value(Block& block, int t, const Value& value) {
 }
 
 Block make_record(int t, std::span<const Value> values) {
-  if (t != updfile::kPlayerKind && !updfile::is_known_type(t)) throw std::invalid_argument("no record type " + std::to_string(t));
+  if (t != updfile::kPlayerKind && !updfile::is_known_type(t))
+    throw std::invalid_argument("no record type " + std::to_string(t));
   Block b = record_start(static_cast<uint8_t>(t));
   for (const Value& v : values) put_value(b, t, v);
   return b;
@@ -270,7 +271,8 @@ void large_player_file(const LargeWorld& w, const BlockSink& sink) {
   Rng rng{w.seed ^ 0x504c4159455253ULL};
   sink(note_block("Grimvale large world: the player file. Players from block 5."));
   for (int i = 0; i < 3; ++i) sink(Block{});
-  for (int32_t n = 1; n <= w.players && n <= 32767; ++n) sink(random_record(rng, updfile::kPlayerKind, static_cast<int16_t>(n), plan.count));
+  for (int32_t n = 1; n <= w.players && n <= 32767; ++n)
+    sink(random_record(rng, updfile::kPlayerKind, static_cast<int16_t>(n), plan.count));
 }
 
 }  // namespace world
