@@ -63,7 +63,8 @@ std::string numbers_text(const std::vector<int16_t>& numbers) {
 
 }  // namespace
 
-void check_game_files(const BlockFile& update, const std::optional<updfile::TypeIndexEntries>& index, Report& r) {
+void check_game_files(const BlockFile& update, const std::optional<updfile::TypeIndexEntries>& index, bool index_stale,
+                      Report& r) {
   bool all_there = true;
   for (const converter::Kind& k : converter::kKinds) all_there = check_present_and_whole(k, r) && all_there;
   // gvconv checks every game file before its first pass, and needs the
@@ -88,6 +89,11 @@ void check_game_files(const BlockFile& update, const std::optional<updfile::Type
     summary += (summary.empty() ? "" : ", ") + count_of(c.slots, k.record_type);
   }
   if (!summary.empty()) r.conversions = "gvconv would change " + summary;
+  if (index_stale)
+    r.findings.push_back(file_finding(Check::GameFiles, updfile::kTypeIndexFile,
+                                      "the conversion preview used this stale index, as gvconv would: what it "
+                                      "misses is left out (delete ZKT07.IDX and check again)",
+                                      Severity::Note));
 }
 
 }  // namespace checker

@@ -6,6 +6,7 @@
 #include "checker/checks.h"
 #include "fields/field_forms.h"
 #include "fields/layout.h"
+#include "fields/references.h"
 #include "platform/le.h"
 #include "platform/words.h"
 #include "sorter/sort_run.h"
@@ -25,10 +26,7 @@ constexpr int32_t kLastReachable = updfile::kMaxIndexedBlock;
 
 std::optional<int16_t> record_number_of(const updfile::Block& b, int kind) {
   if (kind == updfile::kPlayerKind) return platform::get_i16(b, sorter::kPlayerPosition.number_offset);
-  if (kind == updfile::type::Rooms) return updfile::record_number(b);
-  const std::optional<sorter::Position> p = sorter::position_of(kind);
-  if (!p || !updfile::is_known_type(kind)) return std::nullopt;
-  return platform::get_i16(b, p->number_offset);
+  return fields::referable_number(b, kind);
 }
 
 namespace {
@@ -225,14 +223,9 @@ std::optional<updfile::TypeIndexEntries> check_type_index(const BlockFile& updat
   updfile::load_type_index();
   const updfile::TypeIndexEntries held = updfile::type_index().entry;
   if (!now) return held;
-  for (int t = 1; t <= updfile::kTypeCount; ++t) {
-    if (held[t] == (*now)[t]) continue;
-    const std::string says = held[t] ? "the index says " + std::to_string(held[t]) : "the index says none";
-    const std::string is = (*now)[t] ? kind_plural(t) + " start at block " + std::to_string((*now)[t])
-                                     : "QFHUPDAT.DAT has no " + kind_plural(t) + " from block 11 on";
-    r.findings.push_back(file_finding(Check::TypeIndex, file,
-                                      "stale: " + is + ", " + says + " (delete ZKT07.IDX: gvedit builds it anew)"));
-  }
+  for (const std::string& is : updfile::stale_entries(held, *now))
+    r.findings.push_back(
+        file_finding(Check::TypeIndex, file, "stale: " + is + " (delete ZKT07.IDX: gvedit builds it anew)"));
   return held;
 }
 

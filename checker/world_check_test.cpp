@@ -131,7 +131,12 @@ TEST_F(SampleWorldCheck, AStaleTypeIndexNamesTheRunAndTheEntry) {
                 ", the index says none");
   EXPECT_EQ(lines[1].substr(0, lines[1].find(" (")),
             "ZKT07.IDX: stale: items start at block " + std::to_string(items) + ", the index says 120");
-  EXPECT_EQ(checker::problem_count(r), static_cast<int>(r.findings.size()));
+  // The conversion preview, made with the index as gvconv would use it, says so.
+  const std::vector<std::string> games = lines_of(r, Check::GameFiles);
+  ASSERT_EQ(games.size(), 1u) << all_lines(r);
+  EXPECT_EQ(games[0], "ZKT07.IDX: the conversion preview used this stale index, as gvconv would: what it misses is "
+                      "left out (delete ZKT07.IDX and check again)");
+  EXPECT_EQ(checker::problem_count(r), static_cast<int>(r.findings.size()) - 1);
 }
 
 TEST_F(SampleWorldCheck, AShortTypeIndex) {

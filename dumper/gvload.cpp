@@ -25,15 +25,15 @@ namespace {
 
 namespace fs = std::filesystem;
 
-constexpr const char* kUsage = "gvload [--dry-run] [--format=text|json] [DIR] [TEXT]";
+constexpr const char* kUsage = "gvload [--dry-run] [--strict] [--format F] [DIR] [TEXT]";
 constexpr int kExitRefused = 1;
 
 constexpr platform::Option kOptions[] = {
     {.name = "dry-run", .help = "print each change and write nothing"},
+    {.name = "strict", .help = "refuse the load when it warns of a reference to nothing"},
     {.name = "format", .value = "FORMAT", .help = "text (the default) or json: gvdump's JSON Lines",
      .choices = "text json"},
 };
-
 
 void say(const std::string& line) { std::fwrite((line + "\n").data(), 1, line.size() + 1, stdout); }
 
@@ -61,6 +61,7 @@ void report(const dumper::LoadPlan& plan, bool dry_run) {
 
 int run(const platform::Arguments& args) {
   const bool dry_run = args.has("dry-run");
+  const bool strict = args.has("strict");
   const std::string format = args.value("format", "text");
   if (format != "text" && format != "json") platform::bad_value("format", format, "text json");
   const bool json = format == "json";
@@ -94,6 +95,13 @@ int run(const platform::Arguments& args) {
     std::fprintf(stderr, "gvload: %s: nothing written\n", platform::plural(static_cast<int64_t>(plan.errors.size()), "error", "errors").c_str());
     return kExitRefused;
   }
+  for (const dumper::LineError& w : plan.warnings)
+    std::fprintf(stderr, "%s:%d: warning: %s\n", text_name.c_str(), w.line, w.what.c_str());
+  if (strict && !plan.warnings.empty()) {
+    std::fprintf(stderr, "gvload: %s and --strict: nothing written\n",
+                 platform::plural(plan.warnings.size(), "warning", "warnings").c_str());
+    return kExitRefused;
+  }
   if (!dry_run)
     for (const std::string& told : dumper::apply_load(plan)) platform::note(told);
   report(plan, dry_run);
@@ -117,6 +125,8 @@ int main(int argc, char** argv) {
           "text differs from the file. Each record is matched by its block, kind and\n"
           "number. Everything is checked first: every error is printed as TEXT:LINE and\n"
           "nothing is written. --dry-run prints each change and writes nothing.\n"
+          "A changed reference to a record or label that does not exist is warned of\n"
+          "on stderr as TEXT:LINE: warning: ...; --strict refuses the load then.\n"
           "--format=json reads gvdump's JSON Lines, with the same checks.\n",
       .files =
           "  QFHUPDAT.DAT, QFHUSERS.DAT    written in place, only the blocks that change\n"
@@ -127,7 +137,8 @@ int main(int argc, char** argv) {
           "  FILE.gvdate                   FILE's date and time while FILE is rewritten;\n"
           "                                one a killed run left is set back at start\n",
       .exit_status = "  0         the text is applied (or, with --dry-run, would be)\n"
-                     "  1         the text has errors: nothing was written\n"
+                     "  1         the text has errors (or, with --strict, warnings):\n"
+                     "            nothing was written\n"
                      "  73        another program writes the world (it is named on stderr)\n"
                      "  77        the world's lock cannot be taken (why, and what to do, on\n"
                      "            stderr): nothing was changed\n",

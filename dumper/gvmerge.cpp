@@ -333,6 +333,9 @@ int run(const platform::Arguments& args) {
   dumper::use_layouts(ours);
   const dumper::LoadPlan plan = dumper::plan_load(to_load(m, chosen), {ours.update, ours.players});
   if (!plan.errors.empty()) return refuse(plan.errors);
+  for (const dumper::LineError& w : plan.warnings)
+    if (w.line > 0) std::fprintf(stderr, "%s:%d: warning: %s\n", text_name.c_str(), w.line, w.what.c_str());
+    else platform::note("warning: OURS: " + w.what);
   if (plan.writes.empty()) {
     say("Nothing to merge: OURS holds every change of THEIRS.");
     return 0;

@@ -1,5 +1,6 @@
 // gvedit: the editor. Start-up checks, the main menu, the closing screen.
 #include "editor/check_files.h"
+#include "editor/hints.h"
 #include "editor/menu.h"
 #include "platform/program.h"
 #include "platform/world_lock.h"
@@ -8,6 +9,7 @@ namespace {
 
 int run_editor(const platform::Arguments&) {
   platform::hold_world("", "gvedit");
+  const editor::ExitHints hints;
   if (!editor::start_up(editor::kEditorName, editor::CheckFor::Editor)) return editor::kExitFilesMissing;
   editor::main_menu();
   editor::close_down(editor::kEditorName);
@@ -51,6 +53,7 @@ int main(int argc, char** argv) {
           "  77        the world's lock cannot be taken (why, and what to do, on\n"
           "            stderr): nothing was changed\n"
           "  75        headless: standard input ended while a key was wanted\n",
+      .pastes = true,
   };
   return platform::run_program(info, argc, argv, run_editor);
 }

@@ -163,7 +163,7 @@ int run_program(const ProgramInfo& info, int argc, char** argv, int (*body)(cons
       g_running = nullptr;
       return 0;
     }
-    if (info.screen) tty_begin();  // may refuse the terminal
+    if (info.screen) tty_begin(info.pastes);  // may refuse the terminal
     code = body(args);
   } catch (const RunError& e) {
     code = e.code;

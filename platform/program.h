@@ -66,6 +66,8 @@ struct ProgramInfo {
   // false: a plain command-line program that writes its own output; the
   // screen is never started, drawn or printed.
   bool screen = true;
+  // true: the terminal's pastes reach the program as pastes (tty_begin).
+  bool pastes = false;
 };
 
 // The project's copyright line, as LICENSE has it ("Copyright (c) 2026 the
