@@ -15,9 +15,10 @@ say() { echo "$*" >&2; fail=1; }
 
 out=$(GV_BUILD="$build" "$source_dir/scripts/demo" --dry-run </dev/null) || { echo "$out" >&2; exit 1; }
 
-# The executables it would link are the programs, each once.
+# The executables it would link are the programs, each once, and gvkeys,
+# which writes the help screen's key table into gvedit(1) as the pages build.
 linked=$(sed -n 's/^Linking CXX executable //p' <<<"$out" | LC_ALL=C sort)
-expected=$(for p in "${programs[@]}"; do echo "bin/$p"; done | LC_ALL=C sort)
+expected=$( (for p in "${programs[@]}"; do echo "bin/$p"; done; echo tools/gvkeys) | LC_ALL=C sort)
 [ "$linked" = "$expected" ] || say "the demo would link other than the programs:
 $(diff <(echo "$expected") <(echo "$linked"))"
 others=$(sed -n '/^Would build:$/,/^Manual:/p' <<<"$out" | grep -Ei 'test|bench|fuzz|keyshow|gvtables' || true)

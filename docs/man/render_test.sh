@@ -29,7 +29,7 @@ for page in "$@"; do
   long=$(awk 'length($0) > 80' <<<"$text")
   [ -z "$long" ] || say "$page: lines wider than 80 columns: $long"
   if [ "$page" = gvedit ]; then
-    for section in "KEYS AT A GLANCE" EXAMPLES "THE ORDER OF WORK" "START-UP" "THE MAIN MENU" "THE RECORD EDITORS" "LOOK-UPS" \
+    for section in "KEY SUMMARY" EXAMPLES "THE ORDER OF WORK" "START-UP" "THE MAIN MENU" "THE RECORD EDITORS" "LOOK-UPS" \
                    "THE PICKER" "THE VALUE ENTRY" "THE LINE EDITOR" "GO TO" "EXTRACT" ENVIRONMENT CAVEATS; do
       grep -qx "$section" <<<"$text" || say "gvedit: no $section section"
     done
