@@ -57,8 +57,8 @@ void append_field_start(std::string& out, int table, const FieldLine& f) {
     std::string text;
   };
   static std::array<std::array<Kept, fields::kMaxPlayerFields + 1>, updfile::kPlayerKind + 1> kept;
-  const bool slot = table >= 1 && table <= updfile::kPlayerKind && f.descriptor >= 0 &&
-                    f.descriptor <= fields::kMaxPlayerFields;
+  const bool slot =
+      table >= 1 && table <= updfile::kPlayerKind && f.descriptor >= 0 && f.descriptor <= fields::kMaxPlayerFields;
   Kept fresh;
   Kept& k = slot ? kept[static_cast<size_t>(table)][static_cast<size_t>(f.descriptor)] : fresh;
   if (k.width != f.width || k.name != f.name) {

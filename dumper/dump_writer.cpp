@@ -84,7 +84,8 @@ void write_block_summary(const std::string& path, bool players, const Sink& sink
     const int kind = record_kind(b, players);
     if (kind) {
       const Header h = record_header(b, kind);
-      line += std::string(fields::kind_word(kind)) + " " + std::to_string(h.number) + " " + fields::quote(h.name, 0) + ": ";
+      line +=
+          std::string(fields::kind_word(kind)) + " " + std::to_string(h.number) + " " + fields::quote(h.name, 0) + ": ";
     } else if (updfile::is_record_start(b)) {
       line += "record of type " + std::to_string(updfile::record_type(b)) + ": ";
     }

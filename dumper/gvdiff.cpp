@@ -165,17 +165,15 @@ int main(int argc, char** argv) {
       .usage = kUsage,
       .options = kOptions,
       .max_operands = 2,
-      .about =
-          "Compares world A with world B (two folders, or two update or player files\n"
-          "with their layouts: --layouts DIR, else each file's folder or the current\n"
-          "one), matching records by kind and number, not by block. Prints each changed\n"
-          "field (item 1 \"Rusted Sword\": PRICE: 15 -> 77), each record only in A or\n"
-          "only in B, and each record that moved to another block. --as-load prints\n"
-          "instead a gvload text that, applied to A, makes every record that both hold\n"
-          "B's. Reads only; adds and removes no record.\n",
-      .files =
-          "  QFHUPDAT.DAT, QFHUSERS.DAT    the records and players of A and B (read only)\n"
-          "  ZKT07-1.INF, ZKT07-1A.INF     the layouts of each (read only)\n",
+      .about = "Compares world A with world B (two folders, or two update or player files\n"
+               "with their layouts: --layouts DIR, else each file's folder or the current\n"
+               "one), matching records by kind and number, not by block. Prints each changed\n"
+               "field (item 1 \"Rusted Sword\": PRICE: 15 -> 77), each record only in A or\n"
+               "only in B, and each record that moved to another block. --as-load prints\n"
+               "instead a gvload text that, applied to A, makes every record that both hold\n"
+               "B's. Reads only; adds and removes no record.\n",
+      .files = "  QFHUPDAT.DAT, QFHUSERS.DAT    the records and players of A and B (read only)\n"
+               "  ZKT07-1.INF, ZKT07-1A.INF     the layouts of each (read only)\n",
       .exit_status = "  0         the worlds hold the same records and fields\n"
                      "  1         they differ\n",
       .screen = false,

@@ -82,7 +82,7 @@ TEST_F(WorldsTest, GvdiffListsChangedFieldsRecordsOnOneSideAndMovedRecords) {
   EXPECT_EQ(same.code, 0) << same.err;
   EXPECT_EQ(same.out, "");
   edit(b, {kPrice77, kBlunt});
-  swap_blocks(b / "QFHUPDAT.DAT", 89, 90);  // two items change places
+  swap_blocks(b / "QFHUPDAT.DAT", 89, 90);            // two items change places
   poke(a / "QFHUPDAT.DAT", 140 * 2048 + kMarker, 0);  // A's block 141 starts no record: only in B
   poke(b / "QFHUPDAT.DAT", 3 * 2048 + kMarker, 0);    // B's block 4 neither: only in A
   const gvtest::Ran r = run_built(dir_.path(), "gvdiff", "", {"a", "b"});
@@ -113,7 +113,11 @@ TEST_F(WorldsTest, GvdiffListsChangedFieldsRecordsOnOneSideAndMovedRecords) {
 
 TEST_F(WorldsTest, GvdiffAsLoadMakesEveryRecordBothHoldBsOwn) {
   const fs::path a = world("a"), b = world("b");
-  edit(b, {kPrice77, kBlunt, {"player 1: " "  GOLD = ", "  GOLD = 1"}});
+  edit(b, {kPrice77,
+           kBlunt,
+           {"player 1: "
+            "  GOLD = ",
+            "  GOLD = 1"}});
   // A texts record whose text grows, and one whose text shrinks.
   edit(b, {{"  TEXT = \"Turn back.\"\n", "  TEXT = \"Turn back, traveller, for the fen takes what it finds.\"\n"}});
   swap_blocks(b / "QFHUPDAT.DAT", 89, 90);
@@ -140,13 +144,15 @@ TEST_F(WorldsTest, GvdiffAsLoadMakesEveryRecordBothHoldBsOwn) {
 TEST_F(WorldsTest, GvmergeAppliesTheirChangesToOursInPlaceAndKeepsItsDate) {
   const fs::path base = world("base"), ours = world("ours"), theirs = world("theirs");
   edit(ours, {kPrice20});
-  edit(theirs, {kBlunt, {"player 1: " "  GOLD = ", "  GOLD = 1"}});
+  edit(theirs, {kBlunt,
+                {"player 1: "
+                 "  GOLD = ",
+                 "  GOLD = 1"}});
   const timespec update_time = modified(ours / "QFHUPDAT.DAT"), users_time = modified(ours / "QFHUSERS.DAT");
   const gvtest::Ran r = run_built(dir_.path(), "gvmerge", "", {"base", "ours", "theirs"});
   EXPECT_EQ(r.code, 0) << r.err;
-  EXPECT_EQ(r.out,
-            "Merged 1 field into 1 block of QFHUPDAT.DAT.\nMerged 1 field into 1 block of QFHUSERS.DAT.\n"
-            "Names or numbers changed: run gvsort to bring the name lists up to date.\n");
+  EXPECT_EQ(r.out, "Merged 1 field into 1 block of QFHUPDAT.DAT.\nMerged 1 field into 1 block of QFHUSERS.DAT.\n"
+                   "Names or numbers changed: run gvsort to bring the name lists up to date.\n");
   EXPECT_TRUE(same_time(modified(ours / "QFHUPDAT.DAT"), update_time));
   EXPECT_TRUE(same_time(modified(ours / "QFHUSERS.DAT"), users_time));
   const gvtest::Ran left = run_built(dir_.path(), "gvdiff", "", {"theirs", "ours"});
@@ -168,7 +174,8 @@ TEST_F(WorldsTest, GvmergeListsEachConflictOnceAndWritesNothingUnlessTold) {
   const std::string record_4 = "message 2 \"Fog on the Fen\" at block 4: THEIRS no longer holds it, OURS does";
   const std::string price = "item 1 \"Rusted Sword\" at block 87: PRICE: base 15, ours 20, theirs 77";
   EXPECT_EQ(r.out, record_4 + "\n" + price + "\n");
-  EXPECT_EQ(r.err, "gvmerge: 2 conflicts: nothing written (--ours, --theirs, or --resolve TEXT with the chosen values)\n");
+  EXPECT_EQ(r.err,
+            "gvmerge: 2 conflicts: nothing written (--ours, --theirs, or --resolve TEXT with the chosen values)\n");
   EXPECT_TRUE(slurp(ours / "QFHUPDAT.DAT") == before);
   // THEIRS wins the field, but gvmerge removes no record.
   const gvtest::Ran theirs_win = run_built(dir_.path(), "gvmerge", "", {"--theirs", "base", "ours", "theirs"});
@@ -183,12 +190,12 @@ TEST_F(WorldsTest, GvmergeListsEachConflictOnceAndWritesNothingUnlessTold) {
   EXPECT_EQ(chosen.out.substr(0, chosen.out.find("Merged")),
             record_4 + ": OURS kept\n" + price + ": the text's value\n");
   const gvtest::Ran left = run_built(dir_.path(), "gvdiff", "", {"base", "ours"});
-  EXPECT_EQ(left.out,
-            "item 1 \"Rusted Sword\": NAME: \"Rusted Sword\" -> \"Blunt Sword\"\n"
-            "item 1 \"Rusted Sword\": PRICE: 15 -> 30\n");
+  EXPECT_EQ(left.out, "item 1 \"Rusted Sword\": NAME: \"Rusted Sword\" -> \"Blunt Sword\"\n"
+                      "item 1 \"Rusted Sword\": PRICE: 15 -> 30\n");
   // A text's own errors name their lines.
   spill(dir_.path() / "bad.txt", "item 1 \"Rusted Sword\" at block 87\n  PRICE = lots\n");
-  const gvtest::Ran bad = run_built(dir_.path(), "gvmerge", "", {"--ours", "--resolve", "bad.txt", "base", "ours", "theirs"});
+  const gvtest::Ran bad =
+      run_built(dir_.path(), "gvmerge", "", {"--ours", "--resolve", "bad.txt", "base", "ours", "theirs"});
   EXPECT_EQ(bad.code, 1);
   EXPECT_NE(bad.err.find("bad.txt:2: PRICE: \"lots\" is not a number"), std::string::npos) << bad.err;
 }
@@ -225,7 +232,10 @@ TEST_F(WorldsTest, GitMergesTwoBranchesOfAWorldFieldByField) {
   ASSERT_EQ(git({"commit", "-qm", "world"}).code, 0);
   const fs::path w = repo / "worlds" / "hollow";
   ASSERT_EQ(git({"checkout", "-qb", "names"}).code, 0);
-  edit(w, {kBlunt, {"player 1: " "  GOLD = ", "  GOLD = 1"}});
+  edit(w, {kBlunt,
+           {"player 1: "
+            "  GOLD = ",
+            "  GOLD = 1"}});
   ASSERT_EQ(git({"commit", "-qam", "names"}).code, 0);
   ASSERT_EQ(git({"checkout", "-q", "main"}).code, 0);
   edit(w, {kPrice20});
@@ -256,17 +266,16 @@ TEST_F(WorldsTest, GitMergesTwoBranchesOfAWorldFieldByField) {
     const gvtest::Ran shown = git({"show", std::string(":") + stage + ":worlds/hollow/QFHUPDAT.DAT"});
     spill(dir_.path() / (std::string("stage") + stage + "_QFHUPDAT.DAT"), shown.out);
   }
-  const gvtest::Ran resolved = gvtest::run(
-      {gvtest::built_program("gvmerge"),
-       {"--theirs", (dir_.path() / "stage1_QFHUPDAT.DAT").string(), "worlds/hollow",
-        (dir_.path() / "stage3_QFHUPDAT.DAT").string()},
-       repo});
+  const gvtest::Ran resolved = gvtest::run({gvtest::built_program("gvmerge"),
+                                            {"--theirs", (dir_.path() / "stage1_QFHUPDAT.DAT").string(),
+                                             "worlds/hollow", (dir_.path() / "stage3_QFHUPDAT.DAT").string()},
+                                            repo});
   EXPECT_EQ(resolved.code, 64) << resolved.err;  // three files or three folders
-  const gvtest::Ran by_file = gvtest::run(
-      {gvtest::built_program("gvmerge"),
-       {"--theirs", "--path", "worlds/hollow/QFHUPDAT.DAT", (dir_.path() / "stage1_QFHUPDAT.DAT").string(),
-        "worlds/hollow/QFHUPDAT.DAT", (dir_.path() / "stage3_QFHUPDAT.DAT").string()},
-       repo});
+  const gvtest::Ran by_file =
+      gvtest::run({gvtest::built_program("gvmerge"),
+                   {"--theirs", "--path", "worlds/hollow/QFHUPDAT.DAT", (dir_.path() / "stage1_QFHUPDAT.DAT").string(),
+                    "worlds/hollow/QFHUPDAT.DAT", (dir_.path() / "stage3_QFHUPDAT.DAT").string()},
+                   repo});
   EXPECT_EQ(by_file.code, 0) << by_file.err << by_file.out;
   EXPECT_NE(run_built(w, "gvdump").out.find("  PRICE = 5\n"), std::string::npos);
   ASSERT_EQ(git({"add", "worlds/hollow/QFHUPDAT.DAT"}).code, 0);

@@ -8,8 +8,8 @@
 #include "dumper/dump_writer.h"
 #include "dumper/world_files.h"
 #include "dumper/world_schema.h"
-#include "fields/names.h"
 #include "fields/layout.h"
+#include "fields/names.h"
 #include "platform/program.h"
 #include "platform/world_lock.h"
 #include "terminal/text.h"
@@ -25,8 +25,7 @@ constexpr const char* kUsage = "gvdump [--format F] [--kind KIND]... [--block N]
 constexpr platform::Option kOptions[] = {
     {.name = "kind", .value = "KIND", .help = "records of that kind only (repeatable)", .choices = fields::kKindWords},
     {.name = "block", .value = "N", .help = "the record at block N only"},
-    {.name = "format", .value = "FORMAT", .help = "text (the default) or json (JSON Lines)",
-     .choices = "text json"},
+    {.name = "format", .value = "FORMAT", .help = "text (the default) or json (JSON Lines)", .choices = "text json"},
     {.name = "schema", .help = "print the formats of the world's files as JSON instead"},
     {.name = "layouts", .value = "D", .help = "the layouts of FILE's world lie in folder D"},
 };
@@ -100,7 +99,8 @@ int run(const platform::Arguments& args) {
   std::error_code ec;
   const bool folder = fs::is_directory(where, ec);
   if (args.has("schema")) {
-    if (w.layouts.empty()) platform::run_error(platform::dos::kFileNotFound, "no layouts: " + w.why + " (--layouts DIR)");
+    if (w.layouts.empty())
+      platform::run_error(platform::dos::kFileNotFound, "no layouts: " + w.why + " (--layouts DIR)");
     const bool players = fs::exists(fs::path(w.layouts) / fields::kPlayerLayoutFile, ec);
     dumper::load_layouts_from(w.layouts, players);
     Output out;
@@ -171,21 +171,19 @@ int main(int argc, char** argv) {
       .usage = kUsage,
       .options = kOptions,
       .max_operands = 1,
-      .about =
-          "Writes every record of the update file in DIR (default: the current\n"
-          "directory), then its players, on standard output: a line naming each record,\n"
-          "then one line per field, the value as the editor shows it (texts quoted,\n"
-          "every byte that is not printable ASCII escaped) and, for a reference, the\n"
-          "name of what it refers to. --format=json writes JSON Lines, one object per\n"
-          "record. With FILE, that update or player file alone, the layouts from\n"
-          "--layouts DIR, its folder, the folder git runs from or the current one, or\n"
-          "the worlds of the work tree that share them (a git textconv driver); where\n"
-          "none are found, a warning and a line per block. --kind KIND (repeatable)\n"
-          "and --block N choose records. --schema prints the formats of the world's\n"
-          "files as JSON instead, its fields from its own layouts. Reads only.\n",
-      .files =
-          "  QFHUPDAT.DAT, QFHUSERS.DAT    the records and the players (read only)\n"
-          "  ZKT07-1.INF, ZKT07-1A.INF     the layouts (read only)\n",
+      .about = "Writes every record of the update file in DIR (default: the current\n"
+               "directory), then its players, on standard output: a line naming each record,\n"
+               "then one line per field, the value as the editor shows it (texts quoted,\n"
+               "every byte that is not printable ASCII escaped) and, for a reference, the\n"
+               "name of what it refers to. --format=json writes JSON Lines, one object per\n"
+               "record. With FILE, that update or player file alone, the layouts from\n"
+               "--layouts DIR, its folder, the folder git runs from or the current one, or\n"
+               "the worlds of the work tree that share them (a git textconv driver); where\n"
+               "none are found, a warning and a line per block. --kind KIND (repeatable)\n"
+               "and --block N choose records. --schema prints the formats of the world's\n"
+               "files as JSON instead, its fields from its own layouts. Reads only.\n",
+      .files = "  QFHUPDAT.DAT, QFHUSERS.DAT    the records and the players (read only)\n"
+               "  ZKT07-1.INF, ZKT07-1A.INF     the layouts (read only)\n",
       .exit_status = "  0         the dump is written\n",
       .screen = false,
   };

@@ -6,8 +6,8 @@
 
 #include <functional>
 #include <map>
-#include <set>
 #include <optional>
+#include <set>
 
 #include <fstream>
 #include <sstream>
@@ -260,7 +260,8 @@ class GitWorldsTest : public GvdumpTest {
   }
   gvtest::Ran git(std::vector<std::string> args, const fs::path& in = {}) {
     args.insert(args.begin(), {"-c", "user.name=t", "-c", "user.email=t@example.org"});
-    return gvtest::run({"git", args, in.empty() ? repo_ : in, "", {"HOME=" + dir_.path().string(), "GIT_CONFIG_NOSYSTEM=1"}});
+    return gvtest::run(
+        {"git", args, in.empty() ? repo_ : in, "", {"HOME=" + dir_.path().string(), "GIT_CONFIG_NOSYSTEM=1"}});
   }
   // Item 1's price (block 87, position 50) in a world of the repository.
   void set_price(const char* world, char price) {
@@ -276,7 +277,8 @@ class GitWorldsTest : public GvdumpTest {
     std::string line, file;
     while (std::getline(ss, line)) {
       if (line.rfind("diff --git a/", 0) == 0) file = line.substr(13, line.find(' ', 13) - 13);
-      else if (line.size() > 1 && (line[0] == '-' || line[0] == '+') && line.rfind("---", 0) != 0 && line.rfind("+++", 0) != 0)
+      else if (line.size() > 1 && (line[0] == '-' || line[0] == '+') && line.rfind("---", 0) != 0 &&
+               line.rfind("+++", 0) != 0)
         out[file] += line + "\n";
     }
     return out;
@@ -287,9 +289,8 @@ class GitWorldsTest : public GvdumpTest {
 TEST_F(GitWorldsTest, DiffLogAndShowGiveTheChangedFieldsOfEachWorld) {
   set_price("hollow", 77);
   set_price("fen", 99);
-  const std::map<std::string, std::string> wanted = {
-      {"worlds/fen/QFHUPDAT.DAT", "-  PRICE = 15\n+  PRICE = 99\n"},
-      {"worlds/hollow/QFHUPDAT.DAT", "-  PRICE = 15\n+  PRICE = 77\n"}};
+  const std::map<std::string, std::string> wanted = {{"worlds/fen/QFHUPDAT.DAT", "-  PRICE = 15\n+  PRICE = 99\n"},
+                                                     {"worlds/hollow/QFHUPDAT.DAT", "-  PRICE = 15\n+  PRICE = 77\n"}};
   // From the top of the work tree and from a world's folder.
   for (const fs::path& from : {repo_, repo_ / "worlds" / "fen"}) {
     const gvtest::Ran d = git({"diff", "-U0"}, from);
@@ -343,9 +344,9 @@ TEST_F(GitWorldsTest, AWorldWhoseLayoutsCannotBeFoundNeverBreaksTheDiff) {
                   .code,
               0);
   const gvtest::Ran each = git({"show", "-U0"});
-  EXPECT_EQ(changes(each.out), (std::map<std::string, std::string>{
-                                   {"worlds/fen/QFHUPDAT.DAT", "-  PRICE = 15\n+  PRICE = 99\n"},
-                                   {"worlds/hollow/QFHUPDAT.DAT", "-  PRICE = 15\n+  PRICE = 77\n"}}))
+  EXPECT_EQ(changes(each.out),
+            (std::map<std::string, std::string>{{"worlds/fen/QFHUPDAT.DAT", "-  PRICE = 15\n+  PRICE = 99\n"},
+                                                {"worlds/hollow/QFHUPDAT.DAT", "-  PRICE = 15\n+  PRICE = 77\n"}}))
       << each.out << each.err;
   EXPECT_EQ(each.err, "");
 }
@@ -360,7 +361,8 @@ using nlohmann::json;
 int64_t number_at(const std::string& bytes, size_t at, int width, bool is_signed) {
   uint64_t v = 0;
   for (int i = width - 1; i >= 0; --i) v = v << 8 | static_cast<uint8_t>(bytes[at + static_cast<size_t>(i)]);
-  if (is_signed && width < 8 && (v >> (width * 8 - 1)) & 1) return static_cast<int64_t>(v) - (int64_t{1} << (width * 8));
+  if (is_signed && width < 8 && (v >> (width * 8 - 1)) & 1)
+    return static_cast<int64_t>(v) - (int64_t{1} << (width * 8));
   return static_cast<int64_t>(v);
 }
 
@@ -397,7 +399,8 @@ std::string field_bytes(const json& f, int base, size_t width) {
     std::stringstream runs(rest.substr(5));
     for (std::string run; runs >> run;) {
       const size_t x = run.find('x');
-      b.append(x == std::string::npos ? 1 : std::stoul(run.substr(x + 1)), static_cast<char>(std::stoi(run.substr(0, 2), nullptr, 16)));
+      b.append(x == std::string::npos ? 1 : std::stoul(run.substr(x + 1)),
+               static_cast<char>(std::stoi(run.substr(0, 2), nullptr, 16)));
     }
   }
   b.resize(width, '\0');
@@ -414,7 +417,8 @@ void read_file(const std::string& bytes, const json& file, const std::vector<jso
     if (static_cast<uint8_t>(bytes[at + start["offset"].get<size_t>()]) != start["value"]) continue;
     const json* kind = nullptr;
     for (const json& k : kinds)
-      if (!k.contains("type") || static_cast<uint8_t>(bytes[at + file["record_type"]["offset"].get<size_t>()]) == k["type"])
+      if (!k.contains("type") ||
+          static_cast<uint8_t>(bytes[at + file["record_type"]["offset"].get<size_t>()]) == k["type"])
         kind = &k;
     if (!kind) continue;
     ASSERT_NE(dumped, end) << "block " << n;
@@ -457,7 +461,7 @@ void read_file(const std::string& bytes, const json& file, const std::vector<jso
       EXPECT_EQ(stored(f["value"], base), block.substr(from, zero - from));
       const char tail = zero + 1 < size ? block[zero + 1] : 0;
       EXPECT_EQ(f["rest"], tail ? json("tail " + std::string(1, "0123456789ABCDEF"[(tail >> 4) & 15]) +
-                                     "0123456789ABCDEF"[tail & 15])
+                                       "0123456789ABCDEF"[tail & 15])
                                 : json(nullptr));
       ++fields_read;
     }

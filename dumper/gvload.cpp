@@ -31,7 +31,9 @@ constexpr int kExitRefused = 1;
 constexpr platform::Option kOptions[] = {
     {.name = "dry-run", .help = "print each change and write nothing"},
     {.name = "strict", .help = "refuse the load when it warns of a reference to nothing"},
-    {.name = "format", .value = "FORMAT", .help = "text (the default) or json: gvdump's JSON Lines",
+    {.name = "format",
+     .value = "FORMAT",
+     .help = "text (the default) or json: gvdump's JSON Lines",
      .choices = "text json"},
 };
 
@@ -119,23 +121,21 @@ int main(int argc, char** argv) {
       .usage = kUsage,
       .options = kOptions,
       .max_operands = 2,
-      .about =
-          "Reads a text in gvdump's format (TEXT, or standard input) and writes into the\n"
-          "world in DIR (default: the current directory) every field whose value in the\n"
-          "text differs from the file. Each record is matched by its block, kind and\n"
-          "number. Everything is checked first: every error is printed as TEXT:LINE and\n"
-          "nothing is written. --dry-run prints each change and writes nothing.\n"
-          "A changed reference to a record or label that does not exist is warned of\n"
-          "on stderr as TEXT:LINE: warning: ...; --strict refuses the load then.\n"
-          "--format=json reads gvdump's JSON Lines, with the same checks.\n",
-      .files =
-          "  QFHUPDAT.DAT, QFHUSERS.DAT    written in place, only the blocks that change\n"
-          "  ZKT07-1.INF, ZKT07-1A.INF     the layouts (read only)\n"
-          "  ZKT07-n.SRT                   for values given by name (read only)\n"
-          "  the folder, QFHUPDAT.DAT      locked (flock) for the run: the world's lock\n"
-          "                                (not with --dry-run)\n"
-          "  FILE.gvdate                   FILE's date and time while FILE is rewritten;\n"
-          "                                one a killed run left is set back at start\n",
+      .about = "Reads a text in gvdump's format (TEXT, or standard input) and writes into the\n"
+               "world in DIR (default: the current directory) every field whose value in the\n"
+               "text differs from the file. Each record is matched by its block, kind and\n"
+               "number. Everything is checked first: every error is printed as TEXT:LINE and\n"
+               "nothing is written. --dry-run prints each change and writes nothing.\n"
+               "A changed reference to a record or label that does not exist is warned of\n"
+               "on stderr as TEXT:LINE: warning: ...; --strict refuses the load then.\n"
+               "--format=json reads gvdump's JSON Lines, with the same checks.\n",
+      .files = "  QFHUPDAT.DAT, QFHUSERS.DAT    written in place, only the blocks that change\n"
+               "  ZKT07-1.INF, ZKT07-1A.INF     the layouts (read only)\n"
+               "  ZKT07-n.SRT                   for values given by name (read only)\n"
+               "  the folder, QFHUPDAT.DAT      locked (flock) for the run: the world's lock\n"
+               "                                (not with --dry-run)\n"
+               "  FILE.gvdate                   FILE's date and time while FILE is rewritten;\n"
+               "                                one a killed run left is set back at start\n",
       .exit_status = "  0         the text is applied (or, with --dry-run, would be)\n"
                      "  1         the text has errors (or, with --strict, warnings):\n"
                      "            nothing was written\n"

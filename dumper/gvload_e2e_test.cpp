@@ -171,7 +171,8 @@ TEST_F(GvloadTest, AJsonTextAndTheTextOfTheSameChangesWriteTheSameBytes) {
   text.replace(gold, text.find('\n', gold) - gold, "  GOLD = -5");
   std::string json = run_built(world_, "gvdump", "", {"--format=json"}).out;
   set_json_field(json, "item", 1, "PRICE", {{"value", 77}});
-  set_json_field(json, "item", 1, "CAST SPELL #", {{"value", nullptr}, {"refers_to", {{"kind", "spell"}, {"name", "Mend Flesh"}}}});
+  set_json_field(json, "item", 1, "CAST SPELL #",
+                 {{"value", nullptr}, {"refers_to", {{"kind", "spell"}, {"name", "Mend Flesh"}}}});
   set_json_field(json, "item", 1, "NAME", {{"value", "Blunt \\\"Sword\\\""}, {"rest", "padded"}});
   set_json_field(json, "player", 1, "GOLD", {{"value", -5}});
   const gvtest::Ran as_text = load(world_, text);
@@ -355,16 +356,20 @@ INSTANTIATE_TEST_SUITE_P(
         BadText{"NumberOutOfRange", "  WEIGHT = 70000\n", 4, "out of range"},
         BadText{"OneByteNegative", "  LEVEL = -1\n", 4, "out of range"},
         BadText{"NotANumber", "  WEIGHT = heavy\n", 4, "is not a number"},
-        BadText{"TextTooLong", "  NAME = \"" + std::string(30, 'x') + "\" padded\n", 4, "NAME: the text is 30 bytes long, the field holds 29"},
+        BadText{"TextTooLong", "  NAME = \"" + std::string(30, 'x') + "\" padded\n", 4,
+                "NAME: the text is 30 bytes long, the field holds 29"},
         BadText{"BadEscape", "  NAME = \"a\\qb\"\n", 4, "unknown escape"},
         BadText{"RecordOfAnotherWorld", "item 2 \"Yew Shortbow\" at block 89\n", 4, "block 89 holds item 3"},
         BadText{"BlockOutsideTheFile", "item 1 \"x\" at block 9999\n", 4, "outside QFHUPDAT.DAT's 151 blocks"},
         BadText{"BlockGivenTwice", "item 1 \"Rusted Sword\" at block 87\n", 4, "given twice (first at line 2)"},
-        BadText{"NameNotInTheList", "  CAST SPELL # = -> spell \"Fireball\"\n", 4, "CAST SPELL #: no spell is named \"Fireball\""},
+        BadText{"NameNotInTheList", "  CAST SPELL # = -> spell \"Fireball\"\n", 4,
+                "CAST SPELL #: no spell is named \"Fireball\""},
         BadText{"NameNotUnique", "  TYPE = -> item type \"  Unknown Type\"\n", 4, "2 entries are named"},
         BadText{"NameOfAnotherKind", "  CAST SPELL # = -> item \"Bone Key\"\n", 4, "refers to spell records"},
-        BadText{"NameListMissing", "  CAST SPELL # = -> spell \"Mend Flesh\"\n", 4, "ZKT07-6.SRT is missing: run gvsort"},
-        BadText{"UnusableOrFieldGivenByNameThatIsNoReference", "  WEIGHT = -> item \"Bone Key\"\n", 4, "refers to no list"},
+        BadText{"NameListMissing", "  CAST SPELL # = -> spell \"Mend Flesh\"\n", 4,
+                "ZKT07-6.SRT is missing: run gvsort"},
+        BadText{"UnusableOrFieldGivenByNameThatIsNoReference", "  WEIGHT = -> item \"Bone Key\"\n", 4,
+                "refers to no list"},
         BadText{"PlayerBeforeBlockFive", "player 1 \"x\" at block 2\n", 4, "players begin at block 5"}),
     [](const auto& info) { return std::string(info.param.what); });
 
@@ -378,7 +383,8 @@ void PrintTo(const BadJson& c, std::ostream* os) { *os << c.what; }
 
 class BadJsonLines : public GvloadTest, public ::testing::WithParamInterface<BadJson> {};
 
-const std::string kItem1 = R"({"kind":"item","number":1,"name":"Rusted Sword","block":87,"file":"QFHUPDAT.DAT","fields":)";
+const std::string kItem1 =
+    R"({"kind":"item","number":1,"name":"Rusted Sword","block":87,"file":"QFHUPDAT.DAT","fields":)";
 const std::string kItem3 = R"({"kind":"item","number":3,"name":"x","block":89,"fields":)";
 
 TEST_P(BadJsonLines, AreRefusedWithTheirLineAndLeaveEveryFileAsItWas) {
@@ -402,17 +408,21 @@ INSTANTIATE_TEST_SUITE_P(
         BadJson{"NotAnObject", "[1,2]", "a line holds one record, a JSON object"},
         BadJson{"UnknownKey", kItem1 + R"([],"colour":3})", "unknown key \"colour\""},
         BadJson{"UnknownKind", R"({"kind":"dragon","number":1,"block":90})", "\"kind\" must be a record kind"},
-        BadJson{"NumberNotWhole", kItem1 + R"([{"name":"PRICE","value":7.5}]})", "PRICE: a number value is a whole number"},
+        BadJson{"NumberNotWhole", kItem1 + R"([{"name":"PRICE","value":7.5}]})",
+                "PRICE: a number value is a whole number"},
         BadJson{"BareQuoteInText", kItem1 + R"([{"name":"NAME","value":"a\" padded"}]})",
                 "NAME: a quote in a text is written \\\""},
-        BadJson{"RestOfANumber", kItem1 + R"([{"name":"PRICE","value":7,"rest":"padded"}]})", "PRICE: \"rest\" goes with a text value"},
+        BadJson{"RestOfANumber", kItem1 + R"([{"name":"PRICE","value":7,"rest":"padded"}]})",
+                "PRICE: \"rest\" goes with a text value"},
         BadJson{"FileOfAnotherKind", R"({"kind":"player","number":1,"block":5,"file":"QFHUPDAT.DAT"})",
                 "\"file\" of a player is \"QFHUSERS.DAT\""},
         // The loader's own checks, with the text's messages.
         BadJson{"OutOfRange", kItem3 + R"([{"name":"WEIGHT","value":70000}]})", "WEIGHT: 70000 is out of range"},
-        BadJson{"TextTooLong", kItem3 + R"([{"name":"NAME","value":")" + std::string(30, 'x') + R"(","rest":"padded"}]})",
+        BadJson{"TextTooLong",
+                kItem3 + R"([{"name":"NAME","value":")" + std::string(30, 'x') + R"(","rest":"padded"}]})",
                 "NAME: the text is 30 bytes long, the field holds 29"},
-        BadJson{"NameNotInTheList", kItem3 + R"([{"name":"CAST SPELL #","refers_to":{"kind":"spell","name":"Fireball"}}]})",
+        BadJson{"NameNotInTheList",
+                kItem3 + R"([{"name":"CAST SPELL #","refers_to":{"kind":"spell","name":"Fireball"}}]})",
                 "CAST SPELL #: no spell is named \"Fireball\""},
         BadJson{"RecordOfAnotherWorld", R"({"kind":"item","number":2,"name":"x","block":89,"fields":[]})",
                 "block 89 holds item 3"},

@@ -39,10 +39,10 @@ struct Conflict {
   std::string record;  // "item 1 \"Rusted Sword\" at block 87" (OURS's block)
   std::string field;   // "" for a record that one side lacks
   std::string base, ours, theirs;
-  std::string what;    // a record's conflict: what happened to it
+  std::string what;  // a record's conflict: what happened to it
   bool players = false;
-  int32_t block = 0;   // OURS's block; 0 when OURS lacks the record
-  int kind = 0;        // the record's, as OURS holds it
+  int32_t block = 0;  // OURS's block; 0 when OURS lacks the record
+  int kind = 0;       // the record's, as OURS holds it
   int16_t number = 0;
   dumper::FieldKey key;
 };
@@ -130,7 +130,7 @@ void merge_file(Merge& m, const std::string& pb, const std::string& po, const st
     for (size_t i = from; i < to; ++i) {
       const size_t k = i - from;
       const bool in_theirs = t_of_o[i] >= 0, in_base = b_of_o[i] >= 0;
-      if (!in_theirs && !in_base) continue;  // OURS's own record
+      if (!in_theirs && !in_base) continue;                                        // OURS's own record
       if (in_theirs && in_base && same && bt.blocks[k] == bb.blocks[k]) continue;  // THEIRS left it as it was
       const dumper::RecordFields o = dumper::record_at(m.ours, bo.blocks[k], ro[i].block, players);
       if (!in_theirs) {
@@ -256,7 +256,8 @@ std::vector<dumper::WorldFiles> locate(const Options& o, const std::vector<std::
   std::error_code ec;
   const bool folders = fs::is_directory(worlds[1], ec);
   for (const std::string& w : worlds)
-    if (fs::is_directory(w, ec) != folders) platform::usage_error("BASE, OURS and THEIRS are three folders or three files");
+    if (fs::is_directory(w, ec) != folders)
+      platform::usage_error("BASE, OURS and THEIRS are three folders or three files");
   std::string layouts = o.layouts;
   if (layouts.empty() && !o.path.empty() && !folders) layouts = fs::absolute(o.path, ec).parent_path().string();
   std::vector<dumper::WorldFiles> files;
@@ -305,8 +306,7 @@ int run(const platform::Arguments& args) {
   updfile::init_store(updfile::StoreAccess::ReadOnly);
   Merge m{base, ours, theirs, {}, {}};
   if (!ours.update.empty()) merge_file(m, base.update, ours.update, theirs.update, false);
-  if (!ours.players.empty() || !theirs.players.empty())
-    merge_file(m, base.players, ours.players, theirs.players, true);
+  if (!ours.players.empty() || !theirs.players.empty()) merge_file(m, base.players, ours.players, theirs.players, true);
 
   // Each conflict once, and how it ends.
   size_t open = 0;
@@ -364,22 +364,20 @@ int main(int argc, char** argv) {
       .usage = kUsage,
       .options = kOptions,
       .max_operands = 3,
-      .about =
-          "Applies the field changes that THEIRS made to BASE to OURS, in place (three\n"
-          "world folders, or three update or player files: a git merge driver, with\n"
-          "--path %P). Records are matched by kind and number, fields by name. Where\n"
-          "OURS and THEIRS changed a field differently, each conflict is listed once\n"
-          "(record, field, base, ours, theirs) and nothing is written, unless --ours or\n"
-          "--theirs says who wins, or --resolve TEXT (a gvload text) gives the chosen\n"
-          "values. Records are never added or removed: one that only one side holds is\n"
-          "reported, never written.\n",
-      .files =
-          "  QFHUPDAT.DAT, QFHUSERS.DAT    OURS's written in place, only the blocks that\n"
-          "                                change; BASE's and THEIRS's read only\n"
-          "  ZKT07-1.INF, ZKT07-1A.INF     the layouts (read only)\n"
-          "  the folder, QFHUPDAT.DAT      OURS's, locked (flock) for the run when OURS\n"
-          "                                is a world folder: the world's lock\n"
-          "  FILE.gvdate                   FILE's date and time while FILE is rewritten\n",
+      .about = "Applies the field changes that THEIRS made to BASE to OURS, in place (three\n"
+               "world folders, or three update or player files: a git merge driver, with\n"
+               "--path %P). Records are matched by kind and number, fields by name. Where\n"
+               "OURS and THEIRS changed a field differently, each conflict is listed once\n"
+               "(record, field, base, ours, theirs) and nothing is written, unless --ours or\n"
+               "--theirs says who wins, or --resolve TEXT (a gvload text) gives the chosen\n"
+               "values. Records are never added or removed: one that only one side holds is\n"
+               "reported, never written.\n",
+      .files = "  QFHUPDAT.DAT, QFHUSERS.DAT    OURS's written in place, only the blocks that\n"
+               "                                change; BASE's and THEIRS's read only\n"
+               "  ZKT07-1.INF, ZKT07-1A.INF     the layouts (read only)\n"
+               "  the folder, QFHUPDAT.DAT      OURS's, locked (flock) for the run when OURS\n"
+               "                                is a world folder: the world's lock\n"
+               "  FILE.gvdate                   FILE's date and time while FILE is rewritten\n",
       .exit_status = "  0         merged (or nothing to merge)\n"
                      "  1         conflicts, or errors in the text: nothing was written\n"
                      "  73        another program writes OURS (it is named on stderr)\n"

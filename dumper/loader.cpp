@@ -208,7 +208,8 @@ bool same_bytes(const updfile::Block& b, const Given& g) {
 void plan_record(Context& c, const TextRecord& r) {
   const bool players = r.kind == updfile::kPlayerKind;
   const std::string file_name = players ? c.files.players : c.files.update;
-  if (players && !c.has_players()) return c.error(r.line, "the world has no " + std::string(updfile::kPlayerFile) + " for players");
+  if (players && !c.has_players())
+    return c.error(r.line, "the world has no " + std::string(updfile::kPlayerFile) + " for players");
   if (file_name.empty()) return c.error(r.line, "only players go into " + c.files.players);
   const int32_t count = updfile::block_count(file_name);
   if (r.block > count)

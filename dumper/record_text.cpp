@@ -119,9 +119,10 @@ std::vector<FieldLine> record_fields(updfile::BlockView block, int kind) {
     if (join && s == kFirstPiece) {
       const JoinedText t = joined_text(block);
       const fields::Descriptor last = fields::descriptor(table, count);
-      lines.push_back({kJoinedTextField, kJoinedText,
-                       fields::text_parts_value(t.text, t.tail.empty() ? fields::Rest::Zeros : fields::Rest::Tail, t.tail, base), 0,
-                       last.position + last.width - fields::kTextStart});
+      lines.push_back(
+          {kJoinedTextField, kJoinedText,
+           fields::text_parts_value(t.text, t.tail.empty() ? fields::Rest::Zeros : fields::Rest::Tail, t.tail, base), 0,
+           last.position + last.width - fields::kTextStart});
       break;
     }
     const fields::Descriptor d = fields::descriptor(table, s);

@@ -18,7 +18,7 @@ namespace dumper {
 
 // One world (or one file of it) to compare: its files and its layouts.
 struct Side {
-  std::string label;  // "A", "BASE", "OURS" ...
+  std::string label;            // "A", "BASE", "OURS" ...
   std::string update, players;  // paths; "" none
   fields::Layouts layouts;      // as loaded for this side
 };
@@ -63,9 +63,7 @@ bool same_layouts(const Side& a, const Side& b);
 struct FieldKey {
   std::string name;
   int occurrence = 0;  // 0 for the first field of that name
-  bool operator<(const FieldKey& o) const {
-    return name != o.name ? name < o.name : occurrence < o.occurrence;
-  }
+  bool operator<(const FieldKey& o) const { return name != o.name ? name < o.name : occurrence < o.occurrence; }
   bool operator==(const FieldKey&) const = default;
 };
 struct KeyedField {

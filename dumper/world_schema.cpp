@@ -53,8 +53,9 @@ json field_of(const fields::Descriptor& d, int kind) {
 
 json number_and_name(int kind) {
   json j;
-  const std::optional<sorter::Position> p =
-      kind == updfile::kPlayerKind ? std::optional<sorter::Position>(sorter::kPlayerPosition) : sorter::position_of(kind);
+  const std::optional<sorter::Position> p = kind == updfile::kPlayerKind
+                                                ? std::optional<sorter::Position>(sorter::kPlayerPosition)
+                                                : sorter::position_of(kind);
   if (p && p->listed) {
     j["number"] = {{"offset", p->number_offset}, {"width", 2}, {"form", "signed"}};
     j["name"] = {{"offset", p->name_offset},
@@ -95,9 +96,7 @@ json kind_of(int kind) {
   return k;
 }
 
-json record_start() {
-  return {{"offset", updfile::kStartMarkerOffset}, {"value", updfile::kStartMarker}};
-}
+json record_start() { return {{"offset", updfile::kStartMarkerOffset}, {"value", updfile::kStartMarker}}; }
 
 json update_file() {
   json u;
@@ -125,10 +124,11 @@ json player_file(bool players) {
 }
 
 json layout_files() {
-  json descriptor = {{"size", fields::kDescriptorSize},
-                     {"name", {{"offset", 0}, {"form", "length byte, then up to 18 bytes"}, {"at_most", fields::kFieldNameSize}}},
-                     {"position", {{"offset", fields::kDescriptorPositionOffset}, {"width", 2}, {"form", "unsigned"}}},
-                     {"width", {{"offset", fields::kDescriptorWidthOffset}, {"width", 1}, {"form", "unsigned"}}}};
+  json descriptor = {
+      {"size", fields::kDescriptorSize},
+      {"name", {{"offset", 0}, {"form", "length byte, then up to 18 bytes"}, {"at_most", fields::kFieldNameSize}}},
+      {"position", {{"offset", fields::kDescriptorPositionOffset}, {"width", 2}, {"form", "unsigned"}}},
+      {"width", {{"offset", fields::kDescriptorWidthOffset}, {"width", 1}, {"form", "unsigned"}}}};
   return {{"fields",
            {{"name", fields::kLayoutFile},
             {"size", fields::kLayoutFileSize},
@@ -150,18 +150,19 @@ json name_lists() {
   json lists = json::array();
   for (int n = sorter::list::kFirst; n <= sorter::list::kLast; ++n)
     lists.push_back({{"number", n}, {"holds", std::string(fields::kind_word(n))}});
-  return {{"list_file", "ZKT07-{n}.SRT"},
-          {"index_file", "ZKT07S{n}.IDX"},
-          {"record_size", sorter::kListRecordSize},
-          {"record",
-           {{{"name", "name"}, {"offset", 1}, {"width", sorter::kListNameWidth}, {"form", "text, padded with spaces"}},
-            {{"name", "block"}, {"offset", sorter::kListBlockField}, {"width", 2}, {"form", "unsigned"}},
-            {{"name", "number"}, {"offset", sorter::kListNumberField}, {"width", 2}, {"form", "signed"}}}},
-          {"index",
-           {{"size", sorter::kIndexSize},
-            {"slots", sorter::kLetters},
-            {"slot", {{"width", 2}, {"form", "unsigned"}, {"holds", "the position of the first name of that letter"}}}}},
-          {"lists", lists}};
+  return {
+      {"list_file", "ZKT07-{n}.SRT"},
+      {"index_file", "ZKT07S{n}.IDX"},
+      {"record_size", sorter::kListRecordSize},
+      {"record",
+       {{{"name", "name"}, {"offset", 1}, {"width", sorter::kListNameWidth}, {"form", "text, padded with spaces"}},
+        {{"name", "block"}, {"offset", sorter::kListBlockField}, {"width", 2}, {"form", "unsigned"}},
+        {{"name", "number"}, {"offset", sorter::kListNumberField}, {"width", 2}, {"form", "signed"}}}},
+      {"index",
+       {{"size", sorter::kIndexSize},
+        {"slots", sorter::kLetters},
+        {"slot", {{"width", 2}, {"form", "unsigned"}, {"holds", "the position of the first name of that letter"}}}}},
+      {"lists", lists}};
 }
 
 json type_index() {
@@ -174,18 +175,19 @@ json type_index() {
 json game_files() {
   json files = json::array();
   for (const converter::Kind& k : converter::kKinds)
-    files.push_back({{"name", k.file},
-                     {"record_type", k.record_type},
-                     {"kind", std::string(fields::kind_word(k.record_type))},
-                     {"page_size", k.page_bytes},
-                     {"first_page", converter::kFirstPage},
-                     {"page_header", converter::kPageHeader},
-                     {"slots", k.slots},
-                     {"record_size", k.record_bytes},
-                     {"bytes_copied", k.bytes_copied},
-                     {"copied_from_offset", updfile::kRecordOffset},
-                     {"gate", {{"offset", converter::kGateOffset}, {"from", converter::kGateFirst}, {"to", converter::kGateLast}}},
-                     {"number", {{"offset", 0}, {"width", 2}, {"form", "signed"}}}});
+    files.push_back(
+        {{"name", k.file},
+         {"record_type", k.record_type},
+         {"kind", std::string(fields::kind_word(k.record_type))},
+         {"page_size", k.page_bytes},
+         {"first_page", converter::kFirstPage},
+         {"page_header", converter::kPageHeader},
+         {"slots", k.slots},
+         {"record_size", k.record_bytes},
+         {"bytes_copied", k.bytes_copied},
+         {"copied_from_offset", updfile::kRecordOffset},
+         {"gate", {{"offset", converter::kGateOffset}, {"from", converter::kGateFirst}, {"to", converter::kGateLast}}},
+         {"number", {{"offset", 0}, {"width", 2}, {"form", "signed"}}}});
   return files;
 }
 

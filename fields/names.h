@@ -54,10 +54,10 @@ NameIndex index_names(const std::string& update_path);
 // name of the record or label of that number (null when there is none; a
 // record list's 0 is none, nothing at all).
 struct Referred {
-  std::string_view kind;            // kind_word(list)
+  std::string_view kind;  // kind_word(list)
   int32_t number = 0;
   const std::string* name = nullptr;  // valid while the index lives
-  bool none = false;                // 0 in a list of records
+  bool none = false;                  // 0 in a list of records
 };
 Referred referred(const NameIndex& index, int list, int32_t value);
 

@@ -38,8 +38,7 @@ void check(const json& v, const json& s, const json& root, const std::string& at
 void check_keyword(const std::string& key, const json& k, const json& v, const json& s, const json& root,
                    const std::string& at, std::vector<std::string>& out) {
   auto fault = [&](const std::string& what) { out.push_back((at.empty() ? "/" : at) + ": " + what); };
-  if (key == "$schema" || key == "$id" || key == "title" || key == "description" || key == "$comment" ||
-      key == "$defs")
+  if (key == "$schema" || key == "$id" || key == "title" || key == "description" || key == "$comment" || key == "$defs")
     return;
   if (key == "$ref") {
     const std::string ref = k.get<std::string>();
