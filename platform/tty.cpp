@@ -315,7 +315,9 @@ void present() {
     g_size = query_size();
     invalidate(g_render);
   }
-  const std::string out = render_frame(g_render, frame_of(video()), g_size, g_output);
+  static Frame frame;  // the frame drawn, video memory copied as it is
+  copy_frame(video(), frame);
+  const std::string out = render_frame(g_render, frame, g_size, g_output);
   if (!out.empty()) write_all(g_out, out.data(), out.size());
   g_last_frame_ms = monotonic_ms();
   g_last_changes = video().changes;
