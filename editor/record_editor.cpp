@@ -3,15 +3,17 @@
 #include <array>
 #include <cstdint>
 #include <cstring>
+#include <optional>
 #include <string>
 #include <utility>
 
-#include "fields/names.h"
-#include "fields/layout.h"
-#include "fields/lookup_rules.h"
+#include "editor/hints.h"
 #include "editor/line_editor.h"
 #include "editor/lookup.h"
 #include "editor/value.h"
+#include "fields/layout.h"
+#include "fields/lookup_rules.h"
+#include "fields/names.h"
 #include "platform/dosfile.h"
 #include "platform/glyphs.h"
 #include "platform/keyboard.h"
@@ -116,7 +118,11 @@ void read_names() {
 int fields(const Screen& e) { return fields::field_count(e.v.table); }
 fields::Descriptor field(const Screen& e, int s) { return fields::descriptor(e.v.table, s); }
 
-void draw_frame(const char* title) {
+void draw_frame(const char* title) { draw_editor_frame(title); }
+
+}  // namespace
+
+void draw_editor_frame(const char* title) {
   namespace glyph = platform::glyph;
   const std::string words =
       std::string(" ") + colour::kCyan + "Grimvale " + colour::kLightCyan + title + colour::kLightBlue + " ";
@@ -136,6 +142,8 @@ void draw_frame(const char* title) {
   platform::goto_xy(1, 24);
   terminal::pipe_write(glyph::kUpDoubleRightSingle + std::string(kInnerWidth, glyph::kHorizontal) + glyph::kUpLeft);
 }
+
+namespace {
 
 // A message of its own on the cleared screen, then any key.
 void show_message(const Screen& e, int col, const std::string& text) {
@@ -310,7 +318,16 @@ void save(Screen& e) {
   platform::clear_screen();
   draw_frame(e.v.title);
   try {
+    // The block as the file holds it, to tell whether a listed name changes;
+    // a block that cannot be read is still written.
+    std::optional<updfile::Block> before = updfile::Block{};
+    try {
+      updfile::read_block(e.v.file, e.asked, *before);
+    } catch (const platform::RunError&) {
+      before.reset();
+    }
     const std::string told = updfile::write_block(e.v.file, e.asked, e.work);
+    if (before) note_saved_names(*before, e.work, e.v.edit_type);
     if (editor_state().show_names) read_names();
     platform::goto_xy(37, 12);
     terminal::pipe_write(std::string(colour::kWhite) + "Saved");
@@ -478,7 +495,9 @@ void run(const Variant& v) {
   e.count = updfile::block_count(v.file);
 
   // No first block (type index entry 0), or one past the file's end.
+  const bool indexed = std::string(v.file) == updfile::kUpdateFile;
   if (e.asked < 1 || e.asked > e.count) {
+    if (indexed) doubt_type_index();
     no_records(e);
     return;
   }
@@ -491,7 +510,11 @@ void run(const Variant& v) {
       e.rows = {};
     }
     if (e.asked != e.loaded) {
+      const bool first = !e.shown;
       move(e);
+      // Where the index says the kind begins, a record of another kind (or
+      // none): the index may be stale.
+      if (first && indexed && (!e.shown || e.asked != v.first_block)) doubt_type_index();
       // The first block leads to no acceptable record: there is nothing to show.
       if (!e.shown) {
         no_records(e);

@@ -110,10 +110,11 @@ const KeyControl& key_control(std::string_view control) {
 
 }  // namespace
 
-std::string line_input(std::string_view control, uint8_t max, LineView view) {
+std::string line_input(std::string_view control, uint8_t max, LineView view, std::string_view initial) {
   const LineControl& c = line_control(control);
   const bool rkey = c.rkey, upperc = c.upperc, atrsk = c.atrsk, cs = c.cs, noecho = c.noecho;
   std::string line = c.rest;
+  line += initial.substr(0, kMaxText - std::min(line.size(), kMaxText));
 
   if (view) {
     view(line);
