@@ -241,7 +241,7 @@ bool read_field(const json& j, TextField& f, std::string& error) {
   return true;
 }
 
-bool read_object(const json& j, int line_number, TextRecord& r, std::string& error) {
+bool read_object(const json& j, int line_number, TextRecord& r, std::vector<TextField>& fields, std::string& error) {
   if (!j.is_object()) {
     error = "a line holds one record, a JSON object";
     return false;
@@ -291,12 +291,12 @@ bool read_object(const json& j, int line_number, TextRecord& r, std::string& err
     error = type_error("fields", "an array");
     return false;
   }
-  r.fields.reserve(list->size());
+  fields.reserve(list->size());
   for (const json& f : *list) {
     TextField tf;
     tf.line = line_number;
     if (!read_field(f, tf, error)) return false;
-    r.fields.push_back(std::move(tf));
+    fields.push_back(std::move(tf));
   }
   return true;
 }
@@ -336,7 +336,8 @@ void append_record_json(std::string& out, updfile::BlockView block, int kind, in
   out += "]}\n";
 }
 
-bool read_json_record(std::string_view line, int line_number, TextRecord& record, std::string& error) {
+bool read_json_record(std::string_view line, int line_number, TextRecord& record, std::vector<TextField>& fields,
+                      std::string& error) {
   json j;
   try {
     j = json::parse(line);
@@ -344,24 +345,31 @@ bool read_json_record(std::string_view line, int line_number, TextRecord& record
     error = parse_message(e);
     return false;
   }
-  return read_object(j, line_number, record, error);
+  return read_object(j, line_number, record, fields, error);
 }
 
-ParsedDump read_json_dump(std::string_view text) {
-  ParsedDump d;
+void read_json_dump(TextLines& text, const DumpParts& to) {
   int number = 0;
-  while (!text.empty()) {
-    const size_t nl = text.find('\n');
-    std::string_view line = text.substr(0, nl);
-    text = nl == std::string_view::npos ? std::string_view{} : text.substr(nl + 1);
+  std::string_view line;
+  bool too_long = false;
+  std::vector<TextField> fields;
+  while (text.next(line, too_long)) {
     ++number;
+    if (too_long) {
+      to.error({number, "a line of more than " + std::to_string(text.longest()) + " bytes, longer than any record"});
+      continue;
+    }
     if (line.find_first_not_of(" \t\r") == std::string_view::npos) continue;
     TextRecord r;
     std::string error;
-    if (read_json_record(line, number, r, error)) d.records.push_back(std::move(r));
-    else d.errors.push_back({number, error});
+    fields.clear();
+    if (!read_json_record(line, number, r, fields, error)) {
+      to.error({number, error});
+      continue;
+    }
+    to.record(r);
+    for (const TextField& f : fields) to.field(f);
   }
-  return d;
 }
 
 }  // namespace dumper

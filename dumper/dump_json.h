@@ -11,6 +11,7 @@
 #include <cstdint>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "dumper/dump_reader.h"
 #include "fields/field_forms.h"
@@ -23,11 +24,18 @@ namespace dumper {
 void append_record_json(std::string& out, updfile::BlockView block, int kind, int32_t n, std::string_view file,
                         const fields::NameIndex* names);
 
-// One line of JSON Lines as a record; false and the error when it is not one.
-// line_number goes into the record and its fields.
-bool read_json_record(std::string_view line, int line_number, TextRecord& record, std::string& error);
+// The longest line the JSON reader takes: a record of a whole block, every
+// byte escaped, with a player layout's 250 fields and their references.
+constexpr size_t kLongestJsonLine = 256 * 1024;
 
-// Every line of a JSON Lines text (blank lines skipped), each error with its line.
-ParsedDump read_json_dump(std::string_view text);
+// One line of JSON Lines as a record and its fields; false and the error
+// when it is not one. line_number goes into the record and its fields.
+bool read_json_record(std::string_view line, int line_number, TextRecord& record, std::vector<TextField>& fields,
+                      std::string& error);
+
+// Every line of a JSON Lines text (blank lines skipped), handed on as the
+// text reader hands on its parts: a line's record, then its fields, or the
+// line's error (a line with an error gives nothing else).
+void read_json_dump(TextLines& text, const DumpParts& to);
 
 }  // namespace dumper

@@ -1,6 +1,4 @@
 // gvdump: a world as text on stdout (docs/dump.md). Reads only.
-#include <unistd.h>
-
 #include <cstdio>
 #include <filesystem>
 #include <string>
@@ -10,7 +8,9 @@
 #include "dumper/world_schema.h"
 #include "fields/layout.h"
 #include "fields/names.h"
+#include "platform/dosfile.h"
 #include "platform/program.h"
+#include "platform/world_files.h"
 #include "platform/world_lock.h"
 #include "terminal/text.h"
 #include "updfile/block_store.h"
@@ -29,11 +29,6 @@ constexpr platform::Option kOptions[] = {
     {.name = "schema", .help = "print the formats of the world's files as JSON instead"},
     {.name = "layouts", .value = "D", .help = "the layouts of FILE's world lie in folder D"},
 };
-
-void change_folder(const fs::path& dir) {
-  if (::chdir(dir.c_str()) != 0)
-    platform::run_error(platform::dos::kPathNotFound, dir.string() + ": cannot change to the folder");
-}
 
 int32_t block_number(const std::string& text) {
   int32_t n = 0;
@@ -115,7 +110,7 @@ int run(const platform::Arguments& args) {
   dumper::DumpSource source;
   const bool players_only = !folder && !w.players.empty();
   if (folder) {
-    change_folder(where);
+    platform::enter_world(where);
     source.update_path = updfile::kUpdateFile;
     if (!w.players.empty()) source.player_path = updfile::kPlayerFile;
     if (!layouts.empty()) {
@@ -147,7 +142,7 @@ int run(const platform::Arguments& args) {
   std::string names_from = source.update_path;
   if (names_from.empty())
     for (const fs::path& beside : {fs::path(w.players).parent_path(), fs::path(w.layouts)})
-      if (terminal::file_exists((beside / updfile::kUpdateFile).string())) {
+      if (platform::file_exists((beside / updfile::kUpdateFile).string())) {
         names_from = (beside / updfile::kUpdateFile).string();
         break;
       }

@@ -47,13 +47,36 @@ struct Conflict {
   dumper::FieldKey key;
 };
 
+// A record as a text gives it: its first line and its field lines.
+struct GivenRecord {
+  dumper::TextRecord head;
+  std::vector<dumper::TextField> fields;
+};
+
+// A whole text read into records, for the few a resolution text holds.
+struct GivenText {
+  std::vector<GivenRecord> records;
+  std::vector<dumper::LineError> errors;
+};
+
+GivenText read_given(const std::string& text) {
+  GivenText g;
+  dumper::TextLines lines(text);
+  dumper::DumpParts parts;
+  parts.record = [&g](const dumper::TextRecord& r) { g.records.push_back({r, {}}); };
+  parts.field = [&g](const dumper::TextField& f) { g.records.back().fields.push_back(f); };
+  parts.error = [&g](const dumper::LineError& e) { g.errors.push_back(e); };
+  dumper::read_dump(lines, parts);
+  return g;
+}
+
 struct Merge {
   const dumper::Side& base;
   const dumper::Side& ours;
   const dumper::Side& theirs;
   std::vector<Conflict> conflicts;
   // THEIRS's values for OURS's records, by (players, block): the fields to set.
-  std::map<std::pair<bool, int32_t>, dumper::TextRecord> changes;
+  std::map<std::pair<bool, int32_t>, GivenRecord> changes;
 };
 
 std::string at_block(const dumper::RecordFields& r) {
@@ -63,10 +86,10 @@ std::string at_block(const dumper::RecordFields& r) {
 // A value for a field of OURS's record at block.
 void take(Merge& m, bool players, int kind, int16_t number, int32_t block, const dumper::FieldKey& key,
           const std::string& value) {
-  dumper::TextRecord& r = m.changes[{players, block}];
-  r.kind = kind;
-  r.number = number;
-  r.block = block;
+  GivenRecord& r = m.changes[{players, block}];
+  r.head.kind = kind;
+  r.head.number = number;
+  r.head.block = block;
   r.fields.push_back({0, key.name, value, ""});
 }
 
@@ -170,8 +193,8 @@ void merge_file(Merge& m, const std::string& pb, const std::string& po, const st
 
 // The chosen values of a text, by OURS's block, and each field's key.
 struct Chosen {
-  dumper::ParsedDump dump;
-  std::map<std::pair<bool, int32_t>, const dumper::TextRecord*> by_block;
+  GivenText dump;
+  std::map<std::pair<bool, int32_t>, const GivenRecord*> by_block;
   bool gives(const Conflict& c) const {
     const auto it = by_block.find({c.players, c.block});
     if (it == by_block.end()) return false;
@@ -179,19 +202,19 @@ struct Chosen {
       if (f.key == c.key) return true;
     return false;
   }
-  static std::vector<dumper::KeyedField> keyed(const dumper::TextRecord& r) {
+  static std::vector<dumper::KeyedField> keyed(const GivenRecord& r) {
     std::vector<dumper::FieldLine> lines;
     for (const dumper::TextField& f : r.fields) lines.push_back({0, f.name, f.value, 0, 0});
     return dumper::keyed_fields(lines);
   }
 };
 
-// The dump to load into OURS: THEIRS's changes, and over them the text's values.
-dumper::ParsedDump to_load(Merge& m, const Chosen& chosen) {
-  dumper::ParsedDump d;
-  std::map<std::pair<bool, int32_t>, dumper::TextRecord> records = m.changes;
-  for (const dumper::TextRecord& r : chosen.dump.records) {
-    const std::pair<bool, int32_t> at{r.kind == updfile::kPlayerKind, r.block};
+// The records to load into OURS: THEIRS's changes, and over them the text's
+// values.
+std::vector<GivenRecord> to_load(const Merge& m, const Chosen& chosen) {
+  std::map<std::pair<bool, int32_t>, GivenRecord> records = m.changes;
+  for (const GivenRecord& r : chosen.dump.records) {
+    const std::pair<bool, int32_t> at{r.head.kind == updfile::kPlayerKind, r.head.block};
     auto it = records.find(at);
     if (it == records.end()) {
       records[at] = r;
@@ -199,7 +222,7 @@ dumper::ParsedDump to_load(Merge& m, const Chosen& chosen) {
     }
     // The text's fields win over THEIRS's of the same key.
     const std::vector<dumper::KeyedField> given = Chosen::keyed(r);
-    dumper::TextRecord& mine = it->second;
+    GivenRecord& mine = it->second;
     std::vector<dumper::TextField> kept;
     const std::vector<dumper::KeyedField> mine_keyed = Chosen::keyed(mine);
     for (size_t i = 0; i < mine.fields.size(); ++i) {
@@ -209,12 +232,11 @@ dumper::ParsedDump to_load(Merge& m, const Chosen& chosen) {
     }
     for (const dumper::TextField& f : r.fields) kept.push_back(f);
     mine.fields = std::move(kept);
-    mine.line = r.line;
-    mine.kind = r.kind;
-    mine.number = r.number;
+    mine.head = r.head;
   }
-  for (auto& [at, r] : records) d.records.push_back(std::move(r));
-  return d;
+  std::vector<GivenRecord> out;
+  for (auto& [at, r] : records) out.push_back(std::move(r));
+  return out;
 }
 
 std::string conflict_line(const Conflict& c) {
@@ -288,9 +310,9 @@ int run(const platform::Arguments& args) {
   const dumper::Side theirs = dumper::open_side("THEIRS", files[2]);
   Chosen chosen;
   if (!o.resolve.empty()) {
-    chosen.dump = dumper::read_dump(dumper::read_text_file(o.resolve));
-    for (const dumper::TextRecord& r : chosen.dump.records)
-      chosen.by_block[{r.kind == updfile::kPlayerKind, r.block}] = &r;
+    chosen.dump = read_given(dumper::read_text_file(o.resolve));
+    for (const GivenRecord& r : chosen.dump.records)
+      chosen.by_block[{r.head.kind == updfile::kPlayerKind, r.head.block}] = &r;
   }
   const std::string text_name = o.resolve;
   auto refuse = [&](const std::vector<dumper::LineError>& errors) {
@@ -331,8 +353,19 @@ int run(const platform::Arguments& args) {
   }
 
   dumper::use_layouts(ours);
-  const dumper::LoadPlan plan = dumper::plan_load(to_load(m, chosen), {ours.update, ours.players});
-  if (!plan.errors.empty()) return refuse(plan.errors);
+  const std::vector<GivenRecord> records = to_load(m, chosen);
+  dumper::LoadOptions load;
+  load.update_file = ours.update;
+  load.player_file = ours.players;
+  const dumper::LoadPlan plan = dumper::plan_load(
+      [&records](const dumper::DumpParts& parts) {
+        for (const GivenRecord& r : records) {
+          parts.record(r.head);
+          for (const dumper::TextField& f : r.fields) parts.field(f);
+        }
+      },
+      load);
+  if (plan.error_count > 0) return refuse(plan.errors);
   for (const dumper::LineError& w : plan.warnings)
     if (w.line > 0) std::fprintf(stderr, "%s:%d: warning: %s\n", text_name.c_str(), w.line, w.what.c_str());
     else platform::note("warning: OURS: " + w.what);
@@ -344,8 +377,8 @@ int run(const platform::Arguments& args) {
   for (const std::string& file : {ours.update, ours.players}) {
     const auto written = plan.writes.find(file);
     if (written == plan.writes.end()) continue;
-    size_t fields = 0;
-    for (const dumper::Change& c : plan.changes) fields += c.file == file;
+    const auto counted = plan.fields_changed.find(file);
+    const size_t fields = counted == plan.fields_changed.end() ? 0 : counted->second;
     say("Merged " + plural(fields, "field", "fields") + " into " + plural(written->second.size(), "block", "blocks") +
         " of " + fs::path(file).filename().string() + ".");
   }

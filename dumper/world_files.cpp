@@ -1,7 +1,5 @@
 #include "dumper/world_files.h"
 
-#include <unistd.h>
-
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -121,21 +119,8 @@ WorldFiles locate_world(const std::string& where, const std::string& layouts_opt
 }
 
 void load_layouts_from(const std::string& folder, bool players) {
-  // The layout files are read by their names in the current folder: there
-  // for the time it takes, and back again however the reading ends.
-  struct Back {
-    fs::path to;
-    ~Back() {
-      if (!to.empty() && ::chdir(to.c_str()) != 0) {
-      }  // every path in use is absolute
-    }
-  } back;
-  std::error_code ec;
-  back.to = fs::current_path(ec);
-  if (::chdir(folder.c_str()) != 0)
-    platform::run_error(platform::dos::kPathNotFound, folder + ": cannot change to the folder");
-  fields::load_field_layouts();
-  if (players) fields::load_player_layout();
+  fields::load_field_layouts(folder);
+  if (players) fields::load_player_layout(folder);
 }
 
 }  // namespace dumper

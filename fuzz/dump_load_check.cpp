@@ -6,12 +6,11 @@
 
 #include "fuzz/dump_load_check.h"
 
-#include "dumper/dump_json.h"
 #include "dumper/dump_reader.h"
 #include "dumper/dump_writer.h"
 #include "dumper/loader.h"
-#include "fields/layout.h"
 #include "fields/names.h"
+#include "fields/layout.h"
 #include "fuzz/fuzz_support.h"
 #include "platform/program.h"
 #include "sorter/list_numbers.h"
@@ -89,10 +88,6 @@ void write_loaded_copy(const dumper::LoadPlan& plan, const SampleWorld& w) {
   }
 }
 
-dumper::ParsedDump read_as(std::string_view text, dumper::DumpFormat format) {
-  return format == dumper::DumpFormat::Json ? dumper::read_json_dump(text) : dumper::read_dump(text);
-}
-
 // The dump of the changed records, each as gvdump --block writes it.
 std::string dump_of_changes(const dumper::LoadPlan& plan, dumper::DumpFormat format) {
   updfile::init_store(updfile::StoreAccess::ReadOnly);
@@ -133,15 +128,16 @@ int check_dump_load(const uint8_t* data, size_t size, dumper::DumpFormat format)
   dumper::LoadPlan plan;
   bool planned = false;
   fuzz::run_to_end([&] {
-    plan = dumper::plan_load(read_as(text, format));
+    plan = dumper::plan_load(text, {.keep_changes = true, .format = format});
     planned = true;
   });
   updfile::close_store();
   if (fuzz::read_file(updfile::kUpdateFile) != w.update || fuzz::read_file(updfile::kPlayerFile) != w.players)
     fuzz::fail("checking a text changed the world");
   if (!planned) return 0;
-  if (!plan.errors.empty()) {
+  if (plan.error_count > 0) {
     if (!plan.writes.empty() || !plan.changes.empty()) fuzz::fail("a text with errors plans writes");
+    if (plan.errors.empty() || plan.errors.size() > dumper::kErrorLines) fuzz::fail("errors counted but not held");
     return 0;
   }
   check_writes(plan, w);
@@ -152,9 +148,9 @@ int check_dump_load(const uint8_t* data, size_t size, dumper::DumpFormat format)
   fs::current_path(scratch);
   write_loaded_copy(plan, w);
   const std::string again = dump_of_changes(plan, format);
-  const dumper::LoadPlan reload = dumper::plan_load(read_as(again, format));
+  const dumper::LoadPlan reload = dumper::plan_load(again, {.format = format});
   updfile::close_store();
-  if (!reload.errors.empty())
+  if (reload.error_count > 0)
     fuzz::fail("the dump of a loaded text is refused at line " + std::to_string(reload.errors.front().line) + ": " +
                reload.errors.front().what + "\n" + again);
   if (!reload.writes.empty()) fuzz::fail("the dump of a loaded text changes the world again:\n" + again);
