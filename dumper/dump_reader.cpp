@@ -180,8 +180,8 @@ void read_dump(TextLines& text, const DumpParts& to) {
   while (text.next(line, too_long)) {
     ++number;
     if (too_long) {
-      to.error({number, "a line of more than " + std::to_string(text.longest()) +
-                            " bytes, longer than any field can hold"});
+      to.error(
+          {number, "a line of more than " + std::to_string(text.longest()) + " bytes, longer than any field can hold"});
       if (line.substr(0, 2) != "  ") skipping = true;
       continue;
     }

@@ -96,10 +96,10 @@ int run(const platform::Arguments& args) {
   // The text is read as it is checked, never held whole: memory goes by the
   // world's size, not the text's.
   dumper::TextLines text(text_fd, text_name, json ? dumper::kLongestJsonLine : dumper::kLongestLine);
-  const dumper::LoadPlan plan = dumper::plan_load(
-      text, {.keep_changes = dry_run,
-             .format = json ? dumper::DumpFormat::Json : dumper::DumpFormat::Text,
-             .load_player_layout = true});
+  const dumper::LoadPlan plan =
+      dumper::plan_load(text, {.keep_changes = dry_run,
+                               .format = json ? dumper::DumpFormat::Json : dumper::DumpFormat::Text,
+                               .load_player_layout = true});
   if (text_fd != 0) ::close(text_fd);
   if (plan.error_count > 0) {
     for (const dumper::LineError& e : plan.errors)

@@ -11,7 +11,6 @@ namespace fields {
 
 namespace {
 
-
 Layouts g_layouts;
 
 bool is_player(int t) { return t == updfile::kPlayerKind; }
