@@ -1,4 +1,5 @@
 #include "converter/game_file.h"
+#include "converter/pass_screen.h"
 
 #include <cerrno>
 #include <fcntl.h>
@@ -104,7 +105,7 @@ class GameFileTest : public gvtest::FileTest {
     write_update();
     before_ = game_file(k, pages);
     gvtest::write_file(k.file, before_);
-    const converter::PassStats stats = converter::apply_kind(k);
+    const converter::PassStats stats = converter::apply_kind(k, {}, &converter::pass_screen());
     after_ = gvtest::read_file(k.file);
     return stats;
   }
@@ -167,7 +168,7 @@ TEST_F(GameFileTest, ThreePagesOfItems) {
   write_update();
   before_ = game_file(kItems, {{9, {1, 2}}, {9, {3, 0}}}) + "tail of a page";
   gvtest::write_file(kItems.file, before_);
-  const auto stats = converter::apply_kind(kItems);
+  const auto stats = converter::apply_kind(kItems, {}, &converter::pass_screen());
   after_ = gvtest::read_file(kItems.file);
 
   EXPECT_EQ(stats.searches, 3);

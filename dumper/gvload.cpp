@@ -1,7 +1,5 @@
 // gvload: applies an edited dump back to the world (docs/dump.md). Checks the
 // whole text first; writes nothing unless every line is right.
-#include <unistd.h>
-
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
@@ -14,6 +12,7 @@
 #include "dumper/dump_reader.h"
 #include "dumper/loader.h"
 #include "fields/layout.h"
+#include "platform/dosfile.h"
 #include "platform/program.h"
 #include "platform/words.h"
 #include "platform/world_lock.h"
@@ -87,15 +86,14 @@ int run(const platform::Arguments& args) {
   }
   const std::string text_name = text_path == "-" ? "stdin" : text_path;
   const std::string text = read_text(text_path);
-  if (::chdir(dir.c_str()) != 0)
-    platform::run_error(platform::dos::kPathNotFound, dir + ": cannot change to the folder");
+  platform::enter_world(dir);
 
   // A writer of the world: one at a time, and the whole check under the lock.
   if (!dry_run) platform::hold_world("", "gvload");
   const dumper::ParsedDump dump = dumper::read_dump(text);
   fields::load_field_layouts();
   for (const dumper::TextRecord& r : dump.records)
-    if (r.kind == updfile::kPlayerKind && terminal::file_exists(updfile::kPlayerFile)) {
+    if (r.kind == updfile::kPlayerKind && platform::file_exists(updfile::kPlayerFile)) {
       fields::load_player_layout();
       break;
     }
@@ -110,7 +108,7 @@ int run(const platform::Arguments& args) {
     std::fprintf(stderr, "%s:%d: warning: %s\n", text_name.c_str(), w.line, w.what.c_str());
   if (strict && !plan.warnings.empty()) {
     std::fprintf(stderr, "gvload: %s and --strict: nothing written\n",
-                 platform::plural(static_cast<int64_t>(plan.warnings.size()), "warning", "warnings").c_str());
+                 platform::plural(plan.warnings.size(), "warning", "warnings").c_str());
     return kExitRefused;
   }
   if (!dry_run)

@@ -10,7 +10,8 @@
 #include "fields/names.h"
 #include "fields/references.h"
 #include "fields/text_form.h"
-#include "platform/tty.h"
+#include "platform/dosfile.h"
+#include "platform/signals.h"
 #include "platform/words.h"
 #include "sorter/list_numbers.h"
 #include "sorter/name_list.h"
@@ -55,7 +56,7 @@ struct Context {
   void error(int line, std::string what) { plan.errors.push_back({line, std::move(what)}); }
 
   bool has_players() {
-    if (!players_there) players_there = terminal::file_exists(updfile::kPlayerFile);
+    if (!players_there) players_there = platform::file_exists(updfile::kPlayerFile);
     return *players_there;
   }
 };
@@ -299,7 +300,7 @@ fields::Referable referable_after(const LoadPlan& plan) {
   std::map<int32_t, const updfile::Block*> planned;
   if (const auto it = plan.writes.find(updfile::kUpdateFile); it != plan.writes.end())
     for (const updfile::NumberedBlock& nb : it->second) planned[nb.n] = &nb.bytes;
-  if (!terminal::file_exists(updfile::kUpdateFile)) return can;
+  if (!platform::file_exists(updfile::kUpdateFile)) return can;
   const int32_t count = updfile::block_count(updfile::kUpdateFile);
   updfile::Block b{};
   for (int32_t n = 1; n <= count; ++n) {

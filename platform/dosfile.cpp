@@ -13,7 +13,7 @@
 #include <vector>
 
 #include "platform/program.h"
-#include "platform/tty.h"
+#include "platform/signals.h"
 #include "platform/words.h"
 
 namespace platform {
@@ -338,6 +338,13 @@ void start_disk_writes(DosFile& file) {
 }
 
 void close_file(DosFile& file) { file.release(); }
+
+bool file_exists(const std::string& name) {
+  struct stat st {};
+  if (::stat(name.c_str(), &st) == 0) return true;
+  const int code = dos_code_for_errno(errno, dos::kAccessDenied);
+  return code != dos::kFileNotFound && code != dos::kPathNotFound;
+}
 
 bool is_linked(const std::string& name) {
   struct stat st {};

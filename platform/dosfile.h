@@ -91,6 +91,11 @@ void remove_temporaries_now();
 
 void close_file(DosFile& file);
 
+// Whether there is a file of that name: anything at it but "file not found"
+// or "path not found" counts (a folder, a file we may not read or write).
+// Looks, opens nothing: a program that only reads changes nothing by asking.
+bool file_exists(const std::string& name);
+
 // True when the name is a symbolic link or a file with more than one link:
 // writing it would change a file under another name.
 bool is_linked(const std::string& name);

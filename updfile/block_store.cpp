@@ -8,7 +8,7 @@
 #include "platform/dosfile.h"
 #include "platform/kept_date.h"
 #include "platform/program.h"
-#include "platform/tty.h"
+#include "platform/signals.h"
 #include "platform/words.h"
 
 namespace updfile {
@@ -194,7 +194,9 @@ int32_t block_count(const std::string& name) {
   return store.count;
 }
 
-ScanInOrder::ScanInOrder() { ++store.scans; }
+ScanInOrder::ScanInOrder() {
+  if (store.scans++ == 0) invalidate_window();
+}
 
 // The blocks read ahead go: the slots hold the window alone, as after any
 // fill outside a scan.

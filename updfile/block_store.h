@@ -39,9 +39,10 @@ const Block& read_block_alone(const std::string& name, int32_t n);
 
 // A scan of a file in order, for as long as this lives: a fill that goes on
 // upwards from the blocks held reads 64 blocks ahead, so that the next
-// misses of the scan find their blocks held. When the last scan ends, the
-// blocks read ahead are dropped and a miss reads what the window lacks from
-// the disk again.
+// misses of the scan find their blocks held. A scan reads what it scans from
+// the disk: when the first one begins, the blocks held are dropped. When the
+// last scan ends, the blocks read ahead are dropped and a miss reads what the
+// window lacks from the disk again.
 struct ScanInOrder {
   ScanInOrder();
   ~ScanInOrder();

@@ -240,6 +240,30 @@ TEST_F(BlockStoreTest, BlocksReadAheadServeTheScanAlone) {
   EXPECT_EQ(updfile::store_counters().read_calls, 6);
 }
 
+// A scan reads what it scans from the disk: the window held before it began
+// serves it nothing, so a block changed on the disk meanwhile is read anew
+// (F6's names read again after a save elsewhere).
+TEST_F(BlockStoreTest, AScanBeginsFromTheDisk) {
+  write_numbered_file(kUpdateFile, 30, 1);
+  EXPECT_EQ(disk_reads_of(kUpdateFile, 12, 1), 21);  // 2..22 held
+  const Block changed = numbered_block(12, 9);
+  {
+    std::fstream f(kUpdateFile, std::ios::in | std::ios::out | std::ios::binary);
+    f.seekp(11 * 2048);
+    f.write(reinterpret_cast<const char*>(changed.data()), 2048);
+  }
+  EXPECT_TRUE(read(kUpdateFile, 12) == numbered_block(12, 1));  // held: no read outside a scan
+  const updfile::ScanInOrder scan;
+  int64_t reads = 0;
+  for (int32_t n = 2; n <= 30; ++n) {
+    const int64_t before = updfile::store_counters().block_reads;
+    const Block b = read(kUpdateFile, n);
+    reads += updfile::store_counters().block_reads - before;
+    EXPECT_TRUE(b == (n == 12 ? changed : numbered_block(n, 1))) << "block " << n;
+  }
+  EXPECT_EQ(reads, 29);
+}
+
 // Whatever the order, every block reaches the caller with its own bytes: the
 // one-read fill puts each block into the slot the block-by-block fill would.
 TEST_F(BlockStoreTest, EveryOrderOfReadsReturnsTheFilesBytes) {

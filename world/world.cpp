@@ -18,11 +18,6 @@ namespace world {
 
 namespace {
 
-bool exists(const std::string& path) {
-  struct stat st;
-  return ::lstat(path.c_str(), &st) == 0;
-}
-
 void make_directory(const std::string& dir) {
   std::error_code ec;
   std::filesystem::create_directories(dir, ec);
@@ -97,7 +92,9 @@ std::vector<WrittenFile> write_world(const std::string& dir, const WorldOptions&
   if (options.writer) platform::hold_world(dir, options.writer, platform::WorldKind::Made);
   std::vector<std::string> present;
   for (const std::string& name : world_file_names())
-    if (exists(platform::world_file(dir, name))) present.push_back(name);
+    if (const std::string path = platform::world_file(dir, name);
+        platform::file_exists(path) || platform::is_linked(path))
+      present.push_back(name);
   if (!present.empty() && !options.force) {
     std::string what = platform::world_file(dir, present.front()) + " exists";
     if (present.size() > 1) what += " (and " + std::to_string(present.size() - 1) + " more of the world's files)";
