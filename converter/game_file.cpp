@@ -169,6 +169,7 @@ struct PageRun {
   std::vector<bool> changed;
   PassStats* stats = nullptr;
   const PageSink* sink = nullptr;  // set: the changed pages go there, not to the file
+  bool write_failed = false;       // a write to the file failed: nothing more is written
 };
 
 bool holds(const PageRun& r, int64_t page) { return page >= r.first && page < r.first + r.count; }
@@ -188,8 +189,12 @@ void write_changed(PageRun& r) {
     if (r.sink && *r.sink) {
       for (int64_t p = i; p < end; ++p) (*r.sink)(r.first + p, page_of(r, r.first + p));
     } else {
-      platform::write_bytes(*r.file, (r.first + i) * r.page_bytes, r.bytes.data() + i * r.page_bytes,
-                            static_cast<size_t>((end - i) * r.page_bytes));
+      try {
+        platform::write_records(*r.file, r.first + i, end - i, r.bytes.data() + i * r.page_bytes, "page");
+      } catch (const platform::RunError&) {
+        r.write_failed = true;
+        throw;
+      }
     }
     r.stats->page_writes += static_cast<int32_t>(end - i);
     ++r.stats->page_write_calls;
@@ -302,18 +307,25 @@ PassStats apply_kind(const Kind& k, const PageSink& sink, PassProgress* progress
     write_changed(run);
   } catch (...) {
     // What the pass changed before it failed still reaches the file, as if
-    // each page had been written when its record was replaced; the failure
-    // is the one reported.
-    try {
-      write_changed(run);
-    } catch (...) {
+    // each page had been written when its record was replaced, unless a
+    // write to the file is what failed: then nothing more is written. The
+    // pages written are flushed and the date is set back; the failure is the
+    // one reported.
+    if (!run.write_failed) {
+      try {
+        write_changed(run);
+      } catch (...) {
+      }
     }
+    if (!sink) platform::end_failed_in_place(file, in_place);
     throw;
   }
 
   if (!sink) {
-    // The pages are written: a flush or a date that fails now is told on the
-    // pass's own row and on stderr, and the other files are still converted.
+    // The pages are written: a date that cannot be set back now is told on
+    // the pass's own row and on stderr, and the other files are still
+    // converted; a flush that fails is an error (the data may not be on the
+    // disk).
     const std::string told = platform::end_in_place(file, in_place);
     if (!told.empty() && progress) progress->warning(k, told);
   }

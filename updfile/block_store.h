@@ -50,9 +50,10 @@ struct ScanInOrder {
   ScanInOrder& operator=(const ScanInOrder&) = delete;
 };
 // Writes block n, keeps the file's date and time (across a kill too: see
-// platform/kept_date.h) and flushes it to the disk. A failure before the block
-// is written is a RunError; once it is written, a flush or a date that fails
-// is told (a note) and returned, "" when everything was done.
+// platform/kept_date.h) and flushes it to the disk. A write or a flush that
+// fails is a RunError (a failed write leaves no intent file, and the old date
+// where it wrote anything); once the block is on the disk, a date that cannot
+// be set back is told (a note) and returned, "" when everything was done.
 std::string write_block(const std::string& name, int32_t n, const Block& buf);
 
 // A block and the number it is written to.
@@ -66,8 +67,8 @@ struct NumberedBlock {
 // the whole of it. The same bytes and the same kept date as a write_block per
 // block. Every number is checked before anything is written. A write that
 // fails is a RunError, raised once the blocks written before it are flushed
-// and the date is set back; a flush or a date that fails at the end is told
-// and returned as write_block's.
+// and the date is set back; a flush that fails at the end is a RunError, a
+// date that cannot be set back is told and returned, as write_block's.
 std::string write_blocks(const std::string& name, std::span<const NumberedBlock> blocks);
 void close_store();
 

@@ -432,6 +432,45 @@ TEST_F(BlockStoreTest, AWriteThatFailsInTheMiddleKeepsTheDateAndRaisesTheError) 
   EXPECT_EQ(gvtest::read_file(kUpdateFile), file_after(12, {blocks[0], blocks[1]}));
 }
 
+// A save whose block write fails: the error is raised, the file keeps its
+// date, and no intent file waits for the next writer (nothing was written:
+// the date never changed). A flush that fails after the write is an error
+// too, the date set back all the same.
+TEST_F(BlockStoreTest, AFailedWriteOrFlushOfABlockIsAnErrorAndLeavesNoIntentFile) {
+  const struct {
+    const char* name;
+    platform::FileOp op;
+    int nth;  // the intent file's write, or its flushes (file and folder), come first
+    int err;
+    const char* what;
+  } cases[] = {
+      {"block write", platform::FileOp::Write, 2, ENOSPC, ": write at byte 6144 failed (No space left on device)"},
+      {"flush", platform::FileOp::Flush, 3, EIO, ": the data may not be on the disk (flush: Input/output error)"},
+  };
+  write_numbered_file(kUpdateFile, 12, 1);
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    set_old_times(kUpdateFile);
+    for (bool batch : {false, true}) {
+      platform::inject_failure(c.op, c.nth, c.err);
+      try {
+        const std::vector<updfile::NumberedBlock> blocks = new_blocks({4});
+        if (batch)
+          updfile::write_blocks(kUpdateFile, blocks);
+        else
+          updfile::write_block(kUpdateFile, 4, blocks[0].bytes);
+        ADD_FAILURE() << "no error";
+      } catch (const platform::RunError& e) {
+        EXPECT_EQ(e.code, platform::dos::kDiskWrite);
+        EXPECT_EQ(e.what, std::string(kUpdateFile) + c.what);
+      }
+      platform::clear_injected_failures();
+      expect_old_times(kUpdateFile);
+      EXPECT_FALSE(std::filesystem::exists(std::string(kUpdateFile) + ".gvdate"));
+    }
+  }
+}
+
 // Every number is checked first: one bad number writes nothing at all.
 TEST_F(BlockStoreTest, WriteBlocksWithANumberOutsideTheFileWritesNothing) {
   write_numbered_file(kUpdateFile, 12, 1);
