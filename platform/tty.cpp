@@ -175,7 +175,9 @@ void present() {
     g_tty.size = query_size();
     invalidate(g_tty.render);
   }
-  const std::string out = render_frame(g_tty.render, frame_of(video()), g_tty.size, g_tty.output);
+  static Frame frame;  // the frame drawn, video memory copied as it is
+  copy_frame(video(), frame);
+  const std::string out = render_frame(g_tty.render, frame, g_tty.size, g_tty.output);
   if (!out.empty()) write_all(g_tty.out, out.data(), out.size());
   g_tty.last_frame_ms = monotonic_ms();
   g_tty.last_changes = video().changes;
