@@ -13,16 +13,7 @@ namespace dumper {
 
 namespace {
 
-constexpr int kFirstPiece = 3;
-
 bool is_number_width(uint8_t w) { return w == 1 || w == 2 || w == 4; }
-
-bool pieces_in_a_row(int count) {
-  for (int s = kFirstPiece; s <= count; ++s)
-    if (fields::descriptor(fields::kTextsType, s).position != fields::kTextStart + fields::kTextPiece * (s - kFirstPiece))
-      return false;
-  return true;
-}
 
 // Printable ASCII with no space at either end, no two spaces and no " = "
 // in it, and not beginning like a quoted name or a comment. (A space is never
@@ -38,27 +29,6 @@ bool plain_name(const std::string& name) {
   return true;
 }
 
-// The list a number field of layout slot s refers to. The look-up rules scan
-// the field's name for each of their words, and a dump asks the same few
-// hundred slots again and again: the answer is kept per slot with the name
-// and block type it was worked out for, so that a texts layout fitted anew or
-// layouts loaded anew are asked again.
-int slot_list(int table, int s, const fields::Descriptor& d, uint8_t block_type, int kind) {
-  struct Kept {
-    bool valid = false;
-    std::string name;
-    uint8_t block_type = 0;
-    int list = 0;
-  };
-  static std::array<std::array<Kept, fields::kMaxPlayerFields + 1>, fields::kPlayerTable + 1> kept;
-  if (table < 1 || table > fields::kPlayerTable || s < 1 || s > fields::kMaxPlayerFields)
-    return fields::referred_list(d, block_type, kind);
-  Kept& k = kept[static_cast<size_t>(table)][static_cast<size_t>(s)];
-  if (!k.valid || k.block_type != block_type || k.name != d.name)
-    k = {true, d.name, block_type, fields::referred_list(d, block_type, kind)};
-  return k.list;
-}
-
 void append_field_name(std::string& out, const std::string& name) {
   if (plain_name(name)) out += name;
   else out += fields::quote(name, 0);
@@ -66,33 +36,8 @@ void append_field_name(std::string& out, const std::string& name) {
 
 }  // namespace
 
-int record_kind(fields::BlockView block, bool player_file) {
-  if (!updfile::is_record_start(block)) return 0;
-  if (player_file) return sorter::list::Players;
-  const int type = updfile::record_type(block);
-  return updfile::is_known_type(type) ? type : 0;
-}
-
-int layout_table(int kind) { return kind == sorter::list::Players ? fields::kPlayerTable : kind; }
-
-int character_base(int kind) { return kind == fields::kTextsType ? 32 : 0; }
-
-Header record_header(fields::BlockView block, int kind) {
-  Header h;
-  h.kind = kind;
-  if (const std::optional<fields::RecordKey> key = fields::record_key(block, kind)) {
-    h.number = key->number;
-    h.name = key->name;
-  } else {
-    h.number = updfile::record_number(block);
-    h.name = fields::display_form(block, fields::descriptor(layout_table(kind), 3), 0);
-  }
-  return h;
-}
-
 std::string header_line(const Header& h, int32_t block) {
-  return std::string(fields::kind_word(h.kind)) + " " + std::to_string(h.number) + " " + fields::quote(h.name, 0) + " at block " +
-         std::to_string(block);
+  return fields::record_title(h) + " at block " + std::to_string(block);
 }
 
 std::string field_value(fields::BlockView block, const fields::Descriptor& d, int base) {
@@ -119,11 +64,11 @@ std::vector<FieldLine> record_fields(fields::BlockView block, int kind) {
   const bool texts = kind == fields::kTextsType;
   if (texts) fields::apply_text_layout(fields::text_terminator(block));
   const int count = fields::field_count(table);
-  const bool join = texts && count >= kFirstPiece && pieces_in_a_row(count);
+  const bool join = texts && fields::text_pieces_joined();
   std::vector<FieldLine> lines;
   lines.reserve(static_cast<size_t>(std::max(count, 0)));
   for (int s = 1; s <= count; ++s) {
-    if (join && s == kFirstPiece) {
+    if (join && s == fields::kFirstTextPiece) {
       const JoinedText t = joined_text(block);
       lines.push_back({kJoinedTextField, kJoinedText,
                        fields::text_parts_value(t.text, t.tail.empty() ? fields::Rest::Zeros : fields::Rest::Tail, t.tail, base), 0});
@@ -132,7 +77,7 @@ std::vector<FieldLine> record_fields(fields::BlockView block, int kind) {
     const fields::Descriptor d = fields::descriptor(table, s);
     FieldLine f{s, d.name, field_value(block, d, base), 0};
     if (fields::field_usable(d) && is_number_width(d.width))
-      f.list = slot_list(table, s, d, updfile::record_type(block), kind);
+      f.list = fields::slot_referred_list(table, s, d, updfile::record_type(block), kind);
     lines.push_back(std::move(f));
   }
   return lines;

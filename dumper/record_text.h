@@ -14,24 +14,13 @@ namespace dumper {
 constexpr const char* kJoinedText = "TEXT";  // the line of a texts record's pieces joined
 constexpr int kJoinedTextField = 0;          // its fields::descriptor number in a FieldLine
 
-// The record kind of a block: its type byte in the update file (1-10; 0 when
-// it starts no record of a known type), players (11) in the player file.
-int record_kind(fields::BlockView block, bool player_file);
-
-// The layout table of a kind, its character base, the type given to the
-// look-ups (the editors' record type).
-int layout_table(int kind);
-int character_base(int kind);
-
-struct Header {
-  int kind = 0;
-  int16_t number = 0;
-  std::string name;
-};
-// Kind, number and name of the record a block starts: the number and name
-// where the sort utility reads them; rooms, which it does not list, show the
-// number at offsets 11-12 and their title field.
-Header record_header(fields::BlockView block, int kind);
+// A record's kind, layout table, character base and header: the field rules'
+// (fields/names.h), which where-used and the search share with the dump.
+using fields::character_base;
+using fields::layout_table;
+using fields::record_header;
+using fields::record_kind;
+using Header = fields::RecordHeader;
 std::string header_line(const Header& h, int32_t block);
 
 struct FieldLine {

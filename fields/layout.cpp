@@ -116,6 +116,38 @@ int text_terminator(std::span<const uint8_t> block) {
   return kBlockBytes + 1;
 }
 
+bool text_pieces_joined() {
+  const int count = field_count(kTextsType);
+  if (count < kFirstTextPiece) return false;
+  for (int s = kFirstTextPiece; s <= count; ++s)
+    if (descriptor(kTextsType, s).position != kTextStart + kTextPiece * (s - kFirstTextPiece)) return false;
+  return true;
+}
+
+TextLayoutKept::TextLayoutKept() {
+  const std::vector<uint8_t>& buf = g_layouts.fields;
+  const size_t first = descriptor_offset(kTextsType, 1);
+  const size_t count_at = count_offset(kTextsType);
+  if (!platform::fits(buf.size(), static_cast<int64_t>(first), static_cast<int64_t>(kTableSize)) ||
+      !platform::fits(buf.size(), static_cast<int64_t>(count_at), 1))
+    return;
+  table_.assign(buf.begin() + static_cast<std::ptrdiff_t>(first),
+                buf.begin() + static_cast<std::ptrdiff_t>(first + kTableSize));
+  count_ = buf[count_at];
+}
+
+TextLayoutKept::~TextLayoutKept() {
+  std::vector<uint8_t>& buf = g_layouts.fields;
+  const size_t first = descriptor_offset(kTextsType, 1);
+  // Layouts loaded anew meanwhile (another size) are left as they are.
+  const size_t count_at = count_offset(kTextsType);
+  if (table_.empty() || !platform::fits(buf.size(), static_cast<int64_t>(first), static_cast<int64_t>(kTableSize)) ||
+      !platform::fits(buf.size(), static_cast<int64_t>(count_at), 1))
+    return;
+  std::copy(table_.begin(), table_.end(), buf.begin() + static_cast<std::ptrdiff_t>(first));
+  buf[count_at] = count_;
+}
+
 void put_descriptor(std::vector<uint8_t>& file, int t, int s, const Descriptor& d) {
   if (!valid_slot(t, s)) throw std::out_of_range("no descriptor slot " + std::to_string(t) + "/" + std::to_string(s));
   size_t off = descriptor_offset(t, s);

@@ -60,6 +60,28 @@ void apply_text_layout(int z);
 // The terminator's position in a texts block: the first zero from 23 on.
 int text_terminator(std::span<const uint8_t> block);
 
+// A texts record's pieces (descriptors 3 on, as the text layout rule has
+// fitted them) lie one after another as the rule expects: they are then one
+// text, from position 23 to its terminator, as the dump writes it and the
+// search reads it.
+constexpr int kFirstTextPiece = 3;
+bool text_pieces_joined();
+
+// The texts table (9) as it stands, put back when this goes: for code that
+// fits the table to other texts blocks (a scan of the world, another record
+// opened) while an editor relies on its fit to the block it shows.
+class TextLayoutKept {
+ public:
+  TextLayoutKept();
+  ~TextLayoutKept();
+  TextLayoutKept(const TextLayoutKept&) = delete;
+  TextLayoutKept& operator=(const TextLayoutKept&) = delete;
+
+ private:
+  std::vector<uint8_t> table_;
+  uint8_t count_ = 0;  // the count byte as it was
+};
+
 // Writing side, for the sample world and test fixtures: the same offsets.
 void put_descriptor(std::vector<uint8_t>& file, int t, int s, const Descriptor& d);
 void put_field_count(std::vector<uint8_t>& file, int t, int count);

@@ -2,6 +2,7 @@
 
 #include <vector>
 
+#include "fields/field_forms.h"
 #include "fields/text_form.h"
 #include "fields/lookup_rules.h"
 #include "sorter/labels.h"
@@ -63,6 +64,39 @@ std::optional<RecordKey> record_key(BlockView block, int type) {
   // The name as far as a list holds it: long texts records would fill a line.
   std::string name = sorter::record_name(block, type, p->name_offset).substr(0, sorter::kListNameWidth);
   return RecordKey{platform::get_i16(block, p->number_offset), std::move(name)};
+}
+
+int record_kind(BlockView block, bool player_file) {
+  if (!updfile::is_record_start(block)) return 0;
+  if (player_file) return list::Players;
+  const int type = updfile::record_type(block);
+  return updfile::is_known_type(type) ? type : 0;
+}
+
+int layout_table(int kind) { return kind == list::Players ? kPlayerTable : kind; }
+
+int character_base(int kind) { return kind == kTextsType ? 32 : 0; }
+
+RecordHeader record_header(BlockView block, int kind) {
+  RecordHeader h;
+  h.kind = kind;
+  if (std::optional<RecordKey> key = record_key(block, kind)) {
+    h.number = key->number;
+    h.name = std::move(key->name);
+  } else {
+    h.number = updfile::record_number(block);
+    h.name = display_form(block, descriptor(layout_table(kind), 3), 0);
+  }
+  return h;
+}
+
+std::string record_title(const RecordHeader& h) {
+  std::string out(kind_word(h.kind));
+  out += ' ';
+  out += std::to_string(h.number);
+  out += ' ';
+  append_quoted(out, h.name, 0);
+  return out;
 }
 
 NameIndex index_names(const std::string& update_path) {
