@@ -10,8 +10,6 @@ namespace dumper {
 
 namespace {
 
-constexpr int32_t kFirstPlayerBlock = 5;  // the player editor's first block
-
 bool wanted(const DumpOptions& o, int kind) {
   return o.kinds.empty() || std::find(o.kinds.begin(), o.kinds.end(), kind) != o.kinds.end();
 }
@@ -28,7 +26,7 @@ std::string record_text(fields::BlockView b, int kind, int32_t n, const fields::
 void write_file(const std::string& path, bool players, const DumpSource& source, const DumpOptions& o,
                 const Sink& sink) {
   const int32_t count = updfile::block_count(path);
-  const int32_t first = players ? kFirstPlayerBlock : 1;
+  const int32_t first = players ? fields::kFirstPlayerBlock : 1;
   int32_t from = first, to = count;
   if (o.block) {
     from = std::max(o.block, first);
@@ -45,7 +43,7 @@ void write_file(const std::string& path, bool players, const DumpSource& source,
              std::to_string(updfile::record_type(b)) + ", which no layout describes\n");
       continue;
     }
-    if (wanted(o, kind)) sink(record_text(b, kind, n, source.names));
+    if (wanted(o, kind) && (!o.test || o.test(b, kind))) sink(record_text(b, kind, n, source.names));
   }
 }
 

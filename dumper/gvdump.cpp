@@ -1,13 +1,17 @@
 // gvdump: a world as text on stdout (docs/dump.md). Reads only.
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <filesystem>
+#include <optional>
 #include <string>
 
 #include "dumper/dump_writer.h"
 #include "fields/names.h"
 #include "fields/layout.h"
+#include "fields/references.h"
+#include "fields/search.h"
 #include "platform/program.h"
 #include "platform/world_lock.h"
 #include "terminal/text.h"
@@ -18,7 +22,9 @@ namespace {
 
 namespace fs = std::filesystem;
 
-constexpr const char* kUsage = "gvdump [--kind KIND]... [--block N] [DIR | FILE]";
+constexpr const char* kUsage =
+    "gvdump [--kind KIND]... [--block N] [--where QUERY] [--refs-to KIND NUMBER] [DIR | FILE]";
+constexpr const char* kKinds = " (races classes rooms shops items spells monsters messages texts actions players)";
 
 void change_folder(const fs::path& dir) {
   if (::chdir(dir.c_str()) != 0)
@@ -41,23 +47,49 @@ int32_t block_number(const std::string& text) {
   return n;
 }
 
+int kind_named(const std::string& word) {
+  const int kind = fields::kind_of_word(word);
+  if (!kind) platform::usage_error("unknown kind " + word + kKinds);
+  return kind;
+}
+
+// A record's number: what a reference field holds to name it.
+int32_t record_number(const std::string& text) {
+  int32_t n = 0;
+  const bool negative = !text.empty() && text[0] == '-';
+  const std::string digits = negative ? text.substr(1) : text;
+  for (char c : digits) {
+    if (c < '0' || c > '9' || n > 100000) platform::usage_error("--refs-to takes a record number: " + text);
+    n = n * 10 + (c - '0');
+  }
+  if (digits.empty() || n > 32767 + static_cast<int32_t>(negative))
+    platform::usage_error("--refs-to takes a record number from -32768 to 32767: " + text);
+  return negative ? -n : n;
+}
+
+struct RefsTo {
+  int list = 0;  // 0: not asked
+  int32_t number = 0;
+};
+
 int run(int argc, char** argv) {
   dumper::DumpOptions options;
   std::string where;
+  std::optional<std::string> query_line;
+  RefsTo refs_to;
   for (int i = 1; i < argc; ++i) {
     const std::string arg = argv[i];
-    if (arg == "--kind" || arg == "--block") {
+    if (arg == "--kind" || arg == "--block" || arg == "--where") {
       if (i + 1 >= argc) platform::usage_error(arg + " needs a value");
       const std::string value = argv[++i];
-      if (arg == "--block") {
-        options.block = block_number(value);
-      } else {
-        const int kind = fields::kind_of_word(value);
-        if (!kind)
-          platform::usage_error("unknown kind " + value +
-                      " (races classes rooms shops items spells monsters messages texts actions players)");
-        options.kinds.push_back(kind);
-      }
+      if (arg == "--block") options.block = block_number(value);
+      else if (arg == "--where") query_line = value;
+      else options.kinds.push_back(kind_named(value));
+    } else if (arg == "--refs-to") {
+      if (i + 2 >= argc) platform::usage_error("--refs-to needs a kind and a number");
+      refs_to.list = kind_named(argv[i + 1]);
+      refs_to.number = record_number(argv[i + 2]);
+      i += 2;
     } else if (arg.size() > 1 && arg[0] == '-') {
       platform::usage_error("unknown option '" + arg + "'");
     } else if (!where.empty()) {
@@ -90,6 +122,22 @@ int run(int argc, char** argv) {
     platform::note("warning: " + *writer + " writes this world now; what it changes meanwhile may or may not show");
   fields::load_field_layouts();
   if (!source.player_path.empty()) fields::load_player_layout();
+  std::vector<dumper::RecordTest> tests;
+  if (query_line) {
+    // Read against the layouts: a comparison names a number field of them.
+    const fields::ParsedQuery parsed = fields::parse_query(*query_line);
+    if (!parsed.query) platform::usage_error("--where: " + parsed.error);
+    tests.push_back([q = *parsed.query](fields::BlockView b, int kind) { return !fields::matching_fields(q, b, kind).empty(); });
+    if (parsed.query->kind && options.kinds.empty()) options.kinds.push_back(parsed.query->kind);
+  }
+  if (refs_to.list)
+    tests.push_back([r = refs_to](fields::BlockView b, int kind) {
+      return !fields::fields_referring_to(b, kind, r.list, r.number).empty();
+    });
+  if (!tests.empty())
+    options.test = [tests](fields::BlockView b, int kind) {
+      return std::all_of(tests.begin(), tests.end(), [&](const dumper::RecordTest& t) { return t(b, kind); });
+    };
   // Every world file read only: gvdump writes and creates nothing.
   updfile::init_store(updfile::StoreAccess::ReadOnly);
 
@@ -133,10 +181,13 @@ int main(int argc, char** argv) {
           "every byte that is not printable ASCII escaped) and, for a reference, the\n"
           "name of what it refers to. With FILE, that update or player file alone, the\n"
           "layouts from its folder or the current one (a git textconv driver).\n"
-          "--kind KIND (repeatable) and --block N choose records. Reads only.\n",
+          "--kind KIND (repeatable) and --block N choose records; --where QUERY the\n"
+          "records a search finds (a text, or FIELD = N, FIELD > N, FIELD < N, led by\n"
+          "KIND: for one kind), --refs-to KIND NUMBER those whose fields refer to that\n"
+          "record. Reads only.\n",
       .files =
           "  QFHUPDAT.DAT, QFHUSERS.DAT    the records and the players (read only)\n"
-          "  ZKT07-1.INF, ZKT07-1A.INF     the fields::layouts (read only)\n",
+          "  ZKT07-1.INF, ZKT07-1A.INF     the layouts (read only)\n",
       .exit_status = "  0         the dump is written\n",
       .screen = false,
   };

@@ -11,8 +11,8 @@
 
 namespace dumper {
 
-constexpr const char* kJoinedText = "TEXT";  // the line of a texts record's pieces joined
-constexpr int kJoinedTextField = 0;          // its fields::descriptor number in a FieldLine
+constexpr const char* kJoinedText = fields::kJoinedTextName;  // the line of a texts record's pieces joined
+constexpr int kJoinedTextField = fields::kJoinedTextField;     // its descriptor number in a FieldLine
 
 // A record's kind, layout table, character base and header: the field rules'
 // (fields/names.h), which where-used and the search share with the dump.

@@ -20,6 +20,9 @@ namespace fields {
 // A block of the update file or the player file, as the block store reads it.
 using BlockView = std::span<const uint8_t, updfile::kBlockSize>;
 
+// The player file's records begin at block 5, where the player editor starts.
+constexpr int32_t kFirstPlayerBlock = 5;
+
 // The word for the records or labels of a list (1-16): "race", "item type".
 std::string_view kind_word(int list);
 // Record kinds by word, singular or plural ("item", "items", "players"):

@@ -4,6 +4,7 @@
 #pragma once
 #include <cstdint>
 #include <ctime>
+#include <optional>
 #include <span>
 #include <string>
 
@@ -86,6 +87,22 @@ void start_disk_writes(DosFile& file);
 constexpr const char* kTemporaryInfix = ".gvnew-";
 
 void close_file(DosFile& file);
+
+// What tells whether a file was written or replaced since it was last seen:
+// its identity, size and change time (which, unlike the modification time
+// that writers in place keep, no program can set back).
+struct FileVersion {
+  uint64_t device = 0;
+  uint64_t inode = 0;
+  int64_t size = 0;
+  timespec changed{};
+  bool operator==(const FileVersion& o) const {
+    return device == o.device && inode == o.inode && size == o.size && changed.tv_sec == o.changed.tv_sec &&
+           changed.tv_nsec == o.changed.tv_nsec;
+  }
+};
+// The file's version now; nothing when it cannot be looked at.
+std::optional<FileVersion> file_version(const std::string& name);
 
 // True when the name is a symbolic link or a file with more than one link:
 // writing it would change a file under another name.
