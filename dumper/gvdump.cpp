@@ -22,8 +22,7 @@ namespace {
 
 namespace fs = std::filesystem;
 
-constexpr const char* kUsage =
-    "gvdump [--kind KIND]... [--block N] [--where QUERY] [--refs-to KIND NUMBER] [DIR | FILE]";
+constexpr const char* kUsage = "gvdump [--kind K]... [--block N] [--where Q] [--refs-to K N] [DIR | FILE]";
 constexpr const char* kKinds = " (races classes rooms shops items spells monsters messages texts actions players)";
 
 void change_folder(const fs::path& dir) {
@@ -181,10 +180,10 @@ int main(int argc, char** argv) {
           "every byte that is not printable ASCII escaped) and, for a reference, the\n"
           "name of what it refers to. With FILE, that update or player file alone, the\n"
           "layouts from its folder or the current one (a git textconv driver).\n"
-          "--kind KIND (repeatable) and --block N choose records; --where QUERY the\n"
-          "records a search finds (a text, or FIELD = N, FIELD > N, FIELD < N, led by\n"
-          "KIND: for one kind), --refs-to KIND NUMBER those whose fields refer to that\n"
-          "record. Reads only.\n",
+          "--kind K (a kind: items, spells ..., repeatable) and --block N choose\n"
+          "records; so do --where Q, the records a search finds (a text, or FIELD = N,\n"
+          "FIELD > N, FIELD < N, led by \"K:\" for one kind), and --refs-to K N, the\n"
+          "records whose fields refer to record N of kind K. Reads only.\n",
       .files =
           "  QFHUPDAT.DAT, QFHUSERS.DAT    the records and the players (read only)\n"
           "  ZKT07-1.INF, ZKT07-1A.INF     the layouts (read only)\n",
