@@ -1,14 +1,20 @@
 // gvedit: the editor. Start-up checks, the main menu, the closing screen.
 #include "editor/check_files.h"
 #include "editor/menu.h"
+#include "editor/options.h"
+#include "editor/value.h"
 #include "platform/program.h"
 #include "platform/world_lock.h"
 
 namespace {
 
-int run_editor(int, char**) {
-  platform::hold_world("", "gvedit");
-  if (!editor::start_up(editor::kEditorName, editor::CheckFor::Editor)) return editor::kExitFilesMissing;
+int run_editor(int argc, char** argv) {
+  const editor::Options options = editor::read_options(argc, argv);
+  editor::editor_state().browse = options.browse;
+  // Browsing takes no lock: it writes nothing a writer could trip on.
+  if (!options.browse) platform::hold_world("", "gvedit");
+  const editor::CheckFor who = options.browse ? editor::CheckFor::Browser : editor::CheckFor::Editor;
+  if (!editor::start_up(editor::kEditorName, who)) return editor::kExitFilesMissing;
   editor::main_menu();
   editor::close_down(editor::kEditorName);
   return 0;
@@ -20,7 +26,8 @@ int main(int argc, char** argv) {
   const platform::ProgramInfo info{
       .name = "gvedit",
       .summary = "the Grimvale world editor (works in the current directory)",
-      .usage = "gvedit",
+      .usage = "gvedit [--browse]",
+      .takes_arguments = true,
       .about =
           "Checks the world's files in the current directory, then shows a main menu\n"
           "from which every kind of record (actions, classes, items, messages, mobiles,\n"
@@ -28,7 +35,14 @@ int main(int argc, char** argv) {
           "changed field by field. A field that holds another record's number is\n"
           "filled by picking that record by name. F8 saves the record's block; the\n"
           "file keeps its date and time. Run gvsort first, and again after names\n"
-          "change; then gvconv carries the changes into the game's data files.\n",
+          "change; then gvconv carries the changes into the game's data files.\n"
+          "F7 in a record lists what refers to it; / finds records by a text or by\n"
+          "FIELD = N, FIELD > N, FIELD < N (led by a kind: items: PRICE > 500).\n"
+          "\n"
+          "--browse: every file is read only, no lock is taken and nothing is made\n"
+          "or written (F8 and F10 say so), so gvsort, gvconv and gvload can run\n"
+          "meanwhile, and a read-only world or another user's can be browsed. The\n"
+          "GVEDIT environment variable holds default options: GVEDIT=--browse.\n",
       .files =
           "  QFHUPDAT.DAT               the update file (read, and written by F8)\n"
           "  ZKT07-1.SRT, ZKT07-2.SRT   name lists, made by gvsort (also the other\n"
@@ -37,7 +51,8 @@ int main(int argc, char** argv) {
           "  ZKT07.IDX                  the type index: built when it is missing\n"
           "  QFHUSERS.DAT               the player file, for Edit Users (F8 writes it)\n"
           "  extract files              written by F10 under the name typed\n"
-          "  ZKT07.LCK                  the world's lock, held for the run\n"
+          "  ZKT07.LCK                  the world's lock, held for the run (not with\n"
+          "                             --browse)\n"
           "  FILE.gvdate                FILE's date and time while F8 rewrites FILE;\n"
           "                             one a killed run left is set back at start\n"
           "  FILE.gvnew-PID-N           ZKT07.IDX or an extract being made, renamed\n"

@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <string>
 
+#include "editor/find.h"
 #include "editor/record_editor.h"
 #include "platform/glyphs.h"
 #include "platform/keyboard.h"
@@ -95,6 +96,12 @@ void main_menu() {
     if (key >= 'a' && key <= 'z') key = static_cast<uint8_t>(key - 32);
     if (key == 27) {
       leave = true;
+    } else if (key == '/') {
+      search([selected] {
+        draw_frame();
+        draw_entries(selected);
+      });
+      redraw = true;
     } else if (key == 0) {
       switch (read_menu_key()) {
         case platform::scan::Up: --selected; break;

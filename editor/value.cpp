@@ -58,7 +58,7 @@ std::string edit_form(fields::BlockView block, const fields::Descriptor& d) { re
 
 int32_t field_number(fields::BlockView block, const fields::Descriptor& d) { return fields::field_number(block, d, g_state.character_base); }
 
-std::string value_entry(int width, int prompt_kind) {
+std::string value_entry(int width, int prompt_kind, const std::string& typed) {
   static const char* const kPrompts[] = {
       "|\x0F" "Enter new value, hit Enter to keep old value, or a space to nullify",
       "|\x0F" "Enter block # to goto",
@@ -73,6 +73,7 @@ std::string value_entry(int width, int prompt_kind) {
   platform::goto_xy(2, 24);
   // The field between the brackets is highlighted while it is entered.
   std::string line;
+  const std::string start = typed.find('@') == std::string::npos && typed.size() <= n ? typed : "";
   if (n <= kEntryView) {
     terminal::pipe_write("|9\xB4");
     platform::set_highlight(true);
@@ -81,14 +82,14 @@ std::string value_entry(int width, int prompt_kind) {
     terminal::pipe_write("\xC3|\x0B");
     platform::goto_xy(3, 24);
     platform::set_highlight(true);
-    line = terminal::line_input("", n);
+    line = terminal::line_input(start, n);
   } else {
     // The box of n spaces would run past row 24 and scroll the screen.
     terminal::pipe_write("|9\xB4");
     platform::set_highlight(true);
     terminal::pipe_write(terminal::spaces(kEntryView));
     g_entry_width = n;
-    line = terminal::line_input("", n, show_entry_window);
+    line = terminal::line_input(start, n, show_entry_window);
   }
   platform::set_highlight(false);
   if (line.empty()) {

@@ -18,6 +18,7 @@ struct EditorState {
   int record_type = 0;     // the open editor's type: 1-10, 11 for players
   bool cancelled = false;  // the last value entry was answered with an empty line
   bool show_names = false; // F6: names beside reference values, for the rest of the run
+  bool browse = false;     // --browse: nothing is written, F8 and F10 say so
 };
 EditorState& editor_state();
 
@@ -40,9 +41,12 @@ std::string display_form(fields::BlockView block, const fields::Descriptor& d);
 std::string edit_form(fields::BlockView block, const fields::Descriptor& d);
 int32_t field_number(fields::BlockView block, const fields::Descriptor& d);
 
-enum PromptKind { kPromptNewValue = 1, kPromptGoto = 2, kPromptExtract = 3 };
-// The prompt on row 23 and an answer box of width characters on row 24.
-std::string value_entry(int width, int prompt_kind);
+enum PromptKind { kPromptNone = 0, kPromptNewValue = 1, kPromptGoto = 2, kPromptExtract = 3 };
+// The prompt on row 23 and an answer box of width characters on row 24
+// (kPromptNone: the caller has written its own prompt). The answer starts as
+// `typed` (a line asked again), unless that holds what line_input would take
+// for a modifier word.
+std::string value_entry(int width, int prompt_kind, const std::string& typed = {});
 
 // The field edit behind F2, F4 and Space: LookUp picks the value by name
 // where the field's name asks for it (F2, Space), AskValue always asks for a

@@ -5,6 +5,7 @@
 
 #include "fields/field_forms.h"
 #include "sorter/list_numbers.h"
+#include "terminal/text.h"
 #include "updfile/block_store.h"
 
 namespace fields {
@@ -24,15 +25,11 @@ std::string_view trimmed(std::string_view s) {
   return s;
 }
 
-std::string lower_case(std::string_view s) {
+// The whole text in lower case (terminal::lower_case keeps 255 characters,
+// and a texts record's text is longer).
+std::string lowered(std::string_view s) {
   std::string out(s);
   for (char& c : out) c = lower(c);
-  return out;
-}
-
-std::string upper_case(std::string_view s) {
-  std::string out(s);
-  for (char& c : out) c = upper(c);
   return out;
 }
 
@@ -159,7 +156,7 @@ ParsedQuery parse_query(std::string_view line) {
   Query q;
   std::string_view rest = trimmed(line);
   if (const size_t colon = rest.find(':'); colon != std::string_view::npos) {
-    if (const int kind = kind_of_word(lower_case(trimmed(rest.substr(0, colon))))) {
+    if (const int kind = kind_of_word(lowered(trimmed(rest.substr(0, colon))))) {
       q.kind = kind;
       rest = trimmed(rest.substr(colon + 1));
     }
@@ -167,7 +164,7 @@ ParsedQuery parse_query(std::string_view line) {
   if (rest.empty()) return refused(kHowToAsk);
 
   if (const size_t op = rest.find_first_of("=<>"); op != std::string_view::npos && op > 0) {
-    const std::string field = upper_case(trimmed(rest.substr(0, op)));
+    const std::string field = terminal::upper_case(trimmed(rest.substr(0, op)));
     const std::string_view value = trimmed(rest.substr(op + 1));
     const std::optional<int32_t> number = whole_number(value);
     const FieldsNamed named = fields_named(field, q.kind);
@@ -183,7 +180,7 @@ ParsedQuery parse_query(std::string_view line) {
     if (named.any) return refused(field + " holds text, not a number: type the text alone to find it");
     if (number) return refused("No field named " + field + in_kind(q.kind));
   }
-  q.text = lower_case(rest);
+  q.text = lowered(rest);
   return {q, {}};
 }
 

@@ -107,8 +107,10 @@ std::string lower_case(std::string_view text) {
 }
 
 bool file_exists(const std::string& name) {
+  // Opened for reading only: a test asks nothing a read-only world or another
+  // user's file refuses but reading, and whether it is missing is the same.
   try {
-    platform::DosFile f = platform::open_file(name, 1);
+    platform::DosFile f = platform::open_file_read_only(name, 1);
     platform::close_file(f);
     return true;
   } catch (const platform::RunError& e) {
