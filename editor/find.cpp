@@ -112,10 +112,11 @@ void draw_lines(const std::vector<BoxLine>& lines, int cursor, int window) {
 // The box, until Left or Esc. After a record opened from it is left, the
 // screen behind is drawn again and, where given, the lines made anew (a save
 // there may have changed them).
-void run_box(const std::string& title, std::vector<BoxLine> lines, const DrawBehind& behind,
-             const std::function<std::vector<BoxLine>()>& again) {
+void run_box(const std::function<std::string(size_t count)>& title_of, std::vector<BoxLine> lines,
+             const DrawBehind& behind, const std::function<std::vector<BoxLine>()>& again) {
   int cursor = 0, window = 0;
   std::string note;
+  std::string title = title_of(lines.size());
   draw_box(title, note);
   for (;;) {
     const int count = static_cast<int>(lines.size());
@@ -147,6 +148,7 @@ void run_box(const std::string& title, std::vector<BoxLine> lines, const DrawBeh
         if (note.empty()) {
           behind();
           if (again) lines = again();
+          title = title_of(lines.size());
         }
         draw_box(title, note);
         break;
@@ -206,7 +208,8 @@ std::string where_used(const fields::RecordHeader& record, const DrawBehind& beh
   }
   const std::string target = std::string(fields::kind_word(record.kind)) + " " + std::to_string(record.number);
   if (lines.empty()) return "Nothing refers to " + target;
-  const std::string title = "What refers to " + shown(fields::record_title(record)) + " (" + std::to_string(lines.size()) + ")";
+  const std::string what = "What refers to " + fields::record_title(record);
+  const auto title = [what](size_t count) { return what + " (" + std::to_string(count) + ")"; };
   run_box(title, std::move(lines), behind, [record] {
     try {
       have_references();
@@ -249,8 +252,8 @@ void search(const DrawBehind& behind) {
       continue;
     }
     behind();
-    const std::string title = "Found " + std::to_string(lines.size()) + ": " + answer;
-    run_box(title, std::move(lines), behind, nullptr);
+    run_box([answer](size_t count) { return "Found " + std::to_string(count) + ": " + answer; }, std::move(lines),
+            behind, nullptr);
     return;
   }
 }
