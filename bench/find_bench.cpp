@@ -13,9 +13,9 @@
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
-#include <cstring>
 #include <set>
 #include <string>
+#include <vector>
 
 #include "fields/layout.h"
 #include "fields/references.h"
@@ -34,7 +34,7 @@ fields::WorldFiles world() {
   return {updfile::kUpdateFile, terminal::file_exists(updfile::kPlayerFile) ? updfile::kPlayerFile : ""};
 }
 
-int times(int argc, char** argv) {
+int times(const std::vector<std::string>& queries) {
   Clock::time_point t = Clock::now();
   fields::ReferenceIndex index = fields::index_references(world());
   std::printf("first_where_used %.2f\n", ms_since(t));
@@ -64,15 +64,15 @@ int times(int argc, char** argv) {
     fields::referrers(index, static_cast<int>(most->first >> 32), static_cast<int32_t>(static_cast<uint32_t>(most->first)));
   std::printf("where_used_after_a_save %.3f\n", ms_since(t));
 
-  for (int i = 2; i < argc; ++i) {
-    const fields::ParsedQuery q = fields::parse_query(argv[i]);
+  for (const std::string& line : queries) {
+    const fields::ParsedQuery q = fields::parse_query(line);
     if (!q.query) {
-      std::fprintf(stderr, "find_bench: %s: %s\n", argv[i], q.error.c_str());
+      std::fprintf(stderr, "find_bench: %s: %s\n", line.c_str(), q.error.c_str());
       return 1;
     }
     t = Clock::now();
     const size_t hits = fields::search_world(*q.query, world()).size();
-    std::printf("search %.2f %zu %s\n", ms_since(t), hits, argv[i]);
+    std::printf("search %.2f %zu %s\n", ms_since(t), hits, line.c_str());
   }
   return 0;
 }
@@ -88,12 +88,13 @@ int references() {
   return 0;
 }
 
-int run(int argc, char** argv) {
+int run(const platform::Arguments& args) {
   fields::load_field_layouts();
   if (terminal::file_exists(updfile::kPlayerFile)) fields::load_player_layout();
   updfile::init_store(updfile::StoreAccess::ReadOnly);
-  if (argc >= 2 && std::strcmp(argv[1], "times") == 0) return times(argc, argv);
-  if (argc == 2 && std::strcmp(argv[1], "references") == 0) return references();
+  const std::vector<std::string>& words = args.operands;
+  if (!words.empty() && words[0] == "times") return times({words.begin() + 1, words.end()});
+  if (words.size() == 1 && words[0] == "references") return references();
   std::fputs("usage: find_bench times QUERY... | find_bench references\n", stderr);
   return 64;
 }
@@ -104,7 +105,7 @@ int main(int argc, char** argv) {
   const platform::ProgramInfo info{.name = "find_bench",
                                    .summary = "where-used and the search, timed",
                                    .usage = "find_bench times QUERY... | find_bench references",
-                                   .takes_arguments = true,
+                                   .max_operands = 100,
                                    .screen = false};
   return platform::run_program(info, argc, argv, run);
 }

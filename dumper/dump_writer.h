@@ -21,7 +21,7 @@ struct DumpSource {
 
 // A test of a record start (its block and kind): where given, only the
 // records it passes are written.
-using RecordTest = std::function<bool(fields::BlockView block, int kind)>;
+using RecordTest = std::function<bool(updfile::BlockView block, int kind)>;
 
 struct DumpOptions {
   std::vector<int> kinds;  // record kinds 1-11 to write; empty: all

@@ -23,7 +23,13 @@ namespace {
 namespace fs = std::filesystem;
 
 constexpr const char* kUsage = "gvdump [--kind K]... [--block N] [--where Q] [--refs-to K N] [DIR | FILE]";
-constexpr const char* kKinds = " (races classes rooms shops items spells monsters messages texts actions players)";
+
+constexpr platform::Option kOptions[] = {
+    {.name = "kind", .value = "KIND", .help = "records of that kind only (repeatable)", .choices = fields::kKindWords},
+    {.name = "block", .value = "N", .help = "the record at block N only"},
+    {.name = "where", .value = "QUERY", .help = "the records a search finds: TEXT, or FIELD = N, > N, < N"},
+    {.name = "refs-to", .value = "KIND N", .help = "the records that refer to record N of KIND", .choices = fields::kKindWords},
+};
 
 void change_folder(const fs::path& dir) {
   if (::chdir(dir.c_str()) != 0)
@@ -39,16 +45,16 @@ bool is_player_file(const fs::path& file) {
 int32_t block_number(const std::string& text) {
   int32_t n = 0;
   for (char c : text) {
-    if (c < '0' || c > '9' || n > 100000000) platform::usage_error("--block takes a block number: " + text);
+    if (c < '0' || c > '9' || n > 100000000) platform::bad_value("block", text, "a block number from 1");
     n = n * 10 + (c - '0');
   }
-  if (text.empty() || n < 1) platform::usage_error("--block takes a block number from 1: " + text);
+  if (text.empty() || n < 1) platform::bad_value("block", text, "a block number from 1");
   return n;
 }
 
-int kind_named(const std::string& word) {
+int kind_named(const char* option, const std::string& word) {
   const int kind = fields::kind_of_word(word);
-  if (!kind) platform::usage_error("unknown kind " + word + kKinds);
+  if (!kind) platform::bad_value(option, word, fields::kKindWords);
   return kind;
 }
 
@@ -58,11 +64,11 @@ int32_t record_number(const std::string& text) {
   const bool negative = !text.empty() && text[0] == '-';
   const std::string digits = negative ? text.substr(1) : text;
   for (char c : digits) {
-    if (c < '0' || c > '9' || n > 100000) platform::usage_error("--refs-to takes a record number: " + text);
+    if (c < '0' || c > '9' || n > 100000) platform::usage_error("--refs-to KIND N: N is a record number, not '" + text + "'");
     n = n * 10 + (c - '0');
   }
   if (digits.empty() || n > 32767 + static_cast<int32_t>(negative))
-    platform::usage_error("--refs-to takes a record number from -32768 to 32767: " + text);
+    platform::usage_error("--refs-to KIND N: N is a record number from -32768 to 32767, not '" + text + "'");
   return negative ? -n : n;
 }
 
@@ -71,33 +77,23 @@ struct RefsTo {
   int32_t number = 0;
 };
 
-int run(int argc, char** argv) {
+int run(const platform::Arguments& args) {
   dumper::DumpOptions options;
-  std::string where;
+  if (args.has("block")) options.block = block_number(args.value("block"));
+  for (const std::string& word : args.values("kind")) options.kinds.push_back(kind_named("kind", word));
   std::optional<std::string> query_line;
+  if (args.has("where")) query_line = args.value("where");
+  // --refs-to KIND N: the option's value is the kind, the first operand the number.
+  std::vector<std::string> operands = args.operands;
   RefsTo refs_to;
-  for (int i = 1; i < argc; ++i) {
-    const std::string arg = argv[i];
-    if (arg == "--kind" || arg == "--block" || arg == "--where") {
-      if (i + 1 >= argc) platform::usage_error(arg + " needs a value");
-      const std::string value = argv[++i];
-      if (arg == "--block") options.block = block_number(value);
-      else if (arg == "--where") query_line = value;
-      else options.kinds.push_back(kind_named(value));
-    } else if (arg == "--refs-to") {
-      if (i + 2 >= argc) platform::usage_error("--refs-to needs a kind and a number");
-      refs_to.list = kind_named(argv[i + 1]);
-      refs_to.number = record_number(argv[i + 2]);
-      i += 2;
-    } else if (arg.size() > 1 && arg[0] == '-') {
-      platform::usage_error("unknown option '" + arg + "'");
-    } else if (!where.empty()) {
-      platform::usage_error("one folder or file only");
-    } else {
-      where = arg;
-    }
+  if (args.has("refs-to")) {
+    refs_to.list = kind_named("refs-to", args.value("refs-to"));
+    if (operands.empty()) platform::usage_error("--refs-to KIND N: the record number N is missing");
+    refs_to.number = record_number(operands.front());
+    operands.erase(operands.begin());
   }
-  if (where.empty()) where = ".";
+  if (operands.size() > 1) platform::usage_error("unexpected argument '" + operands[1] + "'");
+  const std::string where = operands.empty() ? "." : operands[0];
 
   dumper::DumpSource source;
   const fs::path path(where);
@@ -126,15 +122,15 @@ int run(int argc, char** argv) {
     // Read against the layouts: a comparison names a number field of them.
     const fields::ParsedQuery parsed = fields::parse_query(*query_line);
     if (!parsed.query) platform::usage_error("--where: " + parsed.error);
-    tests.push_back([q = *parsed.query](fields::BlockView b, int kind) { return !fields::matching_fields(q, b, kind).empty(); });
+    tests.push_back([q = *parsed.query](updfile::BlockView b, int kind) { return !fields::matching_fields(q, b, kind).empty(); });
     if (parsed.query->kind && options.kinds.empty()) options.kinds.push_back(parsed.query->kind);
   }
   if (refs_to.list)
-    tests.push_back([r = refs_to](fields::BlockView b, int kind) {
+    tests.push_back([r = refs_to](updfile::BlockView b, int kind) {
       return !fields::fields_referring_to(b, kind, r.list, r.number).empty();
     });
   if (!tests.empty())
-    options.test = [tests](fields::BlockView b, int kind) {
+    options.test = [tests](updfile::BlockView b, int kind) {
       return std::all_of(tests.begin(), tests.end(), [&](const dumper::RecordTest& t) { return t(b, kind); });
     };
   // Every world file read only: gvdump writes and creates nothing.
@@ -172,7 +168,8 @@ int main(int argc, char** argv) {
       .name = "gvdump",
       .summary = "writes a world's records as text, one field to a line",
       .usage = kUsage,
-      .takes_arguments = true,
+      .options = kOptions,
+      .max_operands = 2,  // with --refs-to, its number first
       .about =
           "Writes every record of the update file in DIR (default: the current\n"
           "directory), then its players, on standard output: a line naming each record,\n"
@@ -180,10 +177,9 @@ int main(int argc, char** argv) {
           "every byte that is not printable ASCII escaped) and, for a reference, the\n"
           "name of what it refers to. With FILE, that update or player file alone, the\n"
           "layouts from its folder or the current one (a git textconv driver).\n"
-          "--kind K (a kind: items, spells ..., repeatable) and --block N choose\n"
-          "records; so do --where Q, the records a search finds (a text, or FIELD = N,\n"
-          "FIELD > N, FIELD < N, led by \"K:\" for one kind), and --refs-to K N, the\n"
-          "records whose fields refer to record N of kind K. Reads only.\n",
+          "The options choose records, all together; a QUERY may be led by a kind\n"
+          "(\"items: PRICE > 500\"). A record chosen is written whole, so what gvdump\n"
+          "writes loads back with gvload. Reads only.\n",
       .files =
           "  QFHUPDAT.DAT, QFHUSERS.DAT    the records and the players (read only)\n"
           "  ZKT07-1.INF, ZKT07-1A.INF     the layouts (read only)\n",

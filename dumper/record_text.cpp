@@ -3,17 +3,15 @@
 #include <algorithm>
 #include <array>
 
-#include "fields/text_form.h"
 #include "fields/field_forms.h"
 #include "fields/lookup_rules.h"
-#include "sorter/list_numbers.h"
+#include "fields/text_form.h"
 #include "terminal/text.h"
 
 namespace dumper {
 
 namespace {
 
-bool is_number_width(uint8_t w) { return w == 1 || w == 2 || w == 4; }
 
 // Printable ASCII with no space at either end, no two spaces and no " = "
 // in it, and not beginning like a quoted name or a comment. (A space is never
@@ -40,13 +38,13 @@ std::string header_line(const Header& h, int32_t block) {
   return fields::record_title(h) + " at block " + std::to_string(block);
 }
 
-std::string field_value(fields::BlockView block, const fields::Descriptor& d, int base) {
+std::string field_value(updfile::BlockView block, const fields::Descriptor& d, int base) {
   if (!fields::field_usable(d)) return "(unusable)";
-  if (is_number_width(d.width)) return fields::display_form(block, d, base);
+  if (fields::is_number_width(d.width)) return fields::display_form(block, d, base);
   return fields::text_value(block.subspan(d.position - 1u, d.width), base);
 }
 
-JoinedText joined_text(fields::BlockView block) {
+JoinedText joined_text(updfile::BlockView block) {
   const int z = fields::text_terminator(block);  // 2049 when the text fills the block
   JoinedText t;
   const size_t first = fields::kTextStart - 1;
@@ -58,9 +56,9 @@ JoinedText joined_text(fields::BlockView block) {
   return t;
 }
 
-std::vector<FieldLine> record_fields(fields::BlockView block, int kind) {
-  const int table = layout_table(kind);
-  const int base = character_base(kind);
+std::vector<FieldLine> record_fields(updfile::BlockView block, int kind) {
+  const int table = kind;  // a kind's layout table has its number
+  const int base = fields::character_base(kind);
   const bool texts = kind == fields::kTextsType;
   if (texts) fields::apply_text_layout(fields::text_terminator(block));
   const int count = fields::field_count(table);
@@ -76,7 +74,7 @@ std::vector<FieldLine> record_fields(fields::BlockView block, int kind) {
     }
     const fields::Descriptor d = fields::descriptor(table, s);
     FieldLine f{s, d.name, field_value(block, d, base), 0};
-    if (fields::field_usable(d) && is_number_width(d.width))
+    if (fields::field_usable(d) && fields::is_number_width(d.width))
       f.list = fields::slot_referred_list(table, s, d, updfile::record_type(block), kind);
     lines.push_back(std::move(f));
   }

@@ -14,10 +14,8 @@ namespace dumper {
 constexpr const char* kJoinedText = fields::kJoinedTextName;  // the line of a texts record's pieces joined
 constexpr int kJoinedTextField = fields::kJoinedTextField;     // its descriptor number in a FieldLine
 
-// A record's kind, layout table, character base and header: the field rules'
-// (fields/names.h), which where-used and the search share with the dump.
-using fields::character_base;
-using fields::layout_table;
+// A record's kind and header: the field rules' (fields/names.h), which
+// where-used and the search share with the dump.
 using fields::record_header;
 using fields::record_kind;
 using Header = fields::RecordHeader;
@@ -32,9 +30,9 @@ struct FieldLine {
 // The record's fields in layout order. For texts, the text layout rule is
 // applied to the block first and the pieces are one line, TEXT, when they
 // lie one after another as the rule expects.
-std::vector<FieldLine> record_fields(fields::BlockView block, int kind);
+std::vector<FieldLine> record_fields(updfile::BlockView block, int kind);
 // A field's value (as in FieldLine::value).
-std::string field_value(fields::BlockView block, const fields::Descriptor& d, int base);
+std::string field_value(updfile::BlockView block, const fields::Descriptor& d, int base);
 
 // The field's name as written: as it is, or quoted where it is not plain.
 std::string field_name_text(const std::string& name);
@@ -49,6 +47,6 @@ struct JoinedText {
   std::string text;
   std::string tail;  // at most one byte
 };
-JoinedText joined_text(fields::BlockView block);
+JoinedText joined_text(updfile::BlockView block);
 
 }  // namespace dumper

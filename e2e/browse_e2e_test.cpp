@@ -179,11 +179,11 @@ TEST_F(BrowseTest, AReadOnlyWorldBrowsesAsAnotherUser) {
 }
 
 TEST_F(BrowseTest, AWriterHoldingTheWorldIsNamed) {
-  gvtest::WorldLockHeld lock(world_, "gvsort 4242\n");
+  gvtest::WorldLockHeld lock(world_, "gvsort");
   const gvtest::Ran r = gvedit(kEsc, {"--browse"});
   EXPECT_EQ(r.code, 0) << r.err;
-  EXPECT_EQ(r.err.rfind("gvedit: warning: gvsort (process 4242) writes this world now; each record shows what the file "
-                        "holds when it is opened\n",
+  EXPECT_EQ(r.err.rfind("gvedit: warning: " + lock.holder() +
+                            " writes this world now; each record shows what the file holds when it is opened\n",
                         0),
             0u)
       << r.err;

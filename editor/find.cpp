@@ -180,7 +180,7 @@ std::string hit_line(const fields::Query& q, const fields::Hit& h) {
   if (q.test == fields::QueryTest::Text) return shown(line + field_list(h.header.kind, h.fields));
   // A comparison: the field and its value.
   const updfile::Block& b = updfile::read_block(h.in_player_file ? updfile::kPlayerFile : updfile::kUpdateFile, h.block);
-  const int table = fields::layout_table(h.header.kind);
+  const int table = h.header.kind;
   for (size_t i = 0; i < h.fields.size(); ++i) {
     const fields::Descriptor d = fields::descriptor(table, h.fields[i]);
     line += (i ? ", " : "") + d.name + " = " +

@@ -8,8 +8,8 @@
 
 namespace {
 
-int run_editor(int argc, char** argv) {
-  const editor::Options options = editor::read_options(argc, argv);
+int run_editor(const platform::Arguments& args) {
+  const editor::Options options = editor::read_options(args);
   editor::editor_state().browse = options.browse;
   // Browsing takes no lock: it writes nothing a writer could trip on.
   if (!options.browse) platform::hold_world("", "gvedit");
@@ -27,7 +27,7 @@ int main(int argc, char** argv) {
       .name = "gvedit",
       .summary = "the Grimvale world editor (works in the current directory)",
       .usage = "gvedit [--browse]",
-      .takes_arguments = true,
+      .options = editor::option_table(),
       .about =
           "Checks the world's files in the current directory, then shows a main menu\n"
           "from which every kind of record (actions, classes, items, messages, mobiles,\n"
@@ -51,8 +51,8 @@ int main(int argc, char** argv) {
           "  ZKT07.IDX                  the type index: built when it is missing\n"
           "  QFHUSERS.DAT               the player file, for Edit Users (F8 writes it)\n"
           "  extract files              written by F10 under the name typed\n"
-          "  ZKT07.LCK                  the world's lock, held for the run (not with\n"
-          "                             --browse)\n"
+          "  the folder, QFHUPDAT.DAT   locked (flock) for the run: the world's lock\n"
+          "                             (not with --browse)\n"
           "  FILE.gvdate                FILE's date and time while F8 rewrites FILE;\n"
           "                             one a killed run left is set back at start\n"
           "  FILE.gvnew-PID-N           ZKT07.IDX or an extract being made, renamed\n"
@@ -63,6 +63,8 @@ int main(int argc, char** argv) {
           "            block reached the file but its flush or date failed (warned)\n"
           "  1         files it needs are missing (named on stderr)\n"
           "  73        another program writes the world (it is named on stderr)\n"
+          "  77        the world's lock cannot be taken (why, and what to do, on\n"
+          "            stderr): nothing was changed\n"
           "  75        headless: standard input ended while a key was wanted\n",
   };
   return platform::run_program(info, argc, argv, run_editor);

@@ -9,16 +9,15 @@ namespace editor {
 
 namespace {
 
-// One option word; false for a word the editor does not know.
-bool take_option(const std::string& word, Options& o) {
-  if (word == "--browse") {
-    o.browse = true;
-    return true;
-  }
-  return false;
-}
+constexpr platform::Option kOptions[] = {
+    {.name = "browse", .help = "look only: every file read only, no lock taken, nothing written"},
+};
+
+void take(const platform::Arguments& args, Options& o) { o.browse = o.browse || args.has("browse"); }
 
 }  // namespace
+
+std::span<const platform::Option> option_table() { return kOptions; }
 
 std::vector<std::string> gvedit_words() {
   std::vector<std::string> words;
@@ -29,16 +28,15 @@ std::vector<std::string> gvedit_words() {
   return words;
 }
 
-Options read_options(int argc, char** argv) {
+Options read_options(const platform::Arguments& command_line) {
   Options o;
-  for (const std::string& w : gvedit_words())
-    if (!take_option(w, o)) platform::usage_error("GVEDIT: unknown option '" + w + "'");
-  for (int i = 1; i < argc; ++i) {
-    const std::string arg = argv[i];
-    if (take_option(arg, o)) continue;
-    const bool option = arg.size() > 1 && arg[0] == '-';
-    platform::usage_error((option ? "unknown option '" : "unexpected argument '") + arg + "'");
+  const std::vector<std::string> words = gvedit_words();
+  try {
+    take(platform::parse_arguments(kOptions, words, 0), o);
+  } catch (const platform::ProgramEnd& e) {
+    throw platform::ProgramEnd{e.code, "GVEDIT: " + e.message};
   }
+  take(command_line, o);
   return o;
 }
 

@@ -74,7 +74,7 @@ std::vector<int> lookup_kinds(std::string_view field_name, uint8_t block_type, i
 }
 
 int referred_list(const Descriptor& d, uint8_t block_type, int record_type) {
-  if (!field_usable(d) || d.width >= 5) return 0;
+  if (!field_usable(d) || is_text_width(d.width)) return 0;
   const std::vector<int> kinds = lookup_kinds(d.name, block_type, record_type);
   return kinds.empty() ? 0 : kinds.back();
 }
@@ -89,8 +89,8 @@ int slot_referred_list(int table, int s, const Descriptor& d, uint8_t block_type
     int record_type = 0;
     int list = 0;
   };
-  static std::array<std::array<Kept, kMaxPlayerFields + 1>, kPlayerTable + 1> kept;
-  if (table < 1 || table > kPlayerTable || s < 1 || s > kMaxPlayerFields) return referred_list(d, block_type, record_type);
+  static std::array<std::array<Kept, kMaxPlayerFields + 1>, updfile::kPlayerKind + 1> kept;
+  if (table < 1 || table > updfile::kPlayerKind || s < 1 || s > kMaxPlayerFields) return referred_list(d, block_type, record_type);
   Kept& k = kept[static_cast<size_t>(table)][static_cast<size_t>(s)];
   if (!k.valid || k.block_type != block_type || k.record_type != record_type || k.width != d.width ||
       k.position != d.position || k.name != d.name)

@@ -57,27 +57,24 @@ int kind_of_word(std::string_view word) {
   return 0;
 }
 
-std::optional<RecordKey> record_key(BlockView block, int type) {
-  const std::optional<sorter::Position> p =
-      type == list::Players ? std::optional<sorter::Position>(sorter::kPlayerPosition) : sorter::position_of(type);
+std::optional<RecordKey> record_key(updfile::BlockView block, int type) {
+  const std::optional<sorter::Position> p = type == updfile::kPlayerKind
+                                                ? std::optional<sorter::Position>(sorter::kPlayerPosition)
+                                                : sorter::position_of(type);
   if (!p || !p->listed) return std::nullopt;
   // The name as far as a list holds it: long texts records would fill a line.
   std::string name = sorter::record_name(block, type, p->name_offset).substr(0, sorter::kListNameWidth);
   return RecordKey{platform::get_i16(block, p->number_offset), std::move(name)};
 }
 
-int record_kind(BlockView block, bool player_file) {
+int record_kind(updfile::BlockView block, bool player_file) {
   if (!updfile::is_record_start(block)) return 0;
-  if (player_file) return list::Players;
+  if (player_file) return updfile::kPlayerKind;
   const int type = updfile::record_type(block);
   return updfile::is_known_type(type) ? type : 0;
 }
 
-int layout_table(int kind) { return kind == list::Players ? kPlayerTable : kind; }
-
-int character_base(int kind) { return kind == kTextsType ? 32 : 0; }
-
-RecordHeader record_header(BlockView block, int kind) {
+RecordHeader record_header(updfile::BlockView block, int kind) {
   RecordHeader h;
   h.kind = kind;
   if (std::optional<RecordKey> key = record_key(block, kind)) {
@@ -85,7 +82,7 @@ RecordHeader record_header(BlockView block, int kind) {
     h.name = std::move(key->name);
   } else {
     h.number = updfile::record_number(block);
-    h.name = display_form(block, descriptor(layout_table(kind), 3), 0);
+    h.name = display_form(block, descriptor(kind, 3), 0);
   }
   return h;
 }

@@ -17,17 +17,15 @@
 
 namespace fields {
 
-// A block of the update file or the player file, as the block store reads it.
-using BlockView = std::span<const uint8_t, updfile::kBlockSize>;
-
-// The player file's records begin at block 5, where the player editor starts.
-constexpr int32_t kFirstPlayerBlock = 5;
-
 // The word for the records or labels of a list (1-16): "race", "item type".
 std::string_view kind_word(int list);
 // Record kinds by word, singular or plural ("item", "items", "players"):
 // the list number 1-11, or 0.
 int kind_of_word(std::string_view word);
+// The plural words of the record kinds, in list order, as gvdump --kind
+// offers them.
+inline constexpr const char* kKindWords =
+    "races classes rooms shops items spells monsters messages texts actions players";
 
 struct NamedRecord {
   int32_t block = 0;
@@ -36,7 +34,7 @@ struct NamedRecord {
 
 // The records of an update file by kind (1-10) and number.
 struct NameIndex {
-  std::array<std::unordered_map<int16_t, NamedRecord>, 11> records;
+  std::array<std::unordered_map<int16_t, NamedRecord>, updfile::kTypeCount + 1> records;
 };
 
 // A record start's number and name where the sort utility reads them, the
@@ -46,15 +44,11 @@ struct RecordKey {
   int16_t number = 0;
   std::string name;
 };
-std::optional<RecordKey> record_key(BlockView block, int type);
+std::optional<RecordKey> record_key(updfile::BlockView block, int type);
 
 // The record kind of a block: its type byte in the update file (1-10; 0 when
 // it starts no record of a known type), players (11) in the player file.
-int record_kind(BlockView block, bool player_file);
-// The layout table of a kind (the player layout for players) and its
-// character base (32 for texts).
-int layout_table(int kind);
-int character_base(int kind);
+int record_kind(updfile::BlockView block, bool player_file);
 
 // Kind, number and name of the record a block starts, as gvdump heads it and
 // where-used and the search list it: the number and name where the sort
@@ -65,7 +59,7 @@ struct RecordHeader {
   int16_t number = 0;
   std::string name;
 };
-RecordHeader record_header(BlockView block, int kind);
+RecordHeader record_header(updfile::BlockView block, int kind);
 // `item 20 "Bundle of Herbs"`: the kind's word, the number, the name quoted.
 std::string record_title(const RecordHeader& h);
 

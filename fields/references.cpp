@@ -23,8 +23,8 @@ int64_t block_key(bool in_player_file, int32_t block) {
   return static_cast<int64_t>(in_player_file) << 32 | static_cast<int64_t>(static_cast<uint32_t>(block));
 }
 
-void add_references(std::vector<Reference>& out, BlockView block, int kind) {
-  const int table = layout_table(kind);
+void add_references(std::vector<Reference>& out, updfile::BlockView block, int kind) {
+  const int table = kind;
   if (kind == kTextsType) apply_text_layout(text_terminator(block));
   const bool joined = kind == kTextsType && text_pieces_joined();
   const int count = field_count(table);
@@ -41,8 +41,8 @@ void add_references(std::vector<Reference>& out, BlockView block, int kind) {
 }
 
 // The record a block of one of the world's files starts, if any: kind 0 when none.
-int kind_at(BlockView block, bool in_player_file, int32_t n) {
-  if (in_player_file && n < kFirstPlayerBlock) return 0;
+int kind_at(updfile::BlockView block, bool in_player_file, int32_t n) {
+  if (in_player_file && n < updfile::kFirstPlayerBlock) return 0;
   return record_kind(block, in_player_file);
 }
 
@@ -67,7 +67,7 @@ void scan_file(ReferenceIndex& index, const std::string& path, bool in_player_fi
   if (path.empty()) return;
   const updfile::ScanInOrder in_order;
   const int32_t count = updfile::block_count(path);
-  for (int32_t n = in_player_file ? kFirstPlayerBlock : 1; n <= count; ++n) {
+  for (int32_t n = in_player_file ? updfile::kFirstPlayerBlock : 1; n <= count; ++n) {
     const updfile::Block& b = updfile::read_block(path, n);
     const int kind = kind_at(b, in_player_file, n);
     if (!kind) continue;
@@ -87,14 +87,14 @@ std::optional<platform::FileVersion> version_of(const std::string& path) {
 
 }  // namespace
 
-std::vector<Reference> record_references(BlockView block, int kind) {
+std::vector<Reference> record_references(updfile::BlockView block, int kind) {
   std::vector<Reference> out;
   const TextLayoutKept kept;
   add_references(out, block, kind);
   return out;
 }
 
-std::vector<int> fields_referring_to(BlockView block, int kind, int list, int32_t number) {
+std::vector<int> fields_referring_to(updfile::BlockView block, int kind, int list, int32_t number) {
   std::vector<int> fields;
   for (const Reference& r : record_references(block, kind))
     if (r.list == list && r.value == number) fields.push_back(r.descriptor);

@@ -16,7 +16,7 @@
 namespace fields {
 
 // The world's two files as the scans read them, through the block store; an
-// empty path: no such file. Players are read from kFirstPlayerBlock on.
+// empty path: no such file. Players are read from updfile::kFirstPlayerBlock on.
 struct WorldFiles {
   std::string update_path;
   std::string player_path;
@@ -30,10 +30,10 @@ struct Reference {
 
 // The references of the record a block starts (kind 1-11), in layout order:
 // the fields the dump writes (a texts record's joined text holds none).
-std::vector<Reference> record_references(BlockView block, int kind);
+std::vector<Reference> record_references(updfile::BlockView block, int kind);
 // The descriptor numbers of the fields that refer to record `number` of
 // kind `list`; empty when none does.
-std::vector<int> fields_referring_to(BlockView block, int kind, int list, int32_t number);
+std::vector<int> fields_referring_to(updfile::BlockView block, int kind, int list, int32_t number);
 
 // A record that refers to another, and the fields that do.
 struct Referrer {

@@ -32,7 +32,7 @@ TEST_F(ReferencesTest, OnlyNumbersOtherThanZeroInFieldsThatNameRecordsRefer) {
                       {"ITEM #", 46, 4},         // items, in four
                       {"CAST SPELL #", 50, 20},  // a text holds no number
                       {"USE MSG #", 70, 2}});    // 0: none
-  l.set_table(fields::kPlayerTable, {{"NUMBER", 12, 2}, {"NAME", 14, 20}, {"SPELL #", 40, 2}});
+  l.set_table(updfile::kPlayerKind, {{"NUMBER", 12, 2}, {"NAME", 14, 20}, {"SPELL #", 40, 2}});
   l.install();
   gvtest::UpdateFileBuilder u;
   u.add_blanks(2);

@@ -73,7 +73,7 @@ struct FieldsNamed {
 FieldsNamed fields_named(std::string_view wanted, int kind) {
   FieldsNamed found;
   for (int k = kind ? kind : 1; k <= (kind ? kind : sorter::list::Players); ++k) {
-    const int table = layout_table(k);
+    const int table = k;
     for (int s = 1; s <= field_count(table); ++s) {
       const Descriptor d = descriptor(table, s);
       if (!names_field(d.name, wanted)) continue;
@@ -106,9 +106,9 @@ bool compares(QueryTest t, int32_t value, int32_t number) {
 }
 
 // The record's matching fields; the texts layout is fitted to the block here.
-void add_matches(std::vector<int>& out, const Query& q, BlockView block, int kind) {
+void add_matches(std::vector<int>& out, const Query& q, updfile::BlockView block, int kind) {
   if (q.kind && q.kind != kind) return;
-  const int table = layout_table(kind);
+  const int table = kind;
   const int base = character_base(kind);
   if (kind == kTextsType) apply_text_layout(text_terminator(block));
   const bool joined = kind == kTextsType && text_pieces_joined();
@@ -140,7 +140,7 @@ void search_file(std::vector<Hit>& hits, const Query& q, const std::string& path
   const updfile::ScanInOrder in_order;
   const int32_t count = updfile::block_count(path);
   std::vector<int> fields;
-  for (int32_t n = in_player_file ? kFirstPlayerBlock : 1; n <= count; ++n) {
+  for (int32_t n = in_player_file ? updfile::kFirstPlayerBlock : 1; n <= count; ++n) {
     const updfile::Block& b = updfile::read_block(path, n);
     const int kind = record_kind(b, in_player_file);
     if (!kind) continue;
@@ -184,7 +184,7 @@ ParsedQuery parse_query(std::string_view line) {
   return {q, {}};
 }
 
-std::vector<int> matching_fields(const Query& q, BlockView block, int kind) {
+std::vector<int> matching_fields(const Query& q, updfile::BlockView block, int kind) {
   std::vector<int> out;
   const TextLayoutKept kept;
   add_matches(out, q, block, kind);
@@ -201,7 +201,7 @@ std::vector<Hit> search_world(const Query& q, const WorldFiles& files) {
 
 std::string field_name_of(int kind, int descriptor_number) {
   if (descriptor_number == kJoinedTextField) return kJoinedTextName;
-  return descriptor(layout_table(kind), descriptor_number).name;
+  return descriptor(kind, descriptor_number).name;
 }
 
 }  // namespace fields

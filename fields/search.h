@@ -41,7 +41,7 @@ ParsedQuery parse_query(std::string_view line);
 
 // The record's fields that match (descriptor numbers, kJoinedTextField for
 // a texts record's text), in layout order; empty when the record does not.
-std::vector<int> matching_fields(const Query& q, BlockView block, int kind);
+std::vector<int> matching_fields(const Query& q, updfile::BlockView block, int kind);
 
 // A record that matches, and its matching fields.
 struct Hit {
