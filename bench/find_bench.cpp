@@ -18,7 +18,7 @@
 #include <vector>
 
 #include "fields/layout.h"
-#include "fields/references.h"
+#include "fields/where_used.h"
 #include "fields/search.h"
 #include "platform/program.h"
 #include "terminal/text.h"

@@ -104,6 +104,10 @@ struct ListsNow {
 void check_name_lists(const BlockFile& update, ListsNow& now, Report& r);
 
 // The game data files: there, whole, and as gvconv would leave them.
-void check_game_files(const BlockFile& update, const std::optional<updfile::TypeIndexEntries>& index, Report& r);
+// The conversion preview, with the type index gvconv would use; a stale one
+// (index_stale) is said in a note, since the preview then leaves out what
+// the index misses.
+void check_game_files(const BlockFile& update, const std::optional<updfile::TypeIndexEntries>& index, bool index_stale,
+                      Report& r);
 
 }  // namespace checker

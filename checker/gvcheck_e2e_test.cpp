@@ -72,7 +72,7 @@ TEST_F(GvcheckRun, ExitCodes) {
   fs::remove(world / "ZKT07-6.SRT");
   Ran r = gvtest::run_built(world, "gvcheck", "");
   EXPECT_EQ(r.code, 1);
-  EXPECT_EQ(r.out, "ZKT07-6.SRT: missing: run gvsort\ngvcheck: 1 problem (1 name lists), 0 notes\n");
+  EXPECT_EQ(r.out, "ZKT07-6.SRT: missing: run gvsort\ngvcheck: 1 problem (1 name list), 0 notes\n");
 
   // A file that is there but cannot be read (a folder under its name): the
   // read's run-time error, naming the file.
@@ -89,7 +89,7 @@ TEST_F(GvcheckRun, JsonLinesHoldTheFindingsWithFixedKeys) {
   fs::remove(world / "ZKT07-6.SRT");
   const Ran r = gvtest::run_built(world, "gvcheck", "", {"--format=json"});
   EXPECT_EQ(r.code, 1);
-  EXPECT_EQ(r.err, "gvcheck: 1 problem (1 name lists), 1 note\n");
+  EXPECT_EQ(r.err, "gvcheck: 1 problem (1 name list), 1 note\n");
   const std::vector<std::string> lines = gvtest::lines(r.out);
   ASSERT_EQ(lines.size(), 2u) << r.out;
   const nlohmann::json note = nlohmann::json::parse(lines[0]);

@@ -3,6 +3,7 @@
 
 #include "checker/checks.h"
 #include "sorter/list_numbers.h"
+#include "platform/words.h"
 #include "sorter/name_list.h"
 #include "sorter/sort_run.h"
 
@@ -29,7 +30,8 @@ void check_list_file(const std::string& file, const std::string& now, bool neede
   if (held == now) return;
   std::string how;
   if (held.size() != now.size())
-    how = "holds " + std::to_string(held.size()) + " bytes, gvsort would write " + std::to_string(now.size());
+    how = "holds " + platform::plural(static_cast<int64_t>(held.size()), "byte", "bytes") + ", gvsort would write " +
+          std::to_string(now.size());
   else
     how = "differs from what gvsort would write now";
   r.findings.push_back(file_finding(Check::NameLists, file, "stale: " + how + ": run gvsort"));

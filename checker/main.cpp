@@ -52,6 +52,7 @@ int main(int argc, char** argv) {
       .usage = kUsage,
       .options = kOptions,
       .max_operands = 1,
+      .folder_operands = true,
       .about =
           "Reads every world file in DIR (default: the current directory), for reading\n"
           "only, and prints each problem on a line,\n"

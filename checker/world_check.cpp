@@ -87,7 +87,10 @@ Report check_world() {
   const BlockFile players = check_player_framing(r);
   check_references(update, players, loaded, values, r);
   check_name_lists(update, lists, r);
-  check_game_files(update, index, r);
+  // The preview is what gvconv would do now: with ZKT07.IDX as it stands.
+  const bool stale_index = index && update.present && update.blocks >= updfile::kFirstTypeIndexBlock &&
+                           *index != updfile::type_index_scanned(index_scan);
+  check_game_files(update, index, stale_index, r);
   updfile::close_store();
   std::stable_sort(r.findings.begin(), r.findings.end(),
                    [](const Finding& a, const Finding& b) { return a.check < b.check; });

@@ -15,6 +15,7 @@
 #include "platform/program.h"
 #include "platform/video.h"
 #include "platform/tty.h"
+#include "platform/words.h"
 #include "terminal/pipe.h"
 #include "terminal/text.h"
 #include "updfile/block_store.h"
@@ -262,7 +263,7 @@ void check_game_files() {
     if (platform::record_count(f) < 2)
       platform::run_error(platform::dos::kDiskRead,
                           std::string(k.file) + ": page 1 cannot be read (" +
-                              std::to_string(platform::file_size(f)) + " bytes, pages of " +
+                              platform::plural(platform::file_size(f), "byte", "bytes") + ", pages of " +
                               std::to_string(k.page_bytes) + ")");
     platform::close_file(f);
   }
@@ -360,6 +361,41 @@ PassStats apply_kind(const Kind& k, const PageSink& sink) {
   return stats;
 }
 
+namespace {
+
+// Nothing was converted: when the update file holds records of the six
+// kinds all the same, a stale type index is the likely cause (a kind it
+// misses is never searched), and is named when it is one.
+void warn_nothing_converted() {
+  const int32_t count = updfile::block_count(updfile::kUpdateFile);
+  int64_t records = 0;
+  updfile::Block b{};
+  for (int32_t n = 1; n <= count; ++n) {
+    updfile::read_block(updfile::kUpdateFile, n, b);
+    if (!updfile::is_record_start(b)) continue;
+    for (const Kind& k : kKinds) records += updfile::record_type(b) == k.record_type;
+  }
+  if (records == 0) return;
+  const std::vector<std::string> stale = updfile::stale_entries_now();
+  std::string told = "nothing was converted, yet " + std::string(updfile::kUpdateFile) + " holds " +
+                     std::to_string(records) + " records of the six kinds";
+  if (stale.empty()) {
+    told += ": no live record of the game files has one of their numbers";
+  } else {
+    told += ": " + std::string(updfile::kTypeIndexFile) + " is stale (";
+    for (size_t i = 0; i < stale.size(); ++i) told += (i ? "; " : "") + stale[i];
+    told += "): delete ZKT07.IDX and run gvconv again, which builds it anew";
+  }
+  platform::note(told);
+  const std::string shown = stale.empty()
+                                ? "nothing converted, yet " + std::string(updfile::kUpdateFile) + " holds " +
+                                      std::to_string(records) + " such records"
+                                : std::string(updfile::kTypeIndexFile) + " is stale: delete it and run gvconv again";
+  terminal::pipe_write(std::string("|e") + colour::kYellow + "Warning: " + colour::kCyan + shown);
+}
+
+}  // namespace
+
 void run_passes() {
   check_game_files();
   platform::clear_screen();
@@ -371,6 +407,8 @@ void run_passes() {
     const std::string told = std::string(updfile::kUpdateFile) + " holds no blocks: nothing was converted";
     platform::note(told);
     terminal::pipe_write(std::string("|e") + colour::kYellow + "Warning: " + colour::kCyan + told);
+  } else if (g_saved == 0) {
+    warn_nothing_converted();
   }
 }
 

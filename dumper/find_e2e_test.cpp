@@ -14,7 +14,7 @@
 
 #include "fields/layout.h"
 #include "fields/names.h"
-#include "fields/references.h"
+#include "fields/where_used.h"
 #include "fields/search.h"
 #include "testing/harness.h"
 #include "testing/programs.h"

@@ -10,7 +10,7 @@
 #include "dumper/dump_writer.h"
 #include "fields/names.h"
 #include "fields/layout.h"
-#include "fields/references.h"
+#include "fields/where_used.h"
 #include "fields/search.h"
 #include "platform/program.h"
 #include "platform/world_lock.h"

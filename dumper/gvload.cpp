@@ -15,6 +15,7 @@
 #include "dumper/loader.h"
 #include "fields/layout.h"
 #include "platform/program.h"
+#include "platform/words.h"
 #include "platform/world_lock.h"
 #include "terminal/text.h"
 #include "updfile/framing.h"
@@ -23,11 +24,12 @@ namespace {
 
 namespace fs = std::filesystem;
 
-constexpr const char* kUsage = "gvload [--dry-run] [DIR] [TEXT]";
+constexpr const char* kUsage = "gvload [--dry-run] [--strict] [DIR] [TEXT]";
 constexpr int kExitRefused = 1;
 
 constexpr platform::Option kOptions[] = {
     {.name = "dry-run", .help = "print each change and write nothing"},
+    {.name = "strict", .help = "refuse the load when it warns of a reference to nothing"},
 };
 
 std::string read_text(const std::string& path) {
@@ -46,7 +48,6 @@ std::string read_text(const std::string& path) {
   return ss.str();
 }
 
-std::string plural(size_t n, const char* one, const char* many) { return std::to_string(n) + " " + (n == 1 ? one : many); }
 
 void say(const std::string& line) { std::fwrite((line + "\n").data(), 1, line.size() + 1, stdout); }
 
@@ -65,8 +66,8 @@ void report(const dumper::LoadPlan& plan, bool dry_run) {
     size_t fields = 0;
     for (const dumper::Change& c : plan.changes) fields += c.file == file;
     if (blocks)
-      say(std::string(dry_run ? "Would write " : "Wrote ") + plural(fields, "field", "fields") + " in " +
-          plural(blocks, "block", "blocks") + " of " + file + ".");
+      say(std::string(dry_run ? "Would write " : "Wrote ") + platform::plural(static_cast<int64_t>(fields), "field", "fields") + " in " +
+          platform::plural(static_cast<int64_t>(blocks), "block", "blocks") + " of " + file + ".");
   }
   if (dry_run) say("Dry run: nothing written.");
   if (plan.names_changed) say("Names or numbers changed: run gvsort to bring the name lists up to date.");
@@ -74,6 +75,7 @@ void report(const dumper::LoadPlan& plan, bool dry_run) {
 
 int run(const platform::Arguments& args) {
   const bool dry_run = args.has("dry-run");
+  const bool strict = args.has("strict");
   const std::vector<std::string>& positional = args.operands;
   std::string dir = ".", text_path = "-";
   std::error_code ec;
@@ -101,7 +103,14 @@ int run(const platform::Arguments& args) {
   if (!plan.errors.empty()) {
     for (const dumper::LineError& e : plan.errors)
       std::fprintf(stderr, "%s:%d: %s\n", text_name.c_str(), e.line, e.what.c_str());
-    std::fprintf(stderr, "gvload: %s: nothing written\n", plural(plan.errors.size(), "error", "errors").c_str());
+    std::fprintf(stderr, "gvload: %s: nothing written\n", platform::plural(static_cast<int64_t>(plan.errors.size()), "error", "errors").c_str());
+    return kExitRefused;
+  }
+  for (const dumper::LineError& w : plan.warnings)
+    std::fprintf(stderr, "%s:%d: warning: %s\n", text_name.c_str(), w.line, w.what.c_str());
+  if (strict && !plan.warnings.empty()) {
+    std::fprintf(stderr, "gvload: %s and --strict: nothing written\n",
+                 platform::plural(plan.warnings.size(), "warning", "warnings").c_str());
     return kExitRefused;
   }
   if (!dry_run)
@@ -126,7 +135,9 @@ int main(int argc, char** argv) {
           "world in DIR (default: the current directory) every field whose value in the\n"
           "text differs from the file. Each record is matched by its block, kind and\n"
           "number. Everything is checked first: every error is printed as TEXT:LINE and\n"
-          "nothing is written. --dry-run prints each change and writes nothing.\n",
+          "nothing is written. --dry-run prints each change and writes nothing.\n"
+          "A changed reference to a record or label that does not exist is warned of\n"
+          "on stderr as TEXT:LINE: warning: ...; --strict refuses the load then.\n",
       .files =
           "  QFHUPDAT.DAT, QFHUSERS.DAT    written in place, only the blocks that change\n"
           "  ZKT07-1.INF, ZKT07-1A.INF     the layouts (read only)\n"
@@ -136,7 +147,8 @@ int main(int argc, char** argv) {
           "  FILE.gvdate                   FILE's date and time while FILE is rewritten;\n"
           "                                one a killed run left is set back at start\n",
       .exit_status = "  0         the text is applied (or, with --dry-run, would be)\n"
-                     "  1         the text has errors: nothing was written\n"
+                     "  1         the text has errors (or, with --strict, warnings):\n"
+                     "            nothing was written\n"
                      "  73        another program writes the world (it is named on stderr)\n"
                      "  77        the world's lock cannot be taken (why, and what to do, on\n"
                      "            stderr): nothing was changed\n",

@@ -1,16 +1,17 @@
 #include "dumper/loader.h"
 
 #include <algorithm>
-#include <charconv>
 #include <map>
 #include <optional>
 #include <string_view>
 
-#include "fields/names.h"
 #include "dumper/record_text.h"
-#include "fields/text_form.h"
 #include "fields/field_forms.h"
+#include "fields/names.h"
+#include "fields/references.h"
+#include "fields/text_form.h"
 #include "platform/tty.h"
+#include "platform/words.h"
 #include "sorter/list_numbers.h"
 #include "sorter/name_list.h"
 #include "terminal/text.h"
@@ -31,8 +32,18 @@ struct Given {
   std::string bytes;
 };
 
+// A reference field the load changes, to be checked once every record of
+// the world after the load is known.
+struct NewReference {
+  int line = 0;
+  std::string field;
+  int list = 0;
+  int32_t value = 0;
+};
+
 struct Context {
   LoadPlan plan;
+  std::vector<NewReference> references;
   std::optional<bool> players_there;             // asked once
   std::map<std::pair<bool, int32_t>, int> seen;  // (players, block) -> line
   std::map<int, std::vector<sorter::ListEntry>> lists;
@@ -51,35 +62,17 @@ struct Context {
 
 std::string described(const Header& h) { return header_line(h, 0).substr(0, header_line(h, 0).rfind(" at block ")); }
 
-// A number as the field's width holds it: 0-255 in one byte, -32768-32767 in
-// two, any signed 32-bit number in four; decimal, or "$" and hexadecimal.
+// A number as the field's width holds it (the editor's value entry's rule).
 std::optional<int32_t> read_number(const std::string& text, uint8_t width, std::string& error) {
-  std::string_view s = text;
-  bool negative = false;
-  if (!s.empty() && (s.front() == '-' || s.front() == '+')) {
-    negative = s.front() == '-';
-    s.remove_prefix(1);
-  }
-  int base = 10;
-  if (!s.empty() && s.front() == '$') {
-    base = 16;
-    s.remove_prefix(1);
-  }
-  int64_t n = 0;
-  const auto [end, ec] = std::from_chars(s.data(), s.data() + s.size(), n, base);
-  if (s.empty() || ec != std::errc() || end != s.data() + s.size() || s.front() == '-' || s.front() == '+') {
+  const fields::NumberFit fit = fields::fit_number(text, width);
+  if (fit.fits()) return fit.value;
+  if (fit.verdict == fields::NumberFit::Verdict::NotANumber) {
     error = "\"" + text + "\" is not a number";
-    return std::nullopt;
-  }
-  if (negative) n = -n;
-  const int64_t lo = width == 1 ? 0 : width == 2 ? INT16_MIN : INT32_MIN;
-  const int64_t hi = width == 1 ? 255 : width == 2 ? INT16_MAX : INT32_MAX;
-  if (n < lo || n > hi) {
+  } else {
     error = text + " is out of range for a field of " + std::to_string(width) + (width == 1 ? " byte" : " bytes") +
-            " (" + std::to_string(lo) + " to " + std::to_string(hi) + ")";
-    return std::nullopt;
+            " (" + std::to_string(fit.lowest) + " to " + std::to_string(fit.highest) + ")";
   }
-  return static_cast<int32_t>(n);
+  return std::nullopt;
 }
 
 // `spell "Mend Flesh"` (a number before the name is allowed and ignored):
@@ -114,10 +107,19 @@ std::optional<int16_t> number_by_name(Context& c, const TextField& tf, int list,
     for (int32_t p = 0; p < r.count; ++p) entries.push_back(sorter::read_entry(r, p));
     c.lists[list] = std::move(entries);
   }
+  // A list holds a name of more than 40 characters as its first 39 and the
+  // cut mark; gvdump writes such a name's first 40 (the mark is no
+  // character of the name). A name of 40 or more is that entry's name when
+  // its first 39 are.
   const std::string wanted = terminal::pad_to_width(name.stored, sorter::kListNameWidth);
+  const size_t kept = sorter::kListNameWidth - 1;
+  const bool may_be_cut = name.stored.size() >= sorter::kListNameWidth;
   std::vector<int16_t> found;
-  for (const sorter::ListEntry& e : c.lists[list])
-    if (e.name == wanted) found.push_back(e.number);
+  for (const sorter::ListEntry& e : c.lists[list]) {
+    const bool cut = e.name.size() == sorter::kListNameWidth && e.name.back() == terminal::kTruncationMark;
+    if (e.name == wanted || (may_be_cut && cut && e.name.compare(0, kept, name.stored, 0, kept) == 0))
+      found.push_back(e.number);
+  }
   if (found.size() == 1) return found.front();
   error = tf.name + ": " +
           (found.empty() ? "no " + std::string(fields::kind_word(list)) + " is named " + fields::quote(name.stored, 0)
@@ -209,7 +211,7 @@ void plan_record(Context& c, const TextRecord& r) {
   const int32_t count = updfile::block_count(file_name);
   if (r.block > count)
     return c.error(r.line, "block " + std::to_string(r.block) + " is outside " + file_name + "'s " +
-                               std::to_string(count) + " blocks");
+                               platform::plural(count, "block", "blocks"));
   if (players && r.block < updfile::kFirstPlayerBlock) return c.error(r.line, "players begin at block 5");
   const auto [seen, fresh] = c.seen.try_emplace({players, r.block}, r.line);
   if (!fresh)
@@ -252,7 +254,9 @@ void plan_record(Context& c, const TextRecord& r) {
     const size_t k = same ? taken[first]++ : 0;
     if (k >= same) {
       c.error(tf.line, std::string(fields::kind_word(kind)) + " records have no field " + field_name_text(tf.name) +
-                           (same == 0 ? "" : " more than " + std::to_string(same) + " time(s)"));
+                           (same == 0   ? ""
+                            : same == 1 ? " more than once"
+                                        : " more than " + std::to_string(same) + " times"));
       continue;
     }
     const size_t index = by_name[first + k].second;
@@ -275,11 +279,48 @@ void plan_record(Context& c, const TextRecord& r) {
   if (c.plan.errors.size() != errors_before || given.empty()) return;
 
   const std::string record = described(before);
-  for (const Given& g : given)
+  for (const Given& g : given) {
     c.plan.changes.push_back({file_name, r.block, record, g.field->name, g.field->value, value_now(*g.field, kind, now)});
+    if (g.field->list && g.field->descriptor != kJoinedTextField) {
+      const fields::Descriptor d = fields::descriptor(kind, g.field->descriptor);
+      const int32_t value = fields::field_number(now, d, fields::character_base(kind));
+      if (value != 0) c.references.push_back({g.line, g.field->name, g.field->list, value});
+    }
+  }
   c.plan.writes[file_name].push_back({r.block, now});
   const Header after = record_header(now, kind);
   if (after.number != before.number || after.name != before.name) c.plan.names_changed = true;
+}
+
+// What the update file holds once the plan is written: its record starts,
+// the planned blocks in place of the file's.
+fields::Referable referable_after(const LoadPlan& plan) {
+  fields::Referable can;
+  std::map<int32_t, const updfile::Block*> planned;
+  if (const auto it = plan.writes.find(updfile::kUpdateFile); it != plan.writes.end())
+    for (const updfile::NumberedBlock& nb : it->second) planned[nb.n] = &nb.bytes;
+  if (!terminal::file_exists(updfile::kUpdateFile)) return can;
+  const int32_t count = updfile::block_count(updfile::kUpdateFile);
+  updfile::Block b{};
+  for (int32_t n = 1; n <= count; ++n) {
+    const auto at = planned.find(n);
+    if (at != planned.end()) {
+      can.add_block(*at->second);
+      continue;
+    }
+    updfile::read_block(updfile::kUpdateFile, n, b);
+    can.add_block(b);
+  }
+  return can;
+}
+
+void check_references(Context& c) {
+  if (c.references.empty()) return;
+  const fields::Referable can = referable_after(c.plan);
+  for (const NewReference& r : c.references) {
+    const std::string problem = can.problem(r.list, r.value);
+    if (!problem.empty()) c.plan.warnings.push_back({r.line, field_name_text(r.field) + ": " + problem});
+  }
 }
 
 }  // namespace
@@ -289,6 +330,7 @@ LoadPlan plan_load(const ParsedDump& dump) {
   Context c;
   c.plan.errors = dump.errors;
   for (const TextRecord& r : dump.records) plan_record(c, r);
+  if (c.plan.errors.empty()) check_references(c);
   if (!c.plan.errors.empty()) {
     c.plan.changes.clear();
     c.plan.writes.clear();

@@ -22,6 +22,10 @@ struct Change {
 
 struct LoadPlan {
   std::vector<LineError> errors;
+  // A reference the load writes to a record or label that does not exist,
+  // once the load is made (fields::Referable's rule, gvcheck's); only fields
+  // whose value changes are looked at.
+  std::vector<LineError> warnings;
   std::vector<Change> changes;
   // Per file, only the blocks that change, in the text's order.
   std::map<std::string, std::vector<updfile::NumberedBlock>> writes;

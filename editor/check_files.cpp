@@ -107,7 +107,8 @@ void warn_of_writer() {
   if (!writer) return;
   platform::note("warning: " + *writer + " writes this world now; each record shows what the file holds when it is opened");
   platform::goto_xy(10, 16);
-  terminal::pipe_write("|\x0E" "Warning: |\x0B" + terminal::with_literal_bars(*writer) + " writes this world now");
+  terminal::pipe_write(std::string(colour::kYellow) + "Warning: " + colour::kLightCyan + terminal::with_literal_bars(*writer) +
+                       " writes this world now");
 }
 
 }  // namespace
@@ -145,7 +146,8 @@ bool check_files(CheckFor who) {
       updfile::build_type_index();
     }
   } else {
-    missing.names.push_back(updfile::kTypeIndexFile);
+    // The screen names the index too; stderr leaves it out, as the editor
+    // builds it once the update file is there (which is missing, and named).
     missing.world_file = true;
     write_error_line(not_found() + updfile::kTypeIndexFile + "    ");
     terminal::wait_ms(kPause);
@@ -172,8 +174,7 @@ bool check_files(CheckFor who) {
 void write_notice_lines() {
   platform::goto_xy(1, 1);
   terminal::pipe_write(std::string(colour::kWhite) + "Grimvale Editor 98 - tools for the world of the Grimvale game|e");
-  terminal::pipe_write(std::string(colour::kLightGrey) +
-                       "Copyright (c) the Grimvale tools developers. All rights reserved.|e");
+  terminal::pipe_write(std::string(colour::kLightGrey) + platform::copyright_line() + ". Free software, MIT licence.|e");
   terminal::pipe_write("Works on the game's data files in the current directory.|e");
   terminal::pipe_write("Keep a copy of those files before you change them.|e");
 }

@@ -5,8 +5,9 @@
 #include <vector>
 
 #include "editor/record_editor.h"
+#include "fields/field_forms.h"
 #include "editor/value.h"
-#include "fields/references.h"
+#include "fields/where_used.h"
 #include "fields/search.h"
 #include "platform/glyphs.h"
 #include "platform/keyboard.h"
@@ -27,6 +28,10 @@ constexpr int kBoxTop = 10;
 constexpr int kLineWidth = 76;  // inside the box, columns 3-78
 constexpr int kStep = 8;        // PgUp and PgDn, as in the picker
 constexpr int kQueryWidth = 60;
+constexpr int kQueryRowWidth = 78;  // row 23, columns 2-79
+constexpr const char* kQueryPrompt = "Find: a text, or FIELD = N, FIELD > N, FIELD < N (items: PRICE > 500)";
+
+namespace colour = terminal::colour;
 
 // One line of a box: the record it names and the field to open it on.
 struct BoxLine {
@@ -78,8 +83,9 @@ void draw_box(const std::string& title, const std::string& note) {
   if (words.size() > kLineWidth - 5) words = terminal::pad_to_width(words, kLineWidth - 5);
   words += ' ';
   platform::goto_xy(kBoxCol, kBoxTop);
-  terminal::pipe_write("|9" + std::string(1, glyph::kDownSingleRightDouble) + std::string(2, glyph::kDoubleHorizontal) +
-                       "|\x0B" + terminal::with_literal_bars(words) + "|9" +
+  terminal::pipe_write(colour::kLightBlue + std::string(1, glyph::kDownSingleRightDouble) +
+                       std::string(2, glyph::kDoubleHorizontal) + colour::kLightCyan +
+                       terminal::with_literal_bars(words) + colour::kLightBlue +
                        std::string(kLineWidth - 2 - words.size(), glyph::kDoubleHorizontal) + glyph::kDownSingleLeftDouble);
   for (int r = 0; r < kRows; ++r) {
     platform::goto_xy(kBoxCol, kBoxTop + 1 + r);
@@ -103,7 +109,7 @@ void draw_lines(const std::vector<BoxLine>& lines, int cursor, int window) {
       continue;
     }
     platform::set_highlight(at == cursor);
-    terminal::pipe_write((at == cursor ? "|\x0C" : "|\x0B") +
+    terminal::pipe_write((at == cursor ? colour::kLightRed : colour::kLightCyan) +
                          terminal::with_literal_bars(terminal::pad_to_width(lines[static_cast<size_t>(at)].text, kLineWidth)));
     platform::set_highlight(false);
   }
@@ -195,6 +201,30 @@ std::string failure(const platform::RunError& e) {
   return std::string("Cannot read the world: ") + platform::dos_error_text(e.code) + ": " + e.what;
 }
 
+// The query line: what the answer it took finds.
+struct Asked {
+  mutable std::vector<BoxLine> lines;
+};
+
+// A line that is no query, or finds nothing, is refused with the reason, and
+// the line stays open to be mended.
+std::string refusal_of_query(const std::string& line, const void* context) {
+  const Asked& asked = *static_cast<const Asked*>(context);
+  const fields::ParsedQuery parsed = fields::parse_query(line);
+  if (!parsed.query) return parsed.error;
+  asked.lines.clear();
+  try {
+    read_afresh();
+    for (const fields::Hit& h : fields::search_world(*parsed.query, world_files()))
+      asked.lines.push_back({hit_line(*parsed.query, h), h.header.kind, h.block, first_field(h.fields)});
+  } catch (const platform::RunError& e) {
+    asked.lines.clear();
+    return failure(e);
+  }
+  if (asked.lines.empty()) return "Nothing found: " + shown(line);
+  return {};
+}
+
 }  // namespace
 
 std::string where_used(const fields::RecordHeader& record, const DrawBehind& behind) {
@@ -223,39 +253,14 @@ std::string where_used(const fields::RecordHeader& record, const DrawBehind& beh
 }
 
 void search(const DrawBehind& behind) {
-  static std::string typed;  // the last query, offered again
-  std::string reason;
-  for (;;) {
-    platform::goto_xy(2, 23);
-    terminal::pipe_write(reason.empty()
-                             ? "|\x0F" + terminal::pad_to_width("Find: a text, or FIELD = N, FIELD > N, FIELD < N (items: PRICE > 500)", 78)
-                             : "|\x0C" + terminal::with_literal_bars(terminal::pad_to_width(shown(reason), 78)));
-    const std::string answer = value_entry(kQueryWidth, kPromptNone, typed);
-    if (editor_state().cancelled) return;
-    typed = answer;
-    const fields::ParsedQuery parsed = fields::parse_query(answer);
-    if (!parsed.query) {
-      reason = parsed.error;
-      continue;
-    }
-    std::vector<BoxLine> lines;
-    try {
-      read_afresh();
-      for (const fields::Hit& h : fields::search_world(*parsed.query, world_files()))
-        lines.push_back({hit_line(*parsed.query, h), h.header.kind, h.block, first_field(h.fields)});
-    } catch (const platform::RunError& e) {
-      reason = failure(e);
-      continue;
-    }
-    if (lines.empty()) {
-      reason = "Nothing found: " + answer;
-      continue;
-    }
-    behind();
-    run_box([answer](size_t count) { return "Found " + std::to_string(count) + ": " + answer; }, std::move(lines),
-            behind, nullptr);
-    return;
-  }
+  platform::goto_xy(2, 23);
+  terminal::pipe_write(colour::kWhite + terminal::pad_to_width(kQueryPrompt, kQueryRowWidth));
+  const Asked asked;
+  const std::string answer = value_entry(kQueryWidth, kPromptNone, refusal_of_query, &asked);
+  if (editor_state().cancelled) return;
+  behind();
+  run_box([answer](size_t count) { return "Found " + std::to_string(count) + ": " + answer; },
+          std::move(asked.lines), behind, nullptr);
 }
 
 void block_written(const std::string& file, int32_t block) {

@@ -148,7 +148,16 @@ INSTANTIATE_TEST_SUITE_P(
                 "abcde\x00"s},
         KeyCase{"other extended keys do nothing", 5, "abcdef",
                 {X + scan::F1, X + scan::F3, X + scan::F5, X + scan::F6, X + scan::Home, X + scan::F2}, "abcde\x00"s},
-        KeyCase{"enter is a character", 5, "abcdef", {13, X + scan::F2}, "\x0D" "bcde\x00"s}),
+        KeyCase{"enter is a character", 5, "abcdef", {13, X + scan::F2}, "\x0D" "bcde\x00"s},
+        // A paste types over from the cursor and is cut at the field's end;
+        // the keys after it act as keys.
+        KeyCase{"a paste types over", 5, "abcdef",
+                {X + scan::Right, X + scan::PasteBegin, 'X', 'Y', X + scan::PasteEnd, 'z', X + scan::F2},
+                "aXYze\x00"s},
+        KeyCase{"a paste is cut at the field's end", kTexts, "\x41\x41\x41\x41\x41",
+                {X + scan::Right, X + scan::Right, X + scan::PasteBegin, 'x', 'y', 'z', 'q', 'q', X + scan::PasteEnd,
+                 X + scan::F2},
+                "\x41\x41\x98\x99\x9A"}),
     [](const auto& info) { return gvtest::case_name(info.param.what); });
 
 TEST_F(LineEditor, DrawsPromptBoxAndLine) {

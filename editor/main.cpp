@@ -1,5 +1,6 @@
 // gvedit: the editor. Start-up checks, the main menu, the closing screen.
 #include "editor/check_files.h"
+#include "editor/hints.h"
 #include "editor/menu.h"
 #include "editor/options.h"
 #include "editor/value.h"
@@ -13,6 +14,7 @@ int run_editor(const platform::Arguments& args) {
   editor::editor_state().browse = options.browse;
   // Browsing takes no lock: it writes nothing a writer could trip on.
   if (!options.browse) platform::hold_world("", "gvedit");
+  const editor::ExitHints hints;
   const editor::CheckFor who = options.browse ? editor::CheckFor::Browser : editor::CheckFor::Editor;
   if (!editor::start_up(editor::kEditorName, who)) return editor::kExitFilesMissing;
   editor::main_menu();
@@ -66,6 +68,7 @@ int main(int argc, char** argv) {
           "  77        the world's lock cannot be taken (why, and what to do, on\n"
           "            stderr): nothing was changed\n"
           "  75        headless: standard input ended while a key was wanted\n",
+      .pastes = true,
   };
   return platform::run_program(info, argc, argv, run_editor);
 }

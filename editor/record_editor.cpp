@@ -1,15 +1,17 @@
 #include "editor/record_editor.h"
 
 #include <cstdint>
+#include <optional>
 #include <string>
 
-#include "fields/names.h"
-#include "fields/layout.h"
-#include "fields/lookup_rules.h"
 #include "editor/find.h"
+#include "editor/hints.h"
 #include "editor/line_editor.h"
 #include "editor/lookup.h"
 #include "editor/value.h"
+#include "fields/layout.h"
+#include "fields/lookup_rules.h"
+#include "fields/names.h"
 #include "platform/dosfile.h"
 #include "platform/glyphs.h"
 #include "platform/keyboard.h"
@@ -98,7 +100,11 @@ void read_names() {
 int fields(const Screen& e) { return fields::field_count(e.v.table); }
 fields::Descriptor field(const Screen& e, int s) { return fields::descriptor(e.v.table, s); }
 
-void draw_frame(const char* title) {
+void draw_frame(const char* title) { draw_editor_frame(title); }
+
+}  // namespace
+
+void draw_editor_frame(const char* title) {
   namespace glyph = platform::glyph;
   const std::string words =
       std::string(" ") + colour::kCyan + "Grimvale " + colour::kLightCyan + title + colour::kLightBlue + " ";
@@ -118,6 +124,8 @@ void draw_frame(const char* title) {
   platform::goto_xy(1, 24);
   terminal::pipe_write(glyph::kUpDoubleRightSingle + std::string(kInnerWidth, glyph::kHorizontal) + glyph::kUpLeft);
 }
+
+namespace {
 
 // A message of its own on the cleared screen, then any key.
 void show_message(const Screen& e, int col, const std::string& text) {
@@ -221,7 +229,7 @@ void draw_header(const Screen& e) {
 void draw_status(Screen& e) {
   if (e.status.empty() || e.status_drawn) return;
   platform::goto_xy(kStatusColumn, 23);
-  terminal::pipe_write("|\x0F" + terminal::with_literal_bars(terminal::pad_to_width(e.status, kStatusWidth)));
+  terminal::pipe_write(colour::kWhite + terminal::with_literal_bars(terminal::pad_to_width(e.status, kStatusWidth)));
   e.status_drawn = true;
 }
 
@@ -260,8 +268,17 @@ void save(Screen& e) {
   platform::clear_screen();
   draw_frame(e.v.title);
   try {
+    // The block as the file holds it, to tell whether a listed name changes;
+    // a block that cannot be read is still written.
+    std::optional<updfile::Block> before = updfile::Block{};
+    try {
+      updfile::read_block(e.v.file, e.asked, *before);
+    } catch (const platform::RunError&) {
+      before.reset();
+    }
     const std::string told = updfile::write_block(e.v.file, e.asked, e.work);
     block_written(e.v.file, e.asked);
+    if (before) note_saved_names(*before, e.work, e.v.edit_type);
     if (editor_state().show_names) read_names();
     platform::goto_xy(37, 12);
     terminal::pipe_write(std::string(colour::kWhite) + "Saved");
@@ -449,8 +466,11 @@ void run(const Variant& v, int32_t start, int start_field) {
   editor_state().record_type = v.edit_type;
   e.count = updfile::block_count(v.file);
 
-  // No first block (type index entry 0), or one past the file's end.
+  // No first block (type index entry 0), or one past the file's end. (A
+  // record opened from a box starts where it is, not where the index says.)
+  const bool indexed = std::string(v.file) == updfile::kUpdateFile && start == v.first_block;
   if (e.asked < 1 || e.asked > e.count) {
+    if (indexed) doubt_type_index();
     no_records(e);
     return;
   }
@@ -467,7 +487,11 @@ void run(const Variant& v, int32_t start, int start_field) {
         updfile::close_store();
         e.count = updfile::block_count(v.file);
       }
+      const bool first = !e.shown;
       move(e);
+      // Where the index says the kind begins, a record of another kind (or
+      // none): the index may be stale.
+      if (first && indexed && (!e.shown || e.asked != v.first_block)) doubt_type_index();
       // The first block leads to no acceptable record: there is nothing to show.
       if (!e.shown) {
         no_records(e);

@@ -17,4 +17,8 @@ void edit_players();                 // QFHUSERS.DAT
 // (the block holds no such record now, too many are open), for the screen.
 std::string open_record(int kind, int32_t block, int field);
 
+// The record editors' frame, the title in its top line: what the other
+// full screens of the editor (Help) are drawn in too.
+void draw_editor_frame(const char* title);
+
 }  // namespace editor

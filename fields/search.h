@@ -16,7 +16,7 @@
 #include <vector>
 
 #include "fields/names.h"
-#include "fields/references.h"
+#include "fields/where_used.h"
 
 namespace fields {
 

@@ -14,6 +14,7 @@
 
 #include "platform/program.h"
 #include "platform/tty.h"
+#include "platform/words.h"
 
 namespace platform {
 
@@ -359,7 +360,7 @@ void read_records(DosFile& file, int64_t pos, int64_t count, void* buf) {
   int err = 0;
   size_t got = pread_all(file.fd(), buf, n, static_cast<off_t>(pos * size), err);
   if (got != n) {
-    std::string what = "read of " + std::to_string(n) + " bytes at byte " + std::to_string(pos * size) +
+    std::string what = "read of " + plural(static_cast<int64_t>(n), "byte", "bytes") + " at byte " + std::to_string(pos * size) +
                        (err ? " failed" : " past the end of the file");
     fail(dos::kDiskRead, file.name(), what.c_str(), err);
   }
@@ -391,7 +392,7 @@ void read_records_into_two(DosFile& file, int64_t pos, int64_t count1, void* buf
     done += static_cast<size_t>(r);
   }
   if (done != n) {
-    std::string what = "read of " + std::to_string(n) + " bytes at byte " + std::to_string(pos * size) +
+    std::string what = "read of " + plural(static_cast<int64_t>(n), "byte", "bytes") + " at byte " + std::to_string(pos * size) +
                        (err ? " failed" : " past the end of the file");
     fail(dos::kDiskRead, file.name(), what.c_str(), err);
   }

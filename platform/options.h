@@ -26,13 +26,13 @@ struct Option {
 
 // What a command line asks for, read against a table.
 struct Arguments {
-  enum class Ask { Run, Help, Version };
+  enum class Ask { Run, Help, Version, Completion };
   struct Given {
     const Option* option;
     std::string value;  // "" for an option that takes none
   };
 
-  Ask ask = Ask::Run;                 // the first of --help, --version given wins over the rest
+  Ask ask = Ask::Run;                 // the first of --help, --version, --bash-completion given wins
   std::vector<Given> given;           // the options, in the order given
   std::vector<std::string> operands;  // the other arguments, in order
   std::span<const Option> table;      // the program's own options
@@ -50,12 +50,17 @@ struct Arguments {
 //   unknown option '--bogus'     unknown option '-x'
 //   option '--kind' needs a value   option '--force' takes no value
 //   unexpected argument 'b'      (more operands than max_operands)
-// --help, --version stop the reading where they stand (ask says which).
+// --help, --version stop the reading where they stand (ask says which), as
+// does --bash-completion, which --help does not list: it asks for the
+// program's bash completion script, which the build installs.
 Arguments parse_arguments(std::span<const Option> table, std::span<const std::string> args, size_t max_operands);
 
 // Ends the run for a value the option does not take, worded one way:
 // "invalid value 'xml' for --format (text json)".
 [[noreturn]] void bad_value(std::string_view option, std::string_view value, std::string_view expected);
+
+// -h/--help and -V/--version, which every program takes after its table.
+std::span<const Option> common_options();
 
 // The "Options:" part of --help: the program's options, then -h and -V, a
 // line each, their help texts in one column.

@@ -24,6 +24,7 @@ std::string read_back(const std::vector<std::string>& args) {
     const platform::Arguments a = platform::parse_arguments(kTable, args, 2);
     if (a.ask == platform::Arguments::Ask::Help) return "help";
     if (a.ask == platform::Arguments::Ask::Version) return "version";
+    if (a.ask == platform::Arguments::Ask::Completion) return "completion";
     std::string out;
     for (const auto& g : a.given) out += std::string(g.option->name) + (g.option->value ? "=" + g.value : "") + " ";
     out += "|";
@@ -71,6 +72,7 @@ INSTANTIATE_TEST_SUITE_P(
         ParseCase{"version", {"--version"}, "version"},
         ParseCase{"version_letter", {"-V"}, "version"},
         ParseCase{"help_in_letters", {"-fh"}, "help"},
+        ParseCase{"completion_script", {"--bash-completion"}, "completion"},
         ParseCase{"help_beside_too_many_operands", {"a", "b", "c", "--help"}, "help"},
         ParseCase{"help_after_double_dash", {"--", "--help"}, "| --help"},
         ParseCase{"first_of_help_and_version", {"-V", "-h"}, "version"},

@@ -34,6 +34,10 @@ constexpr int kRecheckMs = 250;
 // signal may have cut short and gives the cursor, colours and character set back.
 constexpr char kEnterScreen[] = "\x1b[?1049h";
 constexpr char kLeaveScreen[] = "\x1b[?2026l\x1b[0m\x1b(B\x1b[?25h\x1b[?1049l";
+// Bracketed paste, for a program that takes pastes as text: on with the
+// alternate screen, off again whenever the terminal is given back.
+constexpr char kPastesOn[] = "\x1b[?2004h";
+constexpr char kPastesOff[] = "\x1b[?2004l";
 
 // The signals that end the program, and those of terminal mode's own.
 constexpr int kEndSignals[] = {SIGINT, SIGTERM, SIGHUP, SIGQUIT};
@@ -47,6 +51,7 @@ volatile sig_atomic_t g_terminal = 0;   // terminal mode and not ended
 volatile sig_atomic_t g_raw_on = 0;     // the terminal is in our mode now
 volatile sig_atomic_t g_resized = 0;    // SIGWINCH came
 volatile sig_atomic_t g_redraw = 0;     // the terminal was given back and taken again
+volatile sig_atomic_t g_pastes = 0;     // the program asked for bracketed paste
 termios g_saved{};                      // the terminal as we found it
 int g_out = 1;                          // where the screen is drawn: stdout, or the terminal itself
 int g_opened_out = -1;                  // the terminal opened for drawing (stdout is a file)
@@ -131,6 +136,7 @@ void take_terminal() {
   raw.c_cc[VTIME] = 0;
   set_attrs(raw);
   write_all(g_out, kEnterScreen, sizeof kEnterScreen - 1);
+  if (g_pastes) write_all(g_out, kPastesOn, sizeof kPastesOn - 1);
   g_raw_on = 1;
 }
 
@@ -138,6 +144,7 @@ void take_terminal() {
 void give_back_terminal() {
   if (!g_raw_on) return;
   g_raw_on = 0;
+  if (g_pastes) write_all(g_out, kPastesOff, sizeof kPastesOff - 1);
   write_all(g_out, kLeaveScreen, sizeof kLeaveScreen - 1);
   set_attrs(g_saved);
 }
@@ -374,9 +381,11 @@ void end_at_exit() { tty_end(); }
 std::string refusal_for(const char* term) {
   const std::string t = term ? term : "";
   if (!t.empty() && t != "dumb") return {};
-  return (t.empty() ? std::string("TERM is not set") : "TERM=" + t + " cannot move the cursor") +
-         ": the screen needs a terminal that can; set TERM to the terminal's type (xterm-256color, linux, ...),"
-         " or give the program its keys from a pipe or a file to run it without a screen";
+  return (t.empty() ? std::string("TERM is not set: the screen needs a terminal that can move the cursor,"
+                                  " and TERM to say which it is")
+                    : "TERM=" + t + " cannot move the cursor: the screen needs a terminal that can") +
+         "; set TERM to the terminal's type (xterm-256color, linux, ...), or give the program its keys from a"
+         " pipe or a file to run it without a screen";
 }
 
 // Where terminal mode draws: stdout when it is a terminal; else, when the
@@ -406,7 +415,7 @@ Output output_for_environment() {
 
 }  // namespace
 
-void tty_begin() {
+void tty_begin(bool pastes) {
   if (g_started) return;
   // A terminal on stdin that cannot show the screen is refused before
   // anything about it is changed.
@@ -439,6 +448,8 @@ void tty_begin() {
     g_redraw = 0;
     open_wake_pipe();
     g_reader.wake_fd = g_wake[0];
+    g_pastes = pastes ? 1 : 0;
+    g_reader.decoder.bracketed_paste = pastes;
     take_terminal();
     g_terminal = 1;
     for (int s : kJobSignals) install(s, s == SIGWINCH ? on_resize : (s == SIGCONT ? on_continue : on_stop_signal));
@@ -468,6 +479,7 @@ void tty_end() {
   if (g_mode == TtyMode::Terminal) {
     g_terminal = 0;
     give_back_terminal();
+    g_pastes = 0;
     set_sleep_hook(nullptr);
     if (g_opened_out >= 0) ::close(g_opened_out);
     g_opened_out = -1;

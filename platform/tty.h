@@ -25,8 +25,11 @@ enum class TtyMode { Headless, Terminal };
 
 // Chooses the mode and installs the input source, the render hooks and the
 // signal handlers. Refuses a terminal that cannot show the screen with
-// ProgramEnd{kExitNoScreen}, the terminal untouched.
-void tty_begin();
+// ProgramEnd{kExitNoScreen}, the terminal untouched. With pastes, terminal
+// mode asks the terminal for bracketed paste while it holds it (a paste then
+// reaches the key buffer between scan::PasteBegin and scan::PasteEnd);
+// headless input is the same either way.
+void tty_begin(bool pastes = false);
 // Restores the terminal (terminal mode) and prints the final screen to stdout.
 // Safe to call more than once; only the first call after tty_begin acts.
 void tty_end();

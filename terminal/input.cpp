@@ -43,7 +43,7 @@ void write_char(uint8_t c) {
 
 }  // namespace
 
-std::string line_input(std::string_view control, uint8_t max, LineView view) {
+std::string line_input(std::string_view control, uint8_t max, LineView view, std::string_view initial) {
   std::string line(control.substr(0, kMaxText));
   // The first four words as written; all are looked for before any goes.
   const bool rkey = line.find("@RKEY") != std::string::npos;
@@ -56,6 +56,7 @@ std::string line_input(std::string_view control, uint8_t max, LineView view) {
   if (cs) take_word(line, "@CS", false);
   if (!rkey) cs = false;
   const bool noecho = take_word(line, "@NOECHO", true);
+  line += initial.substr(0, kMaxText - std::min(line.size(), kMaxText));
 
   if (view) {
     view(line);

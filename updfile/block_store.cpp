@@ -9,6 +9,7 @@
 #include "platform/kept_date.h"
 #include "platform/program.h"
 #include "platform/tty.h"
+#include "platform/words.h"
 
 namespace updfile {
 
@@ -83,7 +84,7 @@ void use_file(const std::string& name) {
 
 [[noreturn]] void bad_block(int code, const std::string& name, int32_t n) {
   platform::run_error(code, name + ": block " + std::to_string(n) + " is outside the file's " +
-                                std::to_string(store.count) + " blocks");
+                                platform::plural(store.count, "block", "blocks"));
 }
 
 void count_read(int32_t blocks) {

@@ -60,6 +60,7 @@ int main(int argc, char** argv) {
       .usage = kUsage,
       .options = kOptions,
       .max_operands = 1,
+      .folder_operands = true,
       .about =
           "Makes DIR when it is missing and writes a small world of our own into it\n"
           "(the village of Hollowmere), or with --large a big generated one for\n"

@@ -1,4 +1,4 @@
-#include "fields/references.h"
+#include "fields/where_used.h"
 
 #include <gtest/gtest.h>
 
