@@ -20,6 +20,7 @@
 #include "fields/layout.h"
 #include "fields/where_used.h"
 #include "fields/search.h"
+#include "platform/dosfile.h"
 #include "platform/program.h"
 #include "terminal/text.h"
 #include "updfile/block_store.h"
@@ -31,7 +32,7 @@ using Clock = std::chrono::steady_clock;
 double ms_since(Clock::time_point t) { return std::chrono::duration<double, std::milli>(Clock::now() - t).count(); }
 
 fields::WorldFiles world() {
-  return {updfile::kUpdateFile, terminal::file_exists(updfile::kPlayerFile) ? updfile::kPlayerFile : ""};
+  return {updfile::kUpdateFile, platform::file_exists(updfile::kPlayerFile) ? updfile::kPlayerFile : ""};
 }
 
 int times(const std::vector<std::string>& queries) {
@@ -90,7 +91,7 @@ int references() {
 
 int run(const platform::Arguments& args) {
   fields::load_field_layouts();
-  if (terminal::file_exists(updfile::kPlayerFile)) fields::load_player_layout();
+  if (platform::file_exists(updfile::kPlayerFile)) fields::load_player_layout();
   updfile::init_store(updfile::StoreAccess::ReadOnly);
   const std::vector<std::string>& words = args.operands;
   if (!words.empty() && words[0] == "times") return times({words.begin() + 1, words.end()});

@@ -45,8 +45,7 @@ Finding record_finding(Check check, const std::string& file, int32_t block, int 
 Finding file_finding(Check check, const std::string& file, std::string message,
                      Severity severity = Severity::Problem);
 
-// A file that is there, and its bytes, read for reading only.
-bool file_present(const std::string& name);
+// A file's bytes, read for reading only.
 int64_t file_bytes(const std::string& name);  // its size; RunError when it cannot be opened to be read
 std::string read_whole_file(const std::string& name);
 // Every whole block of a file from block `from` on, in order, read in large

@@ -10,6 +10,7 @@
 #include "fields/layout.h"
 #include "fields/lookup_rules.h"
 #include "fields/references.h"
+#include "platform/dosfile.h"
 #include "sorter/labels.h"
 #include "sorter/list_numbers.h"
 #include "sorter/sort_run.h"
@@ -26,7 +27,7 @@ constexpr int kFirstPiece = 3, kLastFullPiece = 42, kLastPiece = 43;
 
 // Missing or short: a finding; otherwise the file is loaded.
 bool check_layout_file(const char* file, size_t size, const char* needed_by, void (*load)(), Report& r) {
-  if (!file_present(file)) {
+  if (!platform::file_exists(file)) {
     r.findings.push_back(file_finding(Check::Layouts, file, std::string("missing: ") + needed_by + " it"));
     return false;
   }
@@ -195,14 +196,15 @@ void take_reference_values(ReferenceValues& v, int32_t block, const updfile::Blo
 
 LayoutsLoaded check_layouts(Report& r) {
   LayoutsLoaded loaded;
-  loaded.fields = check_layout_file(fields::kLayoutFile, fields::kLayoutFileSize, "gvedit and gvconv need",
-                                    fields::load_field_layouts, r);
+  loaded.fields = check_layout_file(
+      fields::kLayoutFile, fields::kLayoutFileSize, "gvedit and gvconv need", [] { fields::load_field_layouts(); }, r);
   if (loaded.fields)
     for (int t = 1; t <= updfile::kTypeCount; ++t)
       check_table(fields::kLayoutFile, t, fields::layouts().fields[fields::kCountOffset + static_cast<size_t>(t)],
                   fields::kMaxFields, r);
-  loaded.player = check_layout_file(fields::kPlayerLayoutFile, fields::kPlayerLayoutFileSize, "gvedit needs",
-                                    fields::load_player_layout, r);
+  loaded.player = check_layout_file(
+      fields::kPlayerLayoutFile, fields::kPlayerLayoutFileSize, "gvedit needs", [] { fields::load_player_layout(); },
+      r);
   if (loaded.player)
     check_table(fields::kPlayerLayoutFile, updfile::kPlayerKind, fields::layouts().player.back(),
                 fields::kMaxPlayerFields, r);

@@ -5,6 +5,7 @@
 
 #include "checker/checks.h"
 #include "converter/game_file.h"
+#include "platform/dosfile.h"
 #include "platform/le.h"
 #include "platform/words.h"
 #include "updfile/type_index.h"
@@ -16,7 +17,7 @@ namespace {
 constexpr size_t kNumbersShown = 5;
 
 bool check_present_and_whole(const converter::Kind& k, Report& r) {
-  if (!file_present(k.file)) {
+  if (!platform::file_exists(k.file)) {
     r.findings.push_back(file_finding(Check::GameFiles, k.file, "missing: gvconv ends with runtime error 2"));
     return false;
   }

@@ -74,13 +74,14 @@ TEST_F(GvcheckRun, ExitCodes) {
   EXPECT_EQ(r.code, 1);
   EXPECT_EQ(r.out, "ZKT07-6.SRT: missing: run gvsort\ngvcheck: 1 problem (1 name list), 0 notes\n");
 
-  // A file that is there but cannot be read (a folder under its name): the
-  // read's run-time error, naming the file.
+  // A file that is there but is no file (a folder under its name): refused
+  // with that reason, as access denied.
   fs::remove(world / "QFHITEMS.dat");
   fs::create_directory(world / "QFHITEMS.dat");
   r = gvtest::run_built(world, "gvcheck", "");
-  EXPECT_EQ(r.code, 100) << r.out << r.err;
-  EXPECT_EQ(r.err.rfind("gvcheck: runtime error 100 (disk read error): QFHITEMS.dat", 0), 0u) << r.err;
+  EXPECT_EQ(r.code, 5) << r.out << r.err;
+  EXPECT_EQ(r.err, "gvcheck: runtime error 5 (file access denied): QFHITEMS.dat: cannot open: not a plain file (a "
+                   "folder)\n");
 }
 
 TEST_F(GvcheckRun, JsonLinesHoldTheFindingsWithFixedKeys) {

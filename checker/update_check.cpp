@@ -7,6 +7,7 @@
 #include "fields/field_forms.h"
 #include "fields/layout.h"
 #include "fields/references.h"
+#include "platform/dosfile.h"
 #include "platform/le.h"
 #include "platform/words.h"
 #include "sorter/sort_run.h"
@@ -43,7 +44,7 @@ std::optional<std::string> name_of(const updfile::Block& b, int kind) {
 BlockFile scan(const std::string& file, int kind_of_all, const BlockVisitor& visit = {}) {
   BlockFile f;
   f.file = file;
-  f.present = file_present(file);
+  f.present = platform::file_exists(file);
   if (!f.present) return f;
   f.blocks = updfile::block_count(file);
   f.bytes = file_bytes(file);
@@ -200,7 +201,7 @@ std::optional<updfile::TypeIndexEntries> check_type_index(const BlockFile& updat
   std::optional<updfile::TypeIndexEntries> now;  // what a build would give now
   if (update.present && update.blocks >= updfile::kFirstTypeIndexBlock) now = updfile::type_index_scanned(scan);
 
-  if (!file_present(file)) {
+  if (!platform::file_exists(file)) {
     if (now) {
       r.findings.push_back(
           file_finding(Check::TypeIndex, file, "missing: gvedit and gvconv build it from QFHUPDAT.DAT", Severity::Note));

@@ -14,11 +14,6 @@
 
 namespace checker {
 
-bool file_present(const std::string& name) {
-  std::error_code ec;
-  return std::filesystem::exists(name, ec);
-}
-
 int64_t file_bytes(const std::string& name) {
   platform::DosFile f = platform::open_file_read_only(name, 1);
   const int64_t n = platform::file_size(f);

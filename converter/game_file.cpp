@@ -1,7 +1,6 @@
 #include "converter/game_file.h"
 
 #include <algorithm>
-#include <charconv>
 #include <cstring>
 #include <span>
 #include <string_view>
@@ -9,12 +8,13 @@
 #include <unordered_set>
 #include <vector>
 
+#include "converter/pass_screen.h"
 #include "platform/dosfile.h"
 #include "platform/kept_date.h"
 #include "platform/le.h"
 #include "platform/program.h"
+#include "platform/signals.h"
 #include "platform/video.h"
-#include "platform/tty.h"
 #include "platform/words.h"
 #include "terminal/pipe.h"
 #include "terminal/text.h"
@@ -27,7 +27,6 @@ namespace converter {
 namespace {
 
 namespace colour = terminal::colour;
-constexpr const char* kLabelColour = colour::kLightCyan;
 
 int32_t g_saved = 0;
 
@@ -157,24 +156,6 @@ bool gate_open(std::span<const uint8_t> page) {
 
 size_t slot_offset(const Kind& k, int slot) { return kPageHeader + static_cast<size_t>(slot - 1) * k.record_bytes; }
 
-// One line per search: the label's colour, then its text, the number and
-// ten spaces straight into screen memory in one run; the same cells as the
-// whole line through pipe_write.
-void write_progress(const Kind& k, int32_t number) {
-  platform::goto_xy(11, 3);
-  terminal::pipe_write(kLabelColour);
-  const std::string_view text(k.label);
-  char line[64];
-  if (text.find('|') != std::string_view::npos || text.size() > sizeof line - 21) {
-    terminal::pipe_write(std::string(text) + terminal::number_to_text(number) + terminal::spaces(10));
-    return;
-  }
-  std::memcpy(line, text.data(), text.size());
-  char* end = std::to_chars(line + text.size(), line + sizeof line - 10, number).ptr;
-  std::memset(end, ' ', 10);
-  platform::write_plain(line, static_cast<size_t>(end - line) + 10);
-}
-
 // The pages of a game file that a pass works on, read a run of them at a
 // time. A page changed in the run is written back when the pass leaves the
 // run, changed neighbours in one write, so that a page is written once
@@ -188,6 +169,7 @@ struct PageRun {
   std::vector<bool> changed;
   PassStats* stats = nullptr;
   const PageSink* sink = nullptr;  // set: the changed pages go there, not to the file
+  bool write_failed = false;       // a write to the file failed: nothing more is written
 };
 
 bool holds(const PageRun& r, int64_t page) { return page >= r.first && page < r.first + r.count; }
@@ -207,8 +189,12 @@ void write_changed(PageRun& r) {
     if (r.sink && *r.sink) {
       for (int64_t p = i; p < end; ++p) (*r.sink)(r.first + p, page_of(r, r.first + p));
     } else {
-      platform::write_bytes(*r.file, (r.first + i) * r.page_bytes, r.bytes.data() + i * r.page_bytes,
-                            static_cast<size_t>((end - i) * r.page_bytes));
+      try {
+        platform::write_records(*r.file, r.first + i, end - i, r.bytes.data() + i * r.page_bytes, "page");
+      } catch (const platform::RunError&) {
+        r.write_failed = true;
+        throw;
+      }
     }
     r.stats->page_writes += static_cast<int32_t>(end - i);
     ++r.stats->page_write_calls;
@@ -234,26 +220,7 @@ void read_run(PageRun& r, int64_t page, int64_t pages) {
   r.count = count;
 }
 
-// On a row of the pass's own below the count, leaving the cursor and the
-// colour where the progress lines left them.
-void write_pass_note(const Kind& k, const std::string& text) {
-  platform::Video& v = platform::video();
-  const int col = v.col, row = v.row;
-  const uint8_t attr = v.attr;
-  platform::goto_xy(11, 8 + k.pass);
-  terminal::pipe_write(progress_label(k) + text);
-  platform::goto_xy(col, row);
-  v.attr = attr;
-}
-
-void write_skipped(const Kind& k) {
-  write_pass_note(
-      k, std::string(colour::kCyan) + "- no records of this kind in " + updfile::kUpdateFile + ", pass skipped");
-}
-
 }  // namespace
-
-std::string progress_label(const Kind& k) { return kLabelColour + std::string(k.label); }
 
 int32_t& saved_count() { return g_saved; }
 
@@ -269,13 +236,13 @@ void check_game_files() {
   }
 }
 
-PassStats apply_kind(const Kind& k, const PageSink& sink) {
+PassStats apply_kind(const Kind& k, const PageSink& sink, PassProgress* progress) {
   PassStats stats;
   const int32_t first = updfile::type_index().entry.at(k.record_type);
   if (first == 0) {
     // No run of this type: a search would read block 0.
     stats.skipped = true;
-    write_skipped(k);
+    if (progress) progress->skipped(k);
     return stats;
   }
 
@@ -323,7 +290,7 @@ PassStats apply_kind(const Kind& k, const PageSink& sink) {
       } while (!((gate_open(page) && number >= 1) || end));
       if (end) break;
 
-      write_progress(k, number);
+      if (progress) progress->searching(k, number);
       ++stats.searches;
       if (const int32_t found = search(s, number, stats)) {
         ++g_saved;
@@ -340,22 +307,27 @@ PassStats apply_kind(const Kind& k, const PageSink& sink) {
     write_changed(run);
   } catch (...) {
     // What the pass changed before it failed still reaches the file, as if
-    // each page had been written when its record was replaced; the failure
-    // is the one reported.
-    try {
-      write_changed(run);
-    } catch (...) {
+    // each page had been written when its record was replaced, unless a
+    // write to the file is what failed: then nothing more is written. The
+    // pages written are flushed and the date is set back; the failure is the
+    // one reported.
+    if (!run.write_failed) {
+      try {
+        write_changed(run);
+      } catch (...) {
+      }
     }
+    if (!sink) platform::end_failed_in_place(file, in_place);
     throw;
   }
 
   if (!sink) {
-    // The pages are written: a flush or a date that fails now is told on the
-    // pass's own row and on stderr, and the other files are still converted.
+    // The pages are written: a date that cannot be set back now is told on
+    // the pass's own row and on stderr, and the other files are still
+    // converted; a flush that fails is an error (the data may not be on the
+    // disk).
     const std::string told = platform::end_in_place(file, in_place);
-    if (!told.empty())
-      write_pass_note(k, std::string(colour::kYellow) + "Warning: " + colour::kCyan +
-                             terminal::with_literal_bars(terminal::pad_to_width(told, 54)));
+    if (!told.empty() && progress) progress->warning(k, told);
   }
   platform::close_file(file);
   return stats;
@@ -400,7 +372,7 @@ void run_passes() {
   check_game_files();
   platform::clear_screen();
   g_saved = 0;
-  for (const Kind& k : kKinds) apply_kind(k);
+  for (const Kind& k : kKinds) apply_kind(k, {}, &pass_screen());
   terminal::pipe_write("|e|e|e|eSaved: " + terminal::number_to_text(g_saved));
   // "Saved: 0" alone would pass for a world with nothing to carry over.
   if (updfile::block_count(updfile::kUpdateFile) == 0) {

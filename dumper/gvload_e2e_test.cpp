@@ -309,6 +309,29 @@ INSTANTIATE_TEST_SUITE_P(
         BadText{"PlayerBeforeBlockFive", "player 1 \"x\" at block 2\n", 4, "players begin at block 5"}),
     [](const auto& info) { return std::string(info.param.what); });
 
+// A folder or a FIFO where the update file should be: refused with that
+// reason, never read as a file of two blocks (or waited on for ever).
+TEST_F(GvloadTest, AnUpdateFileThatIsNoPlainFileIsRefusedAsSuch) {
+  fs::remove(world_ / "QFHUPDAT.DAT");
+  for (bool folder : {true, false}) {
+    if (folder)
+      fs::create_directory(world_ / "QFHUPDAT.DAT");
+    else
+      ASSERT_EQ(mkfifo((world_ / "QFHUPDAT.DAT").c_str(), 0644), 0);
+    for (bool dry_run : {false, true}) {
+      SCOPED_TRACE(std::string(folder ? "a folder" : "a FIFO") + (dry_run ? ", --dry-run" : ""));
+      std::vector<std::string> args;
+      if (dry_run) args.push_back("--dry-run");
+      const gvtest::Ran r = load(world_, "item 1 \"Rusted Sword\" at block 87\n  PRICE = 20\n", args);
+      EXPECT_EQ(r.code, 5);
+      EXPECT_EQ(r.err, std::string("gvload: runtime error 5 (file access denied): QFHUPDAT.DAT: cannot open: not a "
+                                   "plain file") +
+                           (folder ? " (a folder)" : "") + "\n");
+    }
+    fs::remove(world_ / "QFHUPDAT.DAT");
+  }
+}
+
 TEST_F(GvloadTest, EveryErrorIsReportedNotOnlyTheFirst) {
   const auto before = world_state(world_);
   const gvtest::Ran r = load(world_, "item 1 \"Rusted Sword\" at block 87\n  PRICE = x\n  WEIGHT = 70000\n"
@@ -320,6 +343,59 @@ TEST_F(GvloadTest, EveryErrorIsReportedNotOnlyTheFirst) {
   EXPECT_NE(r.err.find(f + ":4: block 88 holds item 2"), std::string::npos) << r.err;
   EXPECT_NE(r.err.find("3 errors"), std::string::npos) << r.err;
   EXPECT_TRUE(world_state(world_) == before);
+}
+
+// A text of many errors prints the first hundred by line, then how many
+// more there are; the count and the refusal stay as they were.
+TEST_F(GvloadTest, AtMostAHundredErrorLinesThenHowManyMore) {
+  const auto before = world_state(world_);
+  std::string text = "item 1 \"Rusted Sword\" at block 87\n";
+  for (int i = 0; i < 20'000; ++i) text += "item 1 \"Rusted Sword\" at block 87\n  PRICE = 77\n";
+  const gvtest::Ran r = piped(world_, text);
+  EXPECT_EQ(r.code, 1);
+  const std::vector<std::string> lines = gvtest::lines(r.err);
+  ASSERT_EQ(lines.size(), 102u) << r.err.substr(0, 500);
+  for (size_t i = 0; i < 100; ++i)
+    EXPECT_EQ(lines[i], "stdin:" + std::to_string(2 + 2 * i) + ": block 87 is given twice (first at line 1)");
+  EXPECT_EQ(lines[100], "gvload: and 19900 more errors");
+  EXPECT_EQ(lines[101], "gvload: 20000 errors: nothing written");
+  EXPECT_EQ(r.out, "");
+  EXPECT_TRUE(world_state(world_) == before);
+}
+
+// A line longer than any field can hold is an error on its line at once
+// (the rest of it is read past, not held), and the lines after it are
+// checked on.
+TEST_F(GvloadTest, ALineLongerThanAnyFieldIsAnErrorAtOnce) {
+  const auto before = world_state(world_);
+  const std::string text = "item 1 \"Rusted Sword\" at block 87\n  NAME = \"" + std::string(5'000'000, 'x') +
+                           "\"\n  PRICE = 77\n  WEIGHT = heavy\n";
+  const gvtest::Ran r = piped(world_, text);
+  EXPECT_EQ(r.code, 1);
+  EXPECT_EQ(r.err,
+            "stdin:2: a line of more than 9216 bytes, longer than any field can hold\n"
+            "stdin:4: WEIGHT: \"heavy\" is not a number\n"
+            "gvload: 2 errors: nothing written\n");
+  EXPECT_TRUE(world_state(world_) == before);
+}
+
+// A date that cannot be set back (the files of another user, written by
+// one who may write them) is said once, after the blocks reached the disk.
+TEST_F(GvloadTest, AWarningIsSaidOnce) {
+  if (geteuid() != 0 || !fs::exists("/usr/bin/setpriv"))
+    GTEST_SKIP() << "needs root and setpriv: the files of one user written by another";
+  fs::permissions(dir_.path(), fs::perms::others_exec | fs::perms::group_exec, fs::perm_options::add);
+  fs::permissions(world_, fs::perms(0777));
+  for (const auto& e : fs::directory_iterator(world_)) fs::permissions(e.path(), fs::perms(0666));
+  spill(world_ / "edit.dump", "item 1 \"Rusted Sword\" at block 87\n  PRICE = 77\n");
+  fs::permissions(world_ / "edit.dump", fs::perms(0644));
+  gvtest::Command c{"/usr/bin/setpriv",
+                    {"--reuid=65534", "--regid=65534", "--clear-groups", gvtest::built_program("gvload"), "edit.dump"},
+                    world_};
+  const gvtest::Ran r = gvtest::run(c);
+  EXPECT_EQ(r.code, 0) << r.err;
+  EXPECT_EQ(r.err, "gvload: QFHUPDAT.DAT: cannot set the date and time (Operation not permitted)\n");
+  EXPECT_EQ(r.out, "Wrote 1 field in 1 block of QFHUPDAT.DAT.\n");
 }
 
 }  // namespace

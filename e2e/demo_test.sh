@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # scripts/demo builds the programs and nothing else (no test, benchmark or
-# fuzz target), in a build folder of its own, and its "Manual:" line names
+# fuzz target; the man pages' build tools in tools/ aside), in a build folder of its own, and its "Manual:" line names
 # every man page. Asked with --dry-run, which configures and lists what the
 # build would make.
 #   usage: demo_test.sh SOURCE_DIR "PROGRAMS" "PAGES"
@@ -15,10 +15,11 @@ say() { echo "$*" >&2; fail=1; }
 
 out=$(GV_BUILD="$build" "$source_dir/scripts/demo" --dry-run </dev/null) || { echo "$out" >&2; exit 1; }
 
-# The executables it would link are the programs, each once, and gvkeys,
-# which writes the help screen's key table into gvedit(1) as the pages build.
-linked=$(sed -n 's/^Linking CXX executable //p' <<<"$out" | LC_ALL=C sort)
-expected=$( (for p in "${programs[@]}"; do echo "bin/$p"; done; echo tools/gvkeys) | LC_ALL=C sort)
+# The executables it would link are the programs, each once, and the build
+# tools the man pages are made with (tools/: gvkeys writes gvedit(1)'s key
+# summary), which are never installed.
+linked=$(sed -n 's/^Linking CXX executable //p' <<<"$out" | grep -v '^tools/' | LC_ALL=C sort)
+expected=$(for p in "${programs[@]}"; do echo "bin/$p"; done | LC_ALL=C sort)
 [ "$linked" = "$expected" ] || say "the demo would link other than the programs:
 $(diff <(echo "$expected") <(echo "$linked"))"
 others=$(sed -n '/^Would build:$/,/^Manual:/p' <<<"$out" | grep -Ei 'test|bench|fuzz|keyshow|gvtables' || true)

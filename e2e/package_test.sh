@@ -3,13 +3,16 @@
 # the documents under /usr, says what it is and who keeps it, depends on the
 # shared libraries the programs link (found by the shared-library scan), its
 # programs are stripped and hardened, and they run.
-#   usage: package_test.sh BUILD_DIR VERSION "PROGRAMS" "PAGES" MAINTAINER
+# The hardening is checked in a hardened build (HARDENED ON), the one a
+# package is made from.
+#   usage: package_test.sh BUILD_DIR VERSION "PROGRAMS" "PAGES" MAINTAINER HARDENED
 set -euo pipefail
 build=${1:?usage: package_test.sh BUILD_DIR VERSION PROGRAMS PAGES}
 version=${2:?version}
 read -r -a programs <<<"${3:?programs}"
 read -r -a pages <<<"${4:?pages}"
 maintainer=${5:?maintainer}
+hardened=${6:?hardened: ON or OFF}
 out=$(mktemp -d)
 trap 'rm -rf "$out"' EXIT
 fail=0
@@ -62,6 +65,7 @@ for p in "${programs[@]}"; do
   elf=$(readelf -S -h -d -l --dyn-syms -W "$out/root/usr/bin/$p")
   ! grep -qF ' .symtab ' <<<"$elf" || say "packaged $p is not stripped"
   ! grep -qF ' .comment ' <<<"$elf" || say "packaged $p keeps .comment"
+  [ "$hardened" = ON ] || continue
   grep -q 'Type: *DYN' <<<"$elf" || say "packaged $p is no position-independent executable"
   grep -q 'BIND_NOW' <<<"$elf" || say "packaged $p is not linked with -z now"
   grep -q 'GNU_RELRO' <<<"$elf" || say "packaged $p has no RELRO"

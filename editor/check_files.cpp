@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "fields/layout.h"
+#include "platform/dosfile.h"
 #include "platform/program.h"
 #include "platform/video.h"
 #include "platform/world_lock.h"
@@ -60,7 +61,7 @@ struct Missing {
 
 // Tests one needed file; a missing one is reported and noted.
 void check_present(const std::string& name, const std::string& trailing, Missing& missing, bool from_gvsort) {
-  if (terminal::file_exists(name)) return;
+  if (platform::file_exists(name)) return;
   missing.names.push_back(name);
   missing.world_file = missing.world_file || !from_gvsort;
   write_error_line(not_found() + name + trailing);
@@ -129,9 +130,9 @@ bool check_files(CheckFor who) {
   check_present(fields::kLayoutFile, "    ", missing, false);
   if (who != CheckFor::Converter) check_present(fields::kPlayerLayoutFile, "    ", missing, false);
 
-  const bool update_present = terminal::file_exists(updfile::kUpdateFile);
+  const bool update_present = platform::file_exists(updfile::kUpdateFile);
   const bool browse = who == CheckFor::Browser;
-  if (terminal::file_exists(updfile::kTypeIndexFile)) {
+  if (platform::file_exists(updfile::kTypeIndexFile)) {
     write_status(terminal::pad_to_width("   Loading Index    ", 20));
     if (browse && update_present) index_in_memory(true);
     else updfile::load_type_index();

@@ -9,6 +9,7 @@
 #include "editor/value.h"
 #include "fields/where_used.h"
 #include "fields/search.h"
+#include "platform/dosfile.h"
 #include "platform/glyphs.h"
 #include "platform/keyboard.h"
 #include "platform/program.h"
@@ -46,7 +47,7 @@ struct BoxLine {
 std::optional<fields::ReferenceIndex> g_references;
 
 fields::WorldFiles world_files() {
-  return {updfile::kUpdateFile, terminal::file_exists(updfile::kPlayerFile) ? updfile::kPlayerFile : ""};
+  return {updfile::kUpdateFile, platform::file_exists(updfile::kPlayerFile) ? updfile::kPlayerFile : ""};
 }
 
 // A browser reads what the files hold now: blocks another program may have

@@ -62,7 +62,7 @@ int main(int argc, char** argv) {
           "                             replaced; an extract onto a link is refused)\n",
       .exit_status =
           "  0         normal end (also the end by the time limit); also when a saved\n"
-          "            block reached the file but its flush or date failed (warned)\n"
+          "            block reached the disk but its date could not be set (warned)\n"
           "  1         files it needs are missing (named on stderr)\n"
           "  73        another program writes the world (it is named on stderr)\n"
           "  77        the world's lock cannot be taken (why, and what to do, on\n"

@@ -552,6 +552,8 @@ TEST_F(ItemWorld, AFailedSaveSaysSoAndKeepsTheWorkingCopy) {
            EXPECT_NE(screen.find("Not saved: disk write error"), std::string::npos) << screen;
            EXPECT_NE(screen.find("QFHUPDAT.DAT"), std::string::npos) << screen;
            EXPECT_EQ(gvtest::read_file(updfile::kUpdateFile), all_before);
+           // Nothing was written: no intent file waits for the next writer.
+           EXPECT_FALSE(std::filesystem::exists("QFHUPDAT.DAT.gvdate"));
            gvtest::type_extended(scan::Home);  // any key
          },
          [&] {
@@ -644,41 +646,58 @@ TEST_F(ItemWorld, AFailedExtractWriteSaysSoAndKeepsTheWorkingCopy) {
          [] { EXPECT_EQ(gvtest::screen_text_at(21, 4, 2), "5 "); }});
 }
 
-// The block is in the file once its write is done: a flush or a date that
-// fails after it is a warning under "Saved", never "Not saved".
-TEST_F(ItemWorld, AFailureAfterTheBlockIsWrittenIsSavedWithAWarning) {
-  const struct {
-    const char* name;
-    platform::FileOp op;
-    int nth;  // the intent file's flushes (file and folder) come first
-    int err;
-    const char* told;
-  } cases[] = {
-      {"date refused", platform::FileOp::SetStamp, 1, EPERM, "cannot set the date and time"},
-      {"flush failed", platform::FileOp::Flush, 3, EIO, "flush to disk failed"},
-  };
-  for (const auto& c : cases) {
-    SCOPED_TRACE(c.name);
-    write();
-    platform::take_notes();
-    platform::inject_failure(c.op, c.nth, c.err);
-    keys({X + scan::Down, X + scan::Down, X + scan::F4, '9', '9', 13, X + scan::F8});
-    items({[&] {
-             const std::string screen = gvtest::screen_dump();
-             EXPECT_EQ(gvtest::screen_text_at(37, 12, 5), "Saved") << screen;
-             EXPECT_EQ(gvtest::screen_text_at(4, 14, 9), "Warning: ") << screen;
-             EXPECT_NE(screen.find(std::string("QFHUPDAT.DAT: ") + c.told), std::string::npos) << screen;
-             EXPECT_EQ(screen.find("Not saved"), std::string::npos) << screen;
-             gvtest::type_key(27);
-           },
-           [] { gvtest::type_key(27); }});
-    platform::clear_injected_failures();
-    EXPECT_EQ(on_disk(4, 33, 2), "\x63\x00"s);
-    const std::vector<std::string> notes = platform::take_notes();
-    ASSERT_EQ(notes.size(), 1u);
-    EXPECT_NE(notes[0].find(c.told), std::string::npos) << notes[0];
-    EXPECT_FALSE(std::filesystem::exists("QFHUPDAT.DAT.gvdate"));
-  }
+// The block is on the disk once its write and flush are done: a date that
+// cannot be set back after them is a warning under "Saved", never "Not saved".
+TEST_F(ItemWorld, ADateThatCannotBeSetBackIsSavedWithAWarning) {
+  write();
+  platform::take_notes();
+  platform::inject_failure(platform::FileOp::SetStamp, 1, EPERM);
+  keys({X + scan::Down, X + scan::Down, X + scan::F4, '9', '9', 13, X + scan::F8});
+  items({[&] {
+           const std::string screen = gvtest::screen_dump();
+           EXPECT_EQ(gvtest::screen_text_at(37, 12, 5), "Saved") << screen;
+           EXPECT_EQ(gvtest::screen_text_at(4, 14, 9), "Warning: ") << screen;
+           EXPECT_NE(screen.find("QFHUPDAT.DAT: cannot set the date and time"), std::string::npos) << screen;
+           EXPECT_EQ(screen.find("Not saved"), std::string::npos) << screen;
+           gvtest::type_key(27);
+         },
+         [] { gvtest::type_key(27); }});
+  platform::clear_injected_failures();
+  EXPECT_EQ(on_disk(4, 33, 2), "\x63\x00"s);
+  const std::vector<std::string> notes = platform::take_notes();
+  ASSERT_EQ(notes.size(), 1u);
+  EXPECT_NE(notes[0].find("cannot set the date and time"), std::string::npos) << notes[0];
+  EXPECT_FALSE(std::filesystem::exists("QFHUPDAT.DAT.gvdate"));
+}
+
+// A flush that fails after the write (EIO: the kernel may have dropped the
+// pages) leaves the block not known to be on the disk: not saved, the
+// working copy kept, and a second F8 saves it.
+TEST_F(ItemWorld, AFailedFlushIsNotSavedAndTheWorkingCopyIsKept) {
+  write();
+  platform::take_notes();
+  platform::inject_failure(platform::FileOp::Flush, 3, EIO);  // the intent file's flushes (file, folder) come first
+  keys({X + scan::Down, X + scan::Down, X + scan::F4, '9', '9', 13, X + scan::F8});
+  items({[&] {
+           const std::string screen = gvtest::screen_dump();
+           EXPECT_NE(screen.find("Not saved: disk write error"), std::string::npos) << screen;
+           EXPECT_NE(screen.find("QFHUPDAT.DAT: the data may not be on the disk (flush: Input/output error)"),
+                     std::string::npos)
+               << screen;
+           gvtest::type_extended(scan::Home);  // any key
+         },
+         [&] {
+           EXPECT_EQ(gvtest::screen_text_at(2, 6, 21), "SPELL #           :99");
+           keys({X + scan::F8});
+         },
+         [&] {
+           EXPECT_EQ(gvtest::screen_text_at(37, 12, 5), "Saved");
+           gvtest::type_key(27);
+         },
+         [] { gvtest::type_key(27); }});
+  platform::clear_injected_failures();
+  EXPECT_EQ(on_disk(4, 33, 2), "\x63\x00"s);
+  EXPECT_FALSE(std::filesystem::exists("QFHUPDAT.DAT.gvdate"));
 }
 
 // An extract onto a link would change the file it names, in the world or

@@ -5,6 +5,7 @@
 
 #include "platform/dosfile.h"
 #include "platform/le.h"
+#include "platform/world_files.h"
 
 namespace fields {
 
@@ -36,7 +37,7 @@ bool valid_table(int t) { return is_player(t) || (t >= 1 && t <= kTables); }
 
 std::vector<uint8_t>& buffer_for(int t) { return is_player(t) ? g_layouts.player : g_layouts.fields; }
 
-std::vector<uint8_t> read_whole(const char* name, size_t size) {
+std::vector<uint8_t> read_whole(const std::string& name, size_t size) {
   platform::DosFile f = platform::open_file_read_only(name, static_cast<uint32_t>(size));
   std::vector<uint8_t> buf(size);
   platform::read_record(f, 0, buf.data());
@@ -63,9 +64,13 @@ bool field_usable(const Descriptor& d) {
 
 Layouts& layouts() { return g_layouts; }
 
-void load_field_layouts() { g_layouts.fields = read_whole(kLayoutFile, kLayoutFileSize); }
+void load_field_layouts(std::string_view folder) {
+  g_layouts.fields = read_whole(platform::world_file(folder, kLayoutFile), kLayoutFileSize);
+}
 
-void load_player_layout() { g_layouts.player = read_whole(kPlayerLayoutFile, kPlayerLayoutFileSize); }
+void load_player_layout(std::string_view folder) {
+  g_layouts.player = read_whole(platform::world_file(folder, kPlayerLayoutFile), kPlayerLayoutFileSize);
+}
 
 Descriptor descriptor(int t, int s) {
   Descriptor d;

@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <span>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "updfile/framing.h"
@@ -51,8 +52,9 @@ struct Layouts {
 };
 Layouts& layouts();
 
-void load_field_layouts();   // the first 65378 bytes of ZKT07-1.INF (100 when shorter)
-void load_player_layout();   // the first 5501 bytes of ZKT07-1A.INF
+// From the world's folder ("" the current one, where the programs work).
+void load_field_layouts(std::string_view folder = {});  // the first 65378 bytes of ZKT07-1.INF (100 when shorter)
+void load_player_layout(std::string_view folder = {});  // the first 5501 bytes of ZKT07-1A.INF
 
 // Descriptor s (1-based) of table t (1-20); of the player layout when t is
 // updfile::kPlayerKind.

@@ -64,7 +64,8 @@ RecordHeader record_header(updfile::BlockView block, int kind);
 std::string record_title(const RecordHeader& h);
 
 // Every record start of kinds 1-10 in the file, read through the block
-// store; the first of each kind and number wins.
+// store in one scan in order (each block read once); the first of each kind
+// and number wins.
 NameIndex index_names(const std::string& update_path);
 
 // What a reference's value names: `spell 3 "Mend Flesh"`, or `none` for 0

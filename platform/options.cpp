@@ -89,10 +89,8 @@ Arguments parse_arguments(std::span<const Option> table, std::span<const std::st
       const Option* o = find_name(table, name);
       if (!o) usage_error("unknown option " + quoted("--" + name));
       std::string value;
-      if (o->value)
-        value = eq == std::string::npos ? take(i, {}, long_form(*o)) : arg.substr(eq + 1);
-      else if (eq != std::string::npos)
-        usage_error("option " + quoted(long_form(*o)) + " takes no value");
+      if (o->value) value = eq == std::string::npos ? take(i, {}, long_form(*o)) : arg.substr(eq + 1);
+      else if (eq != std::string::npos) usage_error("option " + quoted(long_form(*o)) + " takes no value");
       if (!given(*o, std::move(value))) return out;
     } else {
       // One or more letters; a letter that takes a value ends the word.

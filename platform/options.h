@@ -16,12 +16,12 @@ namespace platform {
 
 // One option of a program: one line of its table.
 struct Option {
-  const char* name;              // "kind", given as --kind
-  char letter = 0;               // 'k' for -k; 0 for none
-  const char* value = nullptr;   // "KIND": it takes a value, named so in --help; nullptr: it takes none
-  const char* help = "";         // its line in --help
-  const char* choices = nullptr; // the words its value may be, when they are a fixed list ("text json"),
-                                 // for --help and the completion; the program checks the value
+  const char* name;               // "kind", given as --kind
+  char letter = 0;                // 'k' for -k; 0 for none
+  const char* value = nullptr;    // "KIND": it takes a value, named so in --help; nullptr: it takes none
+  const char* help = "";          // its line in --help
+  const char* choices = nullptr;  // the words its value may be, when they are a fixed list ("text json"),
+                                  // for the completion and bad_value; the program checks the value
 };
 
 // What a command line asks for, read against a table.

@@ -55,8 +55,9 @@ constexpr const char* kSharedExitStatus =
     "            found, too many open files, access denied\n"
     "  100, 101, 103\n"
     "            disk read error (also a file shorter than it must be), disk\n"
-    "            write error (also a full disk, and standard output that takes\n"
-    "            no more: gvsort >/dev/full), file not open\n"
+    "            write error (also a full disk, a failed flush: the data may not\n"
+    "            be on the disk, and standard output that takes no more:\n"
+    "            gvsort >/dev/full), file not open\n"
     "  203       out of memory\n"
     "            (a run-time error names the file and what failed on stderr)\n"
     "  70        an internal error: a bug, please report it (below)\n";

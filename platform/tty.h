@@ -14,10 +14,11 @@
 // through the key decoder, and gives the terminal back as it was at every
 // end: a normal end, a run-time error, an uncaught exception, exit(), and
 // SIGINT, SIGTERM, SIGHUP, SIGQUIT. Ctrl+Z suspends with the terminal given
-// back; fg takes it again and draws the whole screen.
+// back; fg takes it again and draws the whole screen. Its signal handlers
+// are in tty_signals.cpp, the final screen's text in platform/final_screen.h,
+// the hold on ending signals in platform/signals.h.
 #pragma once
-#include <csignal>
-#include <string>
+#include "platform/final_screen.h"  // the final screen tty_end prints
 
 namespace platform {
 
@@ -37,24 +38,5 @@ TtyMode tty_mode();
 // The errno of the first write to stdout that failed (the final screen, or
 // the terminal's output); 0 when none did.
 int output_error();
-
-// The screen as UTF-8 text: rows 1 to the last row that is not blank, trailing
-// spaces removed, each row ended by a line feed; byte 0 shows as a space.
-std::string screen_text();
-
-// Holds back the signals that end the program (Ctrl+C, SIGTERM, SIGHUP,
-// SIGQUIT) while a file is rewritten in place, so that an interrupted program
-// never leaves a file half written or with a new date and time. A signal that
-// comes meanwhile acts when the hold ends.
-class EndSignalsHeld {
- public:
-  EndSignalsHeld();
-  ~EndSignalsHeld();
-  EndSignalsHeld(const EndSignalsHeld&) = delete;
-  EndSignalsHeld& operator=(const EndSignalsHeld&) = delete;
-
- private:
-  sigset_t previous_;
-};
 
 }  // namespace platform

@@ -1,8 +1,8 @@
 #include "sorter/sort_run.h"
 
-#include <filesystem>
 #include <memory>
 
+#include "platform/dosfile.h"
 #include "platform/le.h"
 #include "platform/program.h"
 #include "platform/video.h"
@@ -132,9 +132,7 @@ void scan_update_file(Run& run) {
 // the player file, sorted like a run.
 void scan_player_file(Run& run) {
   const std::string file = updfile::kPlayerFile;
-  // Looked for without opening it: a run that only reads opens nothing for writing.
-  std::error_code absent;
-  if (!std::filesystem::exists(file, absent)) return;
+  if (!platform::file_exists(file)) return;
   const int32_t blocks = updfile::block_count(file);
   WorkTable table(1);
   const updfile::ScanInOrder in_order;

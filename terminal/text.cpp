@@ -3,9 +3,6 @@
 #include <algorithm>
 #include <cstring>
 
-#include "platform/dosfile.h"
-#include "platform/program.h"
-
 namespace terminal {
 
 namespace {
@@ -108,19 +105,6 @@ std::string lower_case(std::string_view text) {
   for (char& c : out)
     if (c >= 'A' && c <= 'Z') c = static_cast<char>(c + 32);
   return out;
-}
-
-bool file_exists(const std::string& name) {
-  // Opened for reading only: a test asks nothing a read-only world or another
-  // user's file refuses but reading, and whether it is missing is the same.
-  try {
-    platform::DosFile f = platform::open_file_read_only(name, 1);
-    platform::close_file(f);
-    return true;
-  } catch (const platform::RunError& e) {
-    // Only "not found" means absent: a file we may not write still exists.
-    return e.code != platform::dos::kFileNotFound && e.code != platform::dos::kPathNotFound;
-  }
 }
 
 }  // namespace terminal

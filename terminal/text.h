@@ -28,6 +28,5 @@ int32_t text_to_number(std::string_view text);
 std::optional<int64_t> number_form(std::string_view text);
 std::string upper_case(std::string_view text);
 std::string lower_case(std::string_view text);
-bool file_exists(const std::string& name);
 
 }  // namespace terminal

@@ -8,7 +8,7 @@
 #include "platform/dosfile.h"
 #include "platform/kept_date.h"
 #include "platform/program.h"
-#include "platform/tty.h"
+#include "platform/signals.h"
 #include "platform/words.h"
 
 namespace updfile {
@@ -194,7 +194,9 @@ int32_t block_count(const std::string& name) {
   return store.count;
 }
 
-ScanInOrder::ScanInOrder() { ++store.scans; }
+ScanInOrder::ScanInOrder() {
+  if (store.scans++ == 0) invalidate_window();
+}
 
 // The blocks read ahead go: the slots hold the window alone, as after any
 // fill outside a scan.
@@ -223,7 +225,12 @@ std::string write_block(const std::string& name, int32_t n, const Block& buf) {
   invalidate_window();
   const platform::EndSignalsHeld held;
   const platform::InPlaceWrite in_place = platform::begin_in_place(store.file);
-  platform::write_record(store.file, static_cast<int64_t>(n) - 1, buf.data());
+  try {
+    platform::write_record(store.file, static_cast<int64_t>(n) - 1, buf.data());
+  } catch (const platform::RunError&) {
+    platform::end_failed_in_place(store.file, in_place);
+    throw;
+  }
   ++store.counters.block_writes;
   return platform::end_in_place(store.file, in_place);
 }
@@ -244,7 +251,7 @@ std::string write_blocks(const std::string& name, std::span<const NumberedBlock>
   } catch (const platform::RunError&) {
     // The blocks before the failed one are in the file: they get the flush
     // and the old date as a whole batch would.
-    platform::end_in_place(store.file, in_place);
+    platform::end_failed_in_place(store.file, in_place);
     throw;
   }
   return platform::end_in_place(store.file, in_place);

@@ -240,6 +240,30 @@ TEST_F(BlockStoreTest, BlocksReadAheadServeTheScanAlone) {
   EXPECT_EQ(updfile::store_counters().read_calls, 6);
 }
 
+// A scan reads what it scans from the disk: the window held before it began
+// serves it nothing, so a block changed on the disk meanwhile is read anew
+// (F6's names read again after a save elsewhere).
+TEST_F(BlockStoreTest, AScanBeginsFromTheDisk) {
+  write_numbered_file(kUpdateFile, 30, 1);
+  EXPECT_EQ(disk_reads_of(kUpdateFile, 12, 1), 21);  // 2..22 held
+  const Block changed = numbered_block(12, 9);
+  {
+    std::fstream f(kUpdateFile, std::ios::in | std::ios::out | std::ios::binary);
+    f.seekp(11 * 2048);
+    f.write(reinterpret_cast<const char*>(changed.data()), 2048);
+  }
+  EXPECT_TRUE(read(kUpdateFile, 12) == numbered_block(12, 1));  // held: no read outside a scan
+  const updfile::ScanInOrder scan;
+  int64_t reads = 0;
+  for (int32_t n = 2; n <= 30; ++n) {
+    const int64_t before = updfile::store_counters().block_reads;
+    const Block b = read(kUpdateFile, n);
+    reads += updfile::store_counters().block_reads - before;
+    EXPECT_TRUE(b == (n == 12 ? changed : numbered_block(n, 1))) << "block " << n;
+  }
+  EXPECT_EQ(reads, 29);
+}
+
 // Whatever the order, every block reaches the caller with its own bytes: the
 // one-read fill puts each block into the slot the block-by-block fill would.
 TEST_F(BlockStoreTest, EveryOrderOfReadsReturnsTheFilesBytes) {
@@ -406,6 +430,45 @@ TEST_F(BlockStoreTest, AWriteThatFailsInTheMiddleKeepsTheDateAndRaisesTheError) 
   EXPECT_EQ(updfile::store_counters().block_writes, 2);
   expect_old_times(kUpdateFile);
   EXPECT_EQ(gvtest::read_file(kUpdateFile), file_after(12, {blocks[0], blocks[1]}));
+}
+
+// A save whose block write fails: the error is raised, the file keeps its
+// date, and no intent file waits for the next writer (nothing was written:
+// the date never changed). A flush that fails after the write is an error
+// too, the date set back all the same.
+TEST_F(BlockStoreTest, AFailedWriteOrFlushOfABlockIsAnErrorAndLeavesNoIntentFile) {
+  const struct {
+    const char* name;
+    platform::FileOp op;
+    int nth;  // the intent file's write, or its flushes (file and folder), come first
+    int err;
+    const char* what;
+  } cases[] = {
+      {"block write", platform::FileOp::Write, 2, ENOSPC, ": write at byte 6144 failed (No space left on device)"},
+      {"flush", platform::FileOp::Flush, 3, EIO, ": the data may not be on the disk (flush: Input/output error)"},
+  };
+  write_numbered_file(kUpdateFile, 12, 1);
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    set_old_times(kUpdateFile);
+    for (bool batch : {false, true}) {
+      platform::inject_failure(c.op, c.nth, c.err);
+      try {
+        const std::vector<updfile::NumberedBlock> blocks = new_blocks({4});
+        if (batch)
+          updfile::write_blocks(kUpdateFile, blocks);
+        else
+          updfile::write_block(kUpdateFile, 4, blocks[0].bytes);
+        ADD_FAILURE() << "no error";
+      } catch (const platform::RunError& e) {
+        EXPECT_EQ(e.code, platform::dos::kDiskWrite);
+        EXPECT_EQ(e.what, std::string(kUpdateFile) + c.what);
+      }
+      platform::clear_injected_failures();
+      expect_old_times(kUpdateFile);
+      EXPECT_FALSE(std::filesystem::exists(std::string(kUpdateFile) + ".gvdate"));
+    }
+  }
 }
 
 // Every number is checked first: one bad number writes nothing at all.
