@@ -18,8 +18,8 @@
 #include <vector>
 
 #include "fields/layout.h"
-#include "fields/where_used.h"
 #include "fields/search.h"
+#include "fields/where_used.h"
 #include "platform/dosfile.h"
 #include "platform/program.h"
 #include "terminal/text.h"
@@ -62,7 +62,8 @@ int times(const std::vector<std::string>& queries) {
   t = Clock::now();
   fields::reindex_block(index, some.in_player_file ? index.files.player_path : index.files.update_path, some.block);
   if (most != index.by_target.end())
-    fields::referrers(index, static_cast<int>(most->first >> 32), static_cast<int32_t>(static_cast<uint32_t>(most->first)));
+    fields::referrers(index, static_cast<int>(most->first >> 32),
+                      static_cast<int32_t>(static_cast<uint32_t>(most->first)));
   std::printf("where_used_after_a_save %.3f\n", ms_since(t));
 
   for (const std::string& line : queries) {

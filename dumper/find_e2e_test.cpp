@@ -14,8 +14,8 @@
 
 #include "fields/layout.h"
 #include "fields/names.h"
-#include "fields/where_used.h"
 #include "fields/search.h"
+#include "fields/where_used.h"
 #include "testing/harness.h"
 #include "testing/programs.h"
 #include "updfile/block_store.h"
@@ -274,8 +274,10 @@ TEST_F(FindTest, WhatWhereAndRefsToWriteLoadsBackChangingNothing) {
   const fs::path world = dir.path() / "world";
   gvtest::copy_sample_world(world);
   const std::string before = gvtest::read_file((world / "QFHUPDAT.DAT").string());
-  for (const std::vector<std::string>& args : std::vector<std::vector<std::string>>{
-           {"--where", "herb"}, {"--where", "items: PRICE > 40"}, {"--refs-to", "spell", "3"}, {"--refs-to", "item", "20"}}) {
+  for (const std::vector<std::string>& args : std::vector<std::vector<std::string>>{{"--where", "herb"},
+                                                                                    {"--where", "items: PRICE > 40"},
+                                                                                    {"--refs-to", "spell", "3"},
+                                                                                    {"--refs-to", "item", "20"}}) {
     const gvtest::Ran chosen = run_built(world, "gvdump", "", args);
     ASSERT_EQ(chosen.code, 0) << chosen.err;
     ASSERT_NE(chosen.out.find(" at block "), std::string::npos) << args[1];

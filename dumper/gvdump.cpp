@@ -28,7 +28,10 @@ constexpr platform::Option kOptions[] = {
     {.name = "kind", .value = "KIND", .help = "records of that kind only (repeatable)", .choices = fields::kKindWords},
     {.name = "block", .value = "N", .help = "the record at block N only"},
     {.name = "where", .value = "QUERY", .help = "the records a search finds: TEXT, or FIELD = N, > N, < N"},
-    {.name = "refs-to", .value = "KIND N", .help = "the records that refer to record N of KIND", .choices = fields::kKindWords},
+    {.name = "refs-to",
+     .value = "KIND N",
+     .help = "the records that refer to record N of KIND",
+     .choices = fields::kKindWords},
 };
 
 bool is_player_file(const fs::path& file) {
@@ -59,7 +62,8 @@ int32_t record_number(const std::string& text) {
   const bool negative = !text.empty() && text[0] == '-';
   const std::string digits = negative ? text.substr(1) : text;
   for (char c : digits) {
-    if (c < '0' || c > '9' || n > 100000) platform::usage_error("--refs-to KIND N: N is a record number, not '" + text + "'");
+    if (c < '0' || c > '9' || n > 100000)
+      platform::usage_error("--refs-to KIND N: N is a record number, not '" + text + "'");
     n = n * 10 + (c - '0');
   }
   if (digits.empty() || n > 32767 + static_cast<int32_t>(negative))
@@ -117,7 +121,8 @@ int run(const platform::Arguments& args) {
     // Read against the layouts: a comparison names a number field of them.
     const fields::ParsedQuery parsed = fields::parse_query(*query_line);
     if (!parsed.query) platform::usage_error("--where: " + parsed.error);
-    tests.push_back([q = *parsed.query](updfile::BlockView b, int kind) { return !fields::matching_fields(q, b, kind).empty(); });
+    tests.push_back(
+        [q = *parsed.query](updfile::BlockView b, int kind) { return !fields::matching_fields(q, b, kind).empty(); });
     if (parsed.query->kind && options.kinds.empty()) options.kinds.push_back(parsed.query->kind);
   }
   if (refs_to.list)
@@ -165,19 +170,17 @@ int main(int argc, char** argv) {
       .usage = kUsage,
       .options = kOptions,
       .max_operands = 2,  // with --refs-to, its number first
-      .about =
-          "Writes every record of the update file in DIR (default: the current\n"
-          "directory), then its players, on standard output: a line naming each record,\n"
-          "then one line per field, the value as the editor shows it (texts quoted,\n"
-          "every byte that is not printable ASCII escaped) and, for a reference, the\n"
-          "name of what it refers to. With FILE, that update or player file alone, the\n"
-          "layouts from its folder or the current one (a git textconv driver).\n"
-          "The options choose records, all together; a QUERY may be led by a kind\n"
-          "(\"items: PRICE > 500\"). A record chosen is written whole, so what gvdump\n"
-          "writes loads back with gvload. Reads only.\n",
-      .files =
-          "  QFHUPDAT.DAT, QFHUSERS.DAT    the records and the players (read only)\n"
-          "  ZKT07-1.INF, ZKT07-1A.INF     the layouts (read only)\n",
+      .about = "Writes every record of the update file in DIR (default: the current\n"
+               "directory), then its players, on standard output: a line naming each record,\n"
+               "then one line per field, the value as the editor shows it (texts quoted,\n"
+               "every byte that is not printable ASCII escaped) and, for a reference, the\n"
+               "name of what it refers to. With FILE, that update or player file alone, the\n"
+               "layouts from its folder or the current one (a git textconv driver).\n"
+               "The options choose records, all together; a QUERY may be led by a kind\n"
+               "(\"items: PRICE > 500\"). A record chosen is written whole, so what gvdump\n"
+               "writes loads back with gvload. Reads only.\n",
+      .files = "  QFHUPDAT.DAT, QFHUSERS.DAT    the records and the players (read only)\n"
+               "  ZKT07-1.INF, ZKT07-1A.INF     the layouts (read only)\n",
       .exit_status = "  0         the dump is written\n",
       .screen = false,
   };

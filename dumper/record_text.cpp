@@ -12,7 +12,6 @@ namespace dumper {
 
 namespace {
 
-
 // Printable ASCII with no space at either end, no two spaces and no " = "
 // in it, and not beginning like a quoted name or a comment. (A space is never
 // the last byte here, so the two bytes after one are in the name or its end.)

@@ -12,7 +12,7 @@
 namespace dumper {
 
 constexpr const char* kJoinedText = fields::kJoinedTextName;  // the line of a texts record's pieces joined
-constexpr int kJoinedTextField = fields::kJoinedTextField;     // its descriptor number in a FieldLine
+constexpr int kJoinedTextField = fields::kJoinedTextField;    // its descriptor number in a FieldLine
 
 // A record's kind and header: the field rules' (fields/names.h), which
 // where-used and the search share with the dump.

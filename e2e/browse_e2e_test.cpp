@@ -135,16 +135,19 @@ TEST_F(BrowseTest, OpensNoWorldFileToWriteAndChangesNothing) {
     if (space == std::string::npos || paren == std::string::npos || paren < space) continue;
     const std::string call = line.substr(space + 1, paren - space - 1);
     const size_t quote = line.find('"', paren);
-    const std::string path = quote == std::string::npos ? "" : line.substr(quote + 1, line.find('"', quote + 1) - quote - 1);
+    const std::string path =
+        quote == std::string::npos ? "" : line.substr(quote + 1, line.find('"', quote + 1) - quote - 1);
     const bool relative = !path.empty() && path[0] != '/';  // the world is the current folder
     if (call == "open" || call == "openat" || call == "openat2" || call == "creat") {
       if (!relative && path.rfind(folder, 0) != 0) continue;  // a library, the terminal's files
       ++opened;
       EXPECT_NE(call, "creat") << line;
-      for (const char* flag : {"O_WRONLY", "O_RDWR", "O_CREAT", "O_TRUNC"}) EXPECT_EQ(line.find(flag), std::string::npos) << line;
+      for (const char* flag : {"O_WRONLY", "O_RDWR", "O_CREAT", "O_TRUNC"})
+        EXPECT_EQ(line.find(flag), std::string::npos) << line;
     } else {
       const bool writes = call.find("write") != std::string::npos;  // their bytes are quoted too
-      EXPECT_FALSE(line.find("<" + folder) != std::string::npos || (!writes && (relative || path.rfind(folder, 0) == 0)))
+      EXPECT_FALSE(line.find("<" + folder) != std::string::npos ||
+                   (!writes && (relative || path.rfind(folder, 0) == 0)))
           << line;
     }
   }

@@ -96,8 +96,11 @@ void index_in_memory(bool file_there) {
   take_block_count();
   const std::array<uint16_t, 11> scanned = updfile::scan_type_index(updfile::type_index().update_block_count);
   if (!file_there) told = std::string(updfile::kTypeIndexFile) + " is missing";
-  else if (told.empty() && updfile::type_index().entry != scanned) told = std::string(updfile::kTypeIndexFile) + " is stale";
-  if (!told.empty()) platform::note(told + "; browsing with the type index of the update file as it stands (made in memory, nothing written)");
+  else if (told.empty() && updfile::type_index().entry != scanned)
+    told = std::string(updfile::kTypeIndexFile) + " is stale";
+  if (!told.empty())
+    platform::note(told +
+                   "; browsing with the type index of the update file as it stands (made in memory, nothing written)");
   updfile::type_index().entry = scanned;
 }
 
@@ -106,10 +109,11 @@ void index_in_memory(bool file_there) {
 void warn_of_writer() {
   const std::optional<std::string> writer = platform::world_writer("");
   if (!writer) return;
-  platform::note("warning: " + *writer + " writes this world now; each record shows what the file holds when it is opened");
+  platform::note("warning: " + *writer +
+                 " writes this world now; each record shows what the file holds when it is opened");
   platform::goto_xy(10, 16);
-  terminal::pipe_write(std::string(colour::kYellow) + "Warning: " + colour::kLightCyan + terminal::with_literal_bars(*writer) +
-                       " writes this world now");
+  terminal::pipe_write(std::string(colour::kYellow) + "Warning: " + colour::kLightCyan +
+                       terminal::with_literal_bars(*writer) + " writes this world now");
 }
 
 }  // namespace

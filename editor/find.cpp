@@ -5,10 +5,10 @@
 #include <vector>
 
 #include "editor/record_editor.h"
-#include "fields/field_forms.h"
 #include "editor/value.h"
-#include "fields/where_used.h"
+#include "fields/field_forms.h"
 #include "fields/search.h"
+#include "fields/where_used.h"
 #include "platform/dosfile.h"
 #include "platform/glyphs.h"
 #include "platform/keyboard.h"
@@ -84,10 +84,10 @@ void draw_box(const std::string& title, const std::string& note) {
   if (words.size() > kLineWidth - 5) words = terminal::pad_to_width(words, kLineWidth - 5);
   words += ' ';
   platform::goto_xy(kBoxCol, kBoxTop);
-  terminal::pipe_write(colour::kLightBlue + std::string(1, glyph::kDownSingleRightDouble) +
-                       std::string(2, glyph::kDoubleHorizontal) + colour::kLightCyan +
-                       terminal::with_literal_bars(words) + colour::kLightBlue +
-                       std::string(kLineWidth - 2 - words.size(), glyph::kDoubleHorizontal) + glyph::kDownSingleLeftDouble);
+  terminal::pipe_write(
+      colour::kLightBlue + std::string(1, glyph::kDownSingleRightDouble) + std::string(2, glyph::kDoubleHorizontal) +
+      colour::kLightCyan + terminal::with_literal_bars(words) + colour::kLightBlue +
+      std::string(kLineWidth - 2 - words.size(), glyph::kDoubleHorizontal) + glyph::kDownSingleLeftDouble);
   for (int r = 0; r < kRows; ++r) {
     platform::goto_xy(kBoxCol, kBoxTop + 1 + r);
     terminal::pipe_write(std::string(1, glyph::kVertical) + terminal::spaces(kLineWidth) + glyph::kVertical);
@@ -110,8 +110,9 @@ void draw_lines(const std::vector<BoxLine>& lines, int cursor, int window) {
       continue;
     }
     platform::set_highlight(at == cursor);
-    terminal::pipe_write((at == cursor ? colour::kLightRed : colour::kLightCyan) +
-                         terminal::with_literal_bars(terminal::pad_to_width(lines[static_cast<size_t>(at)].text, kLineWidth)));
+    terminal::pipe_write(
+        (at == cursor ? colour::kLightRed : colour::kLightCyan) +
+        terminal::with_literal_bars(terminal::pad_to_width(lines[static_cast<size_t>(at)].text, kLineWidth)));
     platform::set_highlight(false);
   }
 }
@@ -186,7 +187,8 @@ std::string hit_line(const fields::Query& q, const fields::Hit& h) {
   std::string line = fields::record_title(h.header) + ": ";
   if (q.test == fields::QueryTest::Text) return shown(line + field_list(h.header.kind, h.fields));
   // A comparison: the field and its value.
-  const updfile::Block& b = updfile::read_block(h.in_player_file ? updfile::kPlayerFile : updfile::kUpdateFile, h.block);
+  const updfile::Block& b =
+      updfile::read_block(h.in_player_file ? updfile::kPlayerFile : updfile::kUpdateFile, h.block);
   const int table = h.header.kind;
   for (size_t i = 0; i < h.fields.size(); ++i) {
     const fields::Descriptor d = fields::descriptor(table, h.fields[i]);
@@ -260,8 +262,8 @@ void search(const DrawBehind& behind) {
   const std::string answer = value_entry(kQueryWidth, kPromptNone, refusal_of_query, &asked);
   if (editor_state().cancelled) return;
   behind();
-  run_box([answer](size_t count) { return "Found " + std::to_string(count) + ": " + answer; },
-          std::move(asked.lines), behind, nullptr);
+  run_box([answer](size_t count) { return "Found " + std::to_string(count) + ": " + answer; }, std::move(asked.lines),
+          behind, nullptr);
 }
 
 void block_written(const std::string& file, int32_t block) {

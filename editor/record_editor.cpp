@@ -72,7 +72,7 @@ struct Screen {
   int drawn_selected = 0;  // selected and top as the list was last drawn
   int32_t drawn_top = 0;
   bool leave = false;
-  std::string status;        // a line for the status row, until the next key
+  std::string status;  // a line for the status row, until the next key
   bool status_drawn = false;
 };
 
@@ -587,7 +587,8 @@ std::string open_record(int kind, int32_t block, int field) {
   // The block must still start such a record: the move rules would otherwise
   // search on from it and show another.
   updfile::Block b{};
-  if (block < 1 || block > updfile::block_count(v.file)) return "Block " + std::to_string(block) + " is past the file's end now";
+  if (block < 1 || block > updfile::block_count(v.file))
+    return "Block " + std::to_string(block) + " is past the file's end now";
   updfile::read_block(v.file, block, b);
   if (!updfile::is_record_start(b) || (v.accept_type != kAnyType && updfile::record_type(b) != v.accept_type))
     return "Block " + std::to_string(block) + " holds no " + std::string(fields::kind_word(kind)) + " now";

@@ -73,7 +73,7 @@ int text_terminator(std::span<const uint8_t> block);
 // text, from position 23 to its terminator, as the dump writes it and the
 // search reads it.
 constexpr int kFirstTextPiece = 3;
-constexpr int kJoinedTextField = 0;          // the joined text where a descriptor number is asked for
+constexpr int kJoinedTextField = 0;  // the joined text where a descriptor number is asked for
 constexpr const char* kJoinedTextName = "TEXT";
 bool text_pieces_joined();
 

@@ -90,7 +90,8 @@ int slot_referred_list(int table, int s, const Descriptor& d, uint8_t block_type
     int list = 0;
   };
   static std::array<std::array<Kept, kMaxPlayerFields + 1>, updfile::kPlayerKind + 1> kept;
-  if (table < 1 || table > updfile::kPlayerKind || s < 1 || s > kMaxPlayerFields) return referred_list(d, block_type, record_type);
+  if (table < 1 || table > updfile::kPlayerKind || s < 1 || s > kMaxPlayerFields)
+    return referred_list(d, block_type, record_type);
   Kept& k = kept[static_cast<size_t>(table)][static_cast<size_t>(s)];
   if (!k.valid || k.block_type != block_type || k.record_type != record_type || k.width != d.width ||
       k.position != d.position || k.name != d.name)

@@ -3,8 +3,8 @@
 #include <vector>
 
 #include "fields/field_forms.h"
-#include "fields/text_form.h"
 #include "fields/lookup_rules.h"
+#include "fields/text_form.h"
 #include "sorter/labels.h"
 #include "sorter/list_numbers.h"
 #include "sorter/name_list.h"

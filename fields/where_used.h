@@ -55,9 +55,9 @@ struct ReferenceIndex {
     std::vector<Reference> references;
   };
   WorldFiles files;
-  std::vector<Record> records;                                  // scan order, then records found later
-  std::unordered_map<int64_t, uint32_t> by_block;               // (file, block) -> record
-  std::unordered_map<int64_t, std::vector<uint32_t>> by_target; // (list, number) -> records that refer, once each
+  std::vector<Record> records;                                   // scan order, then records found later
+  std::unordered_map<int64_t, uint32_t> by_block;                // (file, block) -> record
+  std::unordered_map<int64_t, std::vector<uint32_t>> by_target;  // (list, number) -> records that refer, once each
   std::optional<platform::FileVersion> update_version, player_version;  // as the scan found the files
 };
 
