@@ -8,6 +8,7 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <cstdlib>
 #include <fstream>
 #include <optional>
 #include <sstream>
@@ -116,7 +117,10 @@ TEST_F(BrowseTest, OpensNoWorldFileToWriteAndChangesNothing) {
   gvtest::Command c{"strace",
                     {"-f", "-qq", "-y", "-o", log.string(), "-e", kTraced, gvtest::built_program("gvedit"), "--browse"},
                     world_,
-                    keys};
+                    keys,
+                    // LeakSanitizer cannot work under ptrace.
+                    {"ASAN_OPTIONS=" + std::string(std::getenv("ASAN_OPTIONS") ? std::getenv("ASAN_OPTIONS") : "") +
+                     ":detect_leaks=0"}};
   gvtest::Ran r = gvtest::run(c);
   std::error_code ec;
   const bool traced = fs::file_size(log, ec) > 0 && !ec;
