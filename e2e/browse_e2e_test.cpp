@@ -134,10 +134,11 @@ TEST_F(BrowseTest, OpensNoWorldFileToWriteAndChangesNothing) {
   int opened = 0;
   const std::string folder = fs::canonical(world_).string() + "/";
   for (std::string line; std::getline(in, line);) {
-    // "PID NAME(ARGS) = RESULT", file descriptors shown with their paths (-y).
-    const size_t space = line.find(' '), paren = line.find('(');
-    if (space == std::string::npos || paren == std::string::npos || paren < space) continue;
-    const std::string call = line.substr(space + 1, paren - space - 1);
+    // "PID NAME(ARGS) = RESULT", the process number padded with spaces to a
+    // width, file descriptors shown with their paths (-y).
+    const size_t name = line.find_first_not_of(' ', line.find(' ')), paren = line.find('(');
+    if (name == std::string::npos || paren == std::string::npos || paren < name) continue;
+    const std::string call = line.substr(name, paren - name);
     const size_t quote = line.find('"', paren);
     const std::string path =
         quote == std::string::npos ? "" : line.substr(quote + 1, line.find('"', quote + 1) - quote - 1);
