@@ -50,7 +50,7 @@ void write_file(const std::string& path, bool players, const DumpSource& source,
       else sink("\n# " + unknown + "\n");
       continue;
     }
-    if (!wanted(o, kind)) continue;
+    if (!wanted(o, kind) || (o.test && !o.test(b, kind))) continue;
     if (json) {
       line.clear();
       append_record_json(line, b, kind, n, file, source.names);
