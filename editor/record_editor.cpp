@@ -1,8 +1,11 @@
 #include "editor/record_editor.h"
 
+#include <array>
 #include <cstdint>
+#include <cstring>
 #include <optional>
 #include <string>
+#include <utility>
 
 #include "editor/find.h"
 #include "editor/hints.h"
@@ -56,6 +59,31 @@ struct Variant {
   const char* title;
 };
 
+// The value column of a field's row: its display form, and with names on,
+// the name of what a reference refers to in the columns the value leaves
+// free (the note, with its colour).
+struct ValueColumn {
+  std::string value;
+  std::string note;
+  bool operator==(const ValueColumn&) const = default;
+};
+
+// A row of the field list as it was last drawn: a row whose field,
+// highlight and value are as they were is not drawn again, and one whose
+// value alone changed gets its value column alone, from where the name part
+// left the cursor and the colours. The cells are those the whole row's
+// write leaves.
+struct ShownRow {
+  bool valid = false;
+  int32_t field = 0;  // 0: a blank row, past the last field
+  bool selected = false;
+  uint8_t entry_attr = 0;  // the attribute the row's write began with
+  ValueColumn column;      // the value column as written
+  int value_col = 0, value_row = 0;
+  uint8_t value_attr = 0;  // the attribute the value column is written from
+  uint8_t end_attr = 0;    // the attribute the row's write left
+};
+
 // The block numbers are the file's (1-based); fields are numbered from 1 as
 // in the layout.
 struct Screen {
@@ -71,6 +99,7 @@ struct Screen {
   bool list_known = false;
   int drawn_selected = 0;  // selected and top as the list was last drawn
   int32_t drawn_top = 0;
+  std::array<ShownRow, kListRows> rows{};  // valid since the screen was last cleared
   bool leave = false;
   std::string status;  // a line for the status row, until the next key
   bool status_drawn = false;
@@ -97,8 +126,8 @@ void read_names() {
   }
 }
 
-int fields(const Screen& e) { return fields::field_count(e.v.table); }
-fields::Descriptor field(const Screen& e, int s) { return fields::descriptor(e.v.table, s); }
+int fields(const Screen& e) { return fields::field_count(open_layout(e.v.table)); }
+fields::Descriptor field(const Screen& e, int s) { return fields::descriptor(open_layout(e.v.table), s); }
 
 void draw_frame(const char* title) { draw_editor_frame(title); }
 
@@ -173,47 +202,109 @@ void move(Screen& e) {
   // unsaved changes too, so the list must not go on showing them.
   e.list_known = false;
   if (e.v.texts && e.shown) {
-    fields::apply_text_layout(fields::text_terminator(e.work));
+    editor_state().text_end = fields::text_terminator(e.work);
     e.redraw = true;
   }
 }
 
 // The value column of a field's row: its display form, and with names on, the
 // name of what a reference refers to in the columns the value leaves free.
-std::string value_column(const Screen& e, const fields::Descriptor& d) {
+ValueColumn value_column(const Screen& e, const fields::Descriptor& d) {
   constexpr uint8_t kWidth = kValueColumn;
-  const std::string value = display_form(e.work, d);
+  ValueColumn c{display_form(e.work, d), {}};
   const bool number = fields::is_number_width(d.width);
-  if (!editor_state().show_names || !number || !fields::field_usable(d)) return terminal::pad_to_width(value, kWidth);
+  if (!editor_state().show_names || !number || !fields::field_usable(d)) return c;
   const int list = fields::referred_list(d, updfile::record_type(e.work), e.v.edit_type);
-  if (!list || value.size() + 2 >= kWidth) return terminal::pad_to_width(value, kWidth);
-  const std::string note = "-> " + fields::reference_note(g_names, list, terminal::text_to_number(value));
-  const auto room = static_cast<uint8_t>(kWidth - value.size() - 2);
-  return value + "  " + colour::kLightGreen + terminal::with_literal_bars(terminal::pad_to_width(note, room));
+  if (!list || c.value.size() + 2 >= kWidth) return c;
+  const std::string note = "-> " + fields::reference_note(g_names, list, terminal::text_to_number(c.value));
+  const auto room = static_cast<uint8_t>(kWidth - c.value.size() - 2);
+  c.note = "  " + std::string(colour::kLightGreen) + terminal::with_literal_bars(terminal::pad_to_width(note, room));
+  return c;
+}
+
+// The column as written: the value padded to the column's width, or the
+// value and its note.
+std::string column_text(const ValueColumn& c) {
+  return c.note.empty() ? terminal::pad_to_width(c.value, kValueColumn) : c.value + c.note;
+}
+
+// The row's value column, from where its name part left the cursor. Over
+// a plain value (no note, no pipe code, within the column) in the same
+// cells, only the characters from the first that differs to the last are
+// written: past the longer of the two values both columns hold spaces.
+void write_value(ShownRow& shown, bool selected, ValueColumn column, bool over_old) {
+  platform::Video& v = platform::video();
+  const char* colour = selected ? "|\x0B" : "|\x03";
+  const auto plain = [](const ValueColumn& c) {
+    return c.note.empty() && c.value.size() <= kValueColumn && c.value.find('|') == std::string::npos;
+  };
+  v.attr = shown.value_attr;
+  if (over_old && plain(column) && plain(shown.column) &&
+      shown.value_col + kValueColumn <= platform::kScreenCols + 1) {
+    const std::string& now = column.value;
+    const std::string& was = shown.column.value;
+    const auto at = [](const std::string& t, size_t i) { return i < t.size() ? t[i] : ' '; };
+    size_t from = 0, to = std::max(now.size(), was.size());
+    while (from < to && at(now, from) == at(was, from)) ++from;
+    while (to > from && at(now, to - 1) == at(was, to - 1)) --to;
+    char span[2 + kValueColumn];
+    std::memcpy(span, colour, 2);
+    for (size_t i = from; i < to; ++i) span[2 + i - from] = at(now, i);
+    platform::goto_xy(shown.value_col + static_cast<int>(from), shown.value_row);
+    terminal::pipe_write(std::string_view(span, 2 + to - from));
+  } else {
+    platform::goto_xy(shown.value_col, shown.value_row);
+    terminal::pipe_write(colour + column_text(column));
+  }
+  shown.column = std::move(column);
+  shown.end_attr = v.attr;
+}
+
+void draw_row(Screen& e, int i, int count) {
+  platform::Video& v = platform::video();
+  ShownRow& shown = e.rows[static_cast<size_t>(i)];
+  const int32_t n = e.top + i;
+  const bool same_start = shown.valid && shown.entry_attr == v.attr;
+  platform::goto_xy(2, kListTopRow + i);
+  if (n > count) {
+    if (same_start && shown.field == 0) {
+      v.attr = shown.end_attr;
+      return;
+    }
+    shown = {true, 0, false, v.attr, {}, 0, 0, 0, 0};
+    terminal::pipe_write(std::string(kInnerWidth, ' '));
+    shown.end_attr = v.attr;
+    return;
+  }
+  const fields::Descriptor d = field(e, static_cast<int>(n));
+  const bool selected = n == e.selected;
+  ValueColumn value = value_column(e, d);
+  if (same_start && shown.field == n && shown.selected == selected) {
+    if (!(shown.column == value)) {
+      platform::set_highlight(selected);
+      write_value(shown, selected, std::move(value), true);
+      platform::set_highlight(false);
+    }
+    v.attr = shown.end_attr;
+    return;
+  }
+  shown = {true, static_cast<int32_t>(n), selected, v.attr, {}, 0, 0, 0, 0};
+  platform::set_highlight(selected);
+  terminal::pipe_write((selected ? "|\x0B" : "|\x03") + terminal::pad_to_width(d.name, kNameColumn) + "|9:");
+  shown.value_col = v.col;
+  shown.value_row = v.row;
+  shown.value_attr = v.attr;
+  write_value(shown, selected, std::move(value), false);
+  platform::set_highlight(false);
 }
 
 void draw_list(Screen& e) {
   const int count = fields(e);
   platform::goto_xy(2, 3);
-  terminal::pipe_write(e.top > 1 ? colour::kLightCyan + std::string(1, platform::glyph::kArrowUp) : " ");
-  for (int i = 0; i < kListRows; ++i) {
-    const int32_t n = e.top + i;
-    platform::goto_xy(2, kListTopRow + i);
-    if (n > count) {
-      terminal::pipe_write(std::string(kInnerWidth, ' '));
-      continue;
-    }
-    const fields::Descriptor d = field(e, static_cast<int>(n));
-    const bool selected = n == e.selected;
-    platform::set_highlight(selected);
-    const char* text_colour = selected ? colour::kLightCyan : colour::kCyan;
-    terminal::pipe_write(text_colour + terminal::pad_to_width(d.name, kNameColumn) + colour::kLightBlue + ":" +
-                         text_colour + value_column(e, d));
-    platform::set_highlight(false);
-  }
+  terminal::pipe_write(e.top > 1 ? std::string("|\x0B") + platform::glyph::kArrowUp : " ");
+  for (int i = 0; i < kListRows; ++i) draw_row(e, i, count);
   platform::goto_xy(2, 23);
-  terminal::pipe_write(e.top + kLastShown < count ? colour::kLightCyan + std::string(1, platform::glyph::kArrowDown)
-                                                  : " ");
+  terminal::pipe_write(e.top + kLastShown < count ? std::string("|\x0B") + platform::glyph::kArrowDown : " ");
   e.list_known = true;
   e.drawn_selected = e.selected;
   e.drawn_top = e.top;
@@ -480,6 +571,7 @@ void run(const Variant& v, int32_t start, int start_field) {
       draw_frame(v.title);
       e.redraw = false;
       e.list_known = false;
+      e.rows = {};
     }
     if (e.asked != e.loaded) {
       if (editor_state().browse) {
@@ -595,12 +687,12 @@ std::string open_record(int kind, int32_t block, int field) {
   // The editor this one opens from gets back its character base and its texts layout.
   struct Kept {
     EditorState state = editor_state();
-    fields::TextLayoutKept layout;
     Kept() { ++g_opened; }
     ~Kept() {
       --g_opened;
       editor_state().character_base = state.character_base;
       editor_state().record_type = state.record_type;
+      editor_state().text_end = state.text_end;
     }
   } kept;
   run(v, block, field);

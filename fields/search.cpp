@@ -108,12 +108,11 @@ bool compares(QueryTest t, int32_t value, int32_t number) {
 // The record's matching fields; the texts layout is fitted to the block here.
 void add_matches(std::vector<int>& out, const Query& q, updfile::BlockView block, int kind) {
   if (q.kind && q.kind != kind) return;
-  const int table = kind;
   const int base = character_base(kind);
-  if (kind == kTextsType) apply_text_layout(text_terminator(block));
-  const bool joined = kind == kTextsType && text_pieces_joined();
+  const RecordLayout layout = layout_of(kind, block);
+  const bool joined = text_pieces_joined(layout);
   const bool text = q.test == QueryTest::Text;
-  const int count = field_count(table);
+  const int count = field_count(layout);
   for (int s = 1; s <= count; ++s) {
     if (joined && s >= kFirstTextPiece) {
       const int z = text_terminator(block);
@@ -123,7 +122,7 @@ void add_matches(std::vector<int>& out, const Query& q, updfile::BlockView block
         out.push_back(kJoinedTextField);
       break;
     }
-    const Descriptor d = descriptor(table, s);
+    const Descriptor d = descriptor(layout, s);
     if (!field_usable(d)) continue;
     if (is_number_width(d.width)) {
       if (!text && names_field(d.name, q.field) && compares(q.test, field_number(block, d, base), q.number))
@@ -186,14 +185,12 @@ ParsedQuery parse_query(std::string_view line) {
 
 std::vector<int> matching_fields(const Query& q, updfile::BlockView block, int kind) {
   std::vector<int> out;
-  const TextLayoutKept kept;
   add_matches(out, q, block, kind);
   return out;
 }
 
 std::vector<Hit> search_world(const Query& q, const WorldFiles& files) {
   std::vector<Hit> hits;
-  const TextLayoutKept kept;
   search_file(hits, q, files.update_path, false);
   search_file(hits, q, files.player_path, true);
   return hits;

@@ -25,13 +25,13 @@ int64_t block_key(bool in_player_file, int32_t block) {
 
 void add_references(std::vector<Reference>& out, updfile::BlockView block, int kind) {
   const int table = kind;
-  if (kind == kTextsType) apply_text_layout(text_terminator(block));
-  const bool joined = kind == kTextsType && text_pieces_joined();
-  const int count = field_count(table);
+  const RecordLayout layout = layout_of(kind, block);
+  const bool joined = text_pieces_joined(layout);
+  const int count = field_count(layout);
   const uint8_t block_type = updfile::record_type(block);
   for (int s = 1; s <= count; ++s) {
     if (joined && s >= kFirstTextPiece) break;  // one text: no numbers in it
-    const Descriptor d = descriptor(table, s);
+    const Descriptor d = descriptor(layout, s);
     if (!is_number_width(d.width) || !field_usable(d)) continue;
     const int list = slot_referred_list(table, s, d, block_type, kind);
     if (!names_records(list)) continue;
@@ -89,7 +89,6 @@ std::optional<platform::FileVersion> version_of(const std::string& path) {
 
 std::vector<Reference> record_references(updfile::BlockView block, int kind) {
   std::vector<Reference> out;
-  const TextLayoutKept kept;
   add_references(out, block, kind);
   return out;
 }
@@ -107,7 +106,6 @@ ReferenceIndex index_references(const WorldFiles& files) {
   // Taken before the scan: a write while it runs shows as a change.
   index.update_version = version_of(files.update_path);
   index.player_version = version_of(files.player_path);
-  const TextLayoutKept kept;
   scan_file(index, files.update_path, false);
   scan_file(index, files.player_path, true);
   return index;
@@ -138,7 +136,6 @@ void reindex_block(ReferenceIndex& index, const std::string& path, int32_t block
   const int kind = kind_at(b, in_player_file, block);
   ReferenceIndex::Record now{in_player_file, block, {}, {}};
   if (kind) {
-    const TextLayoutKept kept;
     now.header = record_header(b, kind);
     add_references(now.references, b, kind);
   }
