@@ -1,9 +1,13 @@
 #include "editor/record_editor.h"
 
+#include <array>
 #include <cstdint>
+#include <cstring>
 #include <optional>
 #include <string>
+#include <utility>
 
+#include "editor/find.h"
 #include "editor/hints.h"
 #include "editor/line_editor.h"
 #include "editor/lookup.h"
@@ -55,6 +59,31 @@ struct Variant {
   const char* title;
 };
 
+// The value column of a field's row: its display form, and with names on,
+// the name of what a reference refers to in the columns the value leaves
+// free (the note, with its colour).
+struct ValueColumn {
+  std::string value;
+  std::string note;
+  bool operator==(const ValueColumn&) const = default;
+};
+
+// A row of the field list as it was last drawn: a row whose field,
+// highlight and value are as they were is not drawn again, and one whose
+// value alone changed gets its value column alone, from where the name part
+// left the cursor and the colours. The cells are those the whole row's
+// write leaves.
+struct ShownRow {
+  bool valid = false;
+  int32_t field = 0;  // 0: a blank row, past the last field
+  bool selected = false;
+  uint8_t entry_attr = 0;  // the attribute the row's write began with
+  ValueColumn column;      // the value column as written
+  int value_col = 0, value_row = 0;
+  uint8_t value_attr = 0;  // the attribute the value column is written from
+  uint8_t end_attr = 0;    // the attribute the row's write left
+};
+
 // The block numbers are the file's (1-based); fields are numbered from 1 as
 // in the layout.
 struct Screen {
@@ -70,8 +99,19 @@ struct Screen {
   bool list_known = false;
   int drawn_selected = 0;  // selected and top as the list was last drawn
   int32_t drawn_top = 0;
+  std::array<ShownRow, kListRows> rows{};  // valid since the screen was last cleared
   bool leave = false;
+  std::string status;  // a line for the status row, until the next key
+  bool status_drawn = false;
 };
+
+constexpr int kStatusColumn = 4;  // row 23, after the down arrow's column
+constexpr int kStatusWidth = platform::kScreenCols - kStatusColumn;
+constexpr const char* kReadOnly = "Read-only: started with --browse";
+// Records opened from a where-used or search box, one inside another: as many
+// as the screens may stack before the box asks to leave one.
+constexpr int kMostOpen = 16;
+int g_opened = 0;
 
 // F6's names beside reference values (editor_state().show_names): read from
 // the update file when they are switched on and again after every save.
@@ -170,37 +210,100 @@ void move(Screen& e) {
 
 // The value column of a field's row: its display form, and with names on, the
 // name of what a reference refers to in the columns the value leaves free.
-std::string value_column(const Screen& e, const fields::Descriptor& d) {
+ValueColumn value_column(const Screen& e, const fields::Descriptor& d) {
   constexpr uint8_t kWidth = kValueColumn;
-  const std::string value = display_form(e.work, d);
+  ValueColumn c{display_form(e.work, d), {}};
   const bool number = fields::is_number_width(d.width);
-  if (!editor_state().show_names || !number || !fields::field_usable(d)) return terminal::pad_to_width(value, kWidth);
+  if (!editor_state().show_names || !number || !fields::field_usable(d)) return c;
   const int list = fields::referred_list(d, updfile::record_type(e.work), e.v.edit_type);
-  if (!list || value.size() + 2 >= kWidth) return terminal::pad_to_width(value, kWidth);
-  const std::string note = "-> " + fields::reference_note(g_names, list, terminal::text_to_number(value));
-  const auto room = static_cast<uint8_t>(kWidth - value.size() - 2);
-  return value + "  " + colour::kLightGreen + terminal::with_literal_bars(terminal::pad_to_width(note, room));
+  if (!list || c.value.size() + 2 >= kWidth) return c;
+  const std::string note = "-> " + fields::reference_note(g_names, list, terminal::text_to_number(c.value));
+  const auto room = static_cast<uint8_t>(kWidth - c.value.size() - 2);
+  c.note = "  " + std::string(colour::kLightGreen) + terminal::with_literal_bars(terminal::pad_to_width(note, room));
+  return c;
+}
+
+// The column as written: the value padded to the column's width, or the
+// value and its note.
+std::string column_text(const ValueColumn& c) {
+  return c.note.empty() ? terminal::pad_to_width(c.value, kValueColumn) : c.value + c.note;
+}
+
+// The row's value column, from where its name part left the cursor. Over
+// a plain value (no note, no pipe code, within the column) in the same
+// cells, only the characters from the first that differs to the last are
+// written: past the longer of the two values both columns hold spaces.
+void write_value(ShownRow& shown, bool selected, ValueColumn column, bool over_old) {
+  platform::Video& v = platform::video();
+  const char* text_colour = selected ? colour::kLightCyan : colour::kCyan;
+  const auto plain = [](const ValueColumn& c) {
+    return c.note.empty() && c.value.size() <= kValueColumn && c.value.find('|') == std::string::npos;
+  };
+  v.attr = shown.value_attr;
+  if (over_old && plain(column) && plain(shown.column) && shown.value_col + kValueColumn <= platform::kScreenCols + 1) {
+    const std::string& now = column.value;
+    const std::string& was = shown.column.value;
+    const auto at = [](const std::string& t, size_t i) { return i < t.size() ? t[i] : ' '; };
+    size_t from = 0, to = std::max(now.size(), was.size());
+    while (from < to && at(now, from) == at(was, from)) ++from;
+    while (to > from && at(now, to - 1) == at(was, to - 1)) --to;
+    char span[2 + kValueColumn];
+    std::memcpy(span, text_colour, 2);
+    for (size_t i = from; i < to; ++i) span[2 + i - from] = at(now, i);
+    platform::goto_xy(shown.value_col + static_cast<int>(from), shown.value_row);
+    terminal::pipe_write(std::string_view(span, 2 + to - from));
+  } else {
+    platform::goto_xy(shown.value_col, shown.value_row);
+    terminal::pipe_write(text_colour + column_text(column));
+  }
+  shown.column = std::move(column);
+  shown.end_attr = v.attr;
+}
+
+void draw_row(Screen& e, int i, int count) {
+  platform::Video& v = platform::video();
+  ShownRow& shown = e.rows[static_cast<size_t>(i)];
+  const int32_t n = e.top + i;
+  const bool same_start = shown.valid && shown.entry_attr == v.attr;
+  platform::goto_xy(2, kListTopRow + i);
+  if (n > count) {
+    if (same_start && shown.field == 0) {
+      v.attr = shown.end_attr;
+      return;
+    }
+    shown = {true, 0, false, v.attr, {}, 0, 0, 0, 0};
+    terminal::pipe_write(std::string(kInnerWidth, ' '));
+    shown.end_attr = v.attr;
+    return;
+  }
+  const fields::Descriptor d = field(e, static_cast<int>(n));
+  const bool selected = n == e.selected;
+  ValueColumn value = value_column(e, d);
+  if (same_start && shown.field == n && shown.selected == selected) {
+    if (!(shown.column == value)) {
+      platform::set_highlight(selected);
+      write_value(shown, selected, std::move(value), true);
+      platform::set_highlight(false);
+    }
+    v.attr = shown.end_attr;
+    return;
+  }
+  shown = {true, static_cast<int32_t>(n), selected, v.attr, {}, 0, 0, 0, 0};
+  platform::set_highlight(selected);
+  terminal::pipe_write((selected ? colour::kLightCyan : colour::kCyan) + terminal::pad_to_width(d.name, kNameColumn) +
+                       colour::kLightBlue + ":");
+  shown.value_col = v.col;
+  shown.value_row = v.row;
+  shown.value_attr = v.attr;
+  write_value(shown, selected, std::move(value), false);
+  platform::set_highlight(false);
 }
 
 void draw_list(Screen& e) {
   const int count = fields(e);
   platform::goto_xy(2, 3);
   terminal::pipe_write(e.top > 1 ? colour::kLightCyan + std::string(1, platform::glyph::kArrowUp) : " ");
-  for (int i = 0; i < kListRows; ++i) {
-    const int32_t n = e.top + i;
-    platform::goto_xy(2, kListTopRow + i);
-    if (n > count) {
-      terminal::pipe_write(std::string(kInnerWidth, ' '));
-      continue;
-    }
-    const fields::Descriptor d = field(e, static_cast<int>(n));
-    const bool selected = n == e.selected;
-    platform::set_highlight(selected);
-    const char* text_colour = selected ? colour::kLightCyan : colour::kCyan;
-    terminal::pipe_write(text_colour + terminal::pad_to_width(d.name, kNameColumn) + colour::kLightBlue + ":" +
-                         text_colour + value_column(e, d));
-    platform::set_highlight(false);
-  }
+  for (int i = 0; i < kListRows; ++i) draw_row(e, i, count);
   platform::goto_xy(2, 23);
   terminal::pipe_write(e.top + kLastShown < count ? colour::kLightCyan + std::string(1, platform::glyph::kArrowDown)
                                                   : " ");
@@ -214,6 +317,36 @@ void draw_header(const Screen& e) {
   const std::string number = terminal::number_to_text(e.asked - e.v.first_block + 1);
   terminal::pipe_write(colour::kCyan + ("Block " + terminal::pad_to_width(number, e.v.number_width)) + " " +
                        terminal::pad_to_width(display_form(e.work, field(e, e.v.title_field)), 30));
+}
+
+void draw_status(Screen& e) {
+  if (e.status.empty() || e.status_drawn) return;
+  platform::goto_xy(kStatusColumn, 23);
+  terminal::pipe_write(colour::kWhite + terminal::with_literal_bars(terminal::pad_to_width(e.status, kStatusWidth)));
+  e.status_drawn = true;
+}
+
+// The status line goes with the key after it.
+void clear_status(Screen& e) {
+  if (e.status_drawn) {
+    platform::goto_xy(kStatusColumn, 23);
+    terminal::pipe_write(terminal::spaces(kStatusWidth));
+  }
+  e.status.clear();
+  e.status_drawn = false;
+}
+
+void say(Screen& e, std::string line) {
+  e.status = std::move(line);
+  e.status_drawn = false;
+}
+
+// The screen as it stands, drawn again: for a box that was drawn over it.
+void draw_screen(Screen& e) {
+  platform::clear_screen();
+  draw_frame(e.v.title);
+  draw_list(e);
+  draw_header(e);
 }
 
 void look_up_by_name(Screen& e) {
@@ -237,6 +370,7 @@ void save(Screen& e) {
       before.reset();
     }
     const std::string told = updfile::write_block(e.v.file, e.asked, e.work);
+    block_written(e.v.file, e.asked);
     if (before) note_saved_names(*before, e.work, e.v.edit_type);
     if (editor_state().show_names) read_names();
     platform::goto_xy(37, 12);
@@ -332,6 +466,18 @@ void line_edit_selected(Screen& e) {
   e.redraw = true;
 }
 
+void show_where_used(Screen& e) {
+  const fields::RecordHeader record = fields::record_header(e.work, e.v.edit_type);
+  const std::string nothing = where_used(record, [&e] { draw_screen(e); });
+  e.redraw = nothing.empty();
+  if (!nothing.empty()) say(e, nothing);
+}
+
+void find_records(Screen& e) {
+  search([&e] { draw_screen(e); });
+  e.redraw = true;
+}
+
 void toggle_names(Screen& e) {
   editor_state().show_names = !editor_state().show_names;
   if (editor_state().show_names) read_names();
@@ -344,6 +490,7 @@ void act_on_key(Screen& e, const Key& k) {
     switch (upper_letter(k.code)) {
       case ' ': edit_selected(e, EditMode::LookUp); break;
       case 'G': go_to_block(e); break;
+      case '/': find_records(e); break;
       case kEsc:
       case 'Q': e.leave = true; break;
       default: break;
@@ -371,9 +518,14 @@ void act_on_key(Screen& e, const Key& k) {
       break;
     case scan::F5: line_edit_selected(e); break;
     case scan::F6: toggle_names(e); break;
-    case scan::F8: save(e); break;
+    case scan::F7: show_where_used(e); break;
+    case scan::F8:
+      if (editor_state().browse) say(e, kReadOnly);
+      else save(e);
+      break;
     case scan::F10:
-      if (e.v.f10) extract(e);
+      if (e.v.f10 && editor_state().browse) say(e, kReadOnly);
+      else if (e.v.f10) extract(e);
       break;
     default: break;
   }
@@ -395,17 +547,21 @@ void no_records(const Screen& e) {
   wait_any_key();
 }
 
-void run(const Variant& v) {
+// The editor of a variant, opened on block `start` with the cursor on field
+// `start_field`, as the menu opens it when these are the variant's first
+// block and field 1.
+void run(const Variant& v, int32_t start, int start_field) {
   Screen e;
   e.v = v;
-  e.asked = v.first_block;
+  e.asked = start;
   e.loaded = v.shown_before;
   editor_state().character_base = fields::character_base(v.edit_type);
   editor_state().record_type = v.edit_type;
   e.count = updfile::block_count(v.file);
 
-  // No first block (type index entry 0), or one past the file's end.
-  const bool indexed = std::string(v.file) == updfile::kUpdateFile;
+  // No first block (type index entry 0), or one past the file's end. (A
+  // record opened from a box starts where it is, not where the index says.)
+  const bool indexed = std::string(v.file) == updfile::kUpdateFile && start == v.first_block;
   if (e.asked < 1 || e.asked > e.count) {
     if (indexed) doubt_type_index();
     no_records(e);
@@ -417,8 +573,14 @@ void run(const Variant& v) {
       draw_frame(v.title);
       e.redraw = false;
       e.list_known = false;
+      e.rows = {};
     }
     if (e.asked != e.loaded) {
+      if (editor_state().browse) {
+        // What the file holds now: another program may write it meanwhile.
+        updfile::close_store();
+        e.count = updfile::block_count(v.file);
+      }
       const bool first = !e.shown;
       move(e);
       // Where the index says the kind begins, a record of another kind (or
@@ -429,65 +591,115 @@ void run(const Variant& v) {
         no_records(e);
         return;
       }
+      if (start_field > 1) {
+        e.selected = start_field;
+        start_field = 0;
+        keep_in_range(e);
+      }
     }
     if (!e.list_known || e.top != e.drawn_top || e.selected != e.drawn_selected) draw_list(e);
     draw_header(e);
-    act_on_key(e, read_editor_key());
+    draw_status(e);
+    const Key key = read_editor_key();
+    clear_status(e);
+    act_on_key(e, key);
     if (e.leave) return;
     keep_in_range(e);
   }
 }
 
+Variant records_variant(int record_type) {
+  const bool rooms = record_type == updfile::type::Rooms;
+  return {.file = updfile::kUpdateFile,
+          .table = record_type,
+          .first_block =
+              updfile::is_known_type(record_type) ? updfile::type_index().entry[static_cast<size_t>(record_type)] : 0,
+          .shown_before = 0,
+          .accept_type = record_type,
+          .title_field = rooms ? 3 : 2,
+          .number_width = static_cast<uint8_t>(rooms ? 5 : 4),
+          .list = record_type,
+          .edit_type = record_type,
+          .f4 = true,
+          .f10 = true,
+          .texts = false,
+          .title = "Record Editor"};
+}
+
+Variant texts_variant() {
+  return {.file = updfile::kUpdateFile,
+          .table = fields::kTextsType,
+          .first_block = updfile::type_index().entry[fields::kTextsType],
+          .shown_before = 0,
+          .accept_type = fields::kTextsType,
+          .title_field = 2,
+          .number_width = 4,
+          .list = fields::kTextsType,
+          .edit_type = fields::kTextsType,
+          .f4 = false,
+          .f10 = true,
+          .texts = true,
+          .title = "Texts Editor"};
+}
+
+Variant players_variant() {
+  return {.file = updfile::kPlayerFile,
+          .table = updfile::kPlayerKind,
+          .first_block = updfile::kFirstPlayerBlock,
+          .shown_before = 2,
+          .accept_type = kAnyType,
+          .title_field = 2,
+          .number_width = 4,
+          .list = sorter::list::Players,
+          .edit_type = updfile::kPlayerKind,
+          .f4 = true,
+          .f10 = false,
+          .texts = false,
+          .title = "Player Editor"};
+}
+
+// The variant the menu opens for a record kind (1-11).
+Variant variant_of(int kind) {
+  if (kind == fields::kTextsType) return texts_variant();
+  if (kind == sorter::list::Players) return players_variant();
+  return records_variant(kind);
+}
+
+void open(const Variant& v) { run(v, v.first_block, 1); }
+
 }  // namespace
 
-void edit_records(int record_type) {
-  const bool rooms = record_type == updfile::type::Rooms;
-  run({.file = updfile::kUpdateFile,
-       .table = record_type,
-       .first_block =
-           updfile::is_known_type(record_type) ? updfile::type_index().entry[static_cast<size_t>(record_type)] : 0,
-       .shown_before = 0,
-       .accept_type = record_type,
-       .title_field = rooms ? 3 : 2,
-       .number_width = static_cast<uint8_t>(rooms ? 5 : 4),
-       .list = record_type,
-       .edit_type = record_type,
-       .f4 = true,
-       .f10 = true,
-       .texts = false,
-       .title = "Record Editor"});
-}
+void edit_records(int record_type) { open(records_variant(record_type)); }
 
-void edit_texts() {
-  run({.file = updfile::kUpdateFile,
-       .table = fields::kTextsType,
-       .first_block = updfile::type_index().entry[fields::kTextsType],
-       .shown_before = 0,
-       .accept_type = fields::kTextsType,
-       .title_field = 2,
-       .number_width = 4,
-       .list = fields::kTextsType,
-       .edit_type = fields::kTextsType,
-       .f4 = false,
-       .f10 = true,
-       .texts = true,
-       .title = "Texts Editor"});
-}
+void edit_texts() { open(texts_variant()); }
 
-void edit_players() {
-  run({.file = updfile::kPlayerFile,
-       .table = updfile::kPlayerKind,
-       .first_block = updfile::kFirstPlayerBlock,
-       .shown_before = 2,
-       .accept_type = kAnyType,
-       .title_field = 2,
-       .number_width = 4,
-       .list = sorter::list::Players,
-       .edit_type = updfile::kPlayerKind,
-       .f4 = true,
-       .f10 = false,
-       .texts = false,
-       .title = "Player Editor"});
+void edit_players() { open(players_variant()); }
+
+std::string open_record(int kind, int32_t block, int field) {
+  if (kind < 1 || kind > sorter::list::Players) return "No editor for that record";
+  if (g_opened >= kMostOpen) return "Too many records open: leave one first";
+  const Variant v = variant_of(kind);
+  // The block must still start such a record: the move rules would otherwise
+  // search on from it and show another.
+  updfile::Block b{};
+  if (block < 1 || block > updfile::block_count(v.file))
+    return "Block " + std::to_string(block) + " is past the file's end now";
+  updfile::read_block(v.file, block, b);
+  if (!updfile::is_record_start(b) || (v.accept_type != kAnyType && updfile::record_type(b) != v.accept_type))
+    return "Block " + std::to_string(block) + " holds no " + std::string(fields::kind_word(kind)) + " now";
+  // The editor this one opens from gets back its character base and its texts layout.
+  struct Kept {
+    EditorState state = editor_state();
+    Kept() { ++g_opened; }
+    ~Kept() {
+      --g_opened;
+      editor_state().character_base = state.character_base;
+      editor_state().record_type = state.record_type;
+      editor_state().text_end = state.text_end;
+    }
+  } kept;
+  run(v, block, field);
+  return "";
 }
 
 }  // namespace editor

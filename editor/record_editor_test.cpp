@@ -2,20 +2,22 @@
 
 #include <gtest/gtest.h>
 
-#include <cerrno>
-#include <csignal>
-#include <functional>
-#include <filesystem>
-#include <string>
 #include <sys/resource.h>
 #include <sys/stat.h>
+#include <algorithm>
+#include <cerrno>
+#include <csignal>
+#include <filesystem>
+#include <functional>
+#include <string>
 #include <vector>
 
-#include "fields/layout.h"
 #include "editor/value.h"
+#include "fields/layout.h"
 #include "platform/dosfile.h"
 #include "platform/keyboard.h"
 #include "platform/program.h"
+#include "platform/video.h"
 #include "sorter/name_list.h"
 #include "testing/harness.h"
 #include "testing/update_fixtures.h"
@@ -219,6 +221,59 @@ TEST_F(Records, LongListScrollsWithArrows) {
     EXPECT_EQ(gvtest::screen_text_at(2, 3, 1), c.up ? "↑" : " ");
     EXPECT_EQ(gvtest::screen_text_at(2, 23, 1), c.down ? "↓" : " ");
   }
+}
+
+// The list is drawn row by row as it changes (a row as it was is left, a
+// changed value written over the old one): after every key the screen is
+// the one a whole redraw (F1) shows, cell for cell.
+TEST_F(Records, EveryKeyLeavesTheScreenAWholeRedrawShows) {
+  std::vector<Descriptor> many;
+  many.push_back({"NAME", 13, 20});
+  for (int i = 1; i <= 30; ++i) many.push_back({"FIELD " + std::to_string(i), static_cast<uint16_t>(100 + i), 1});
+  set_layout(type::Monsters, many);
+  u.add_blanks(2);
+  const std::vector<std::string> names = {"Wolf", "Grave|3 hound", "Bat", "Ghoul of the fen", "Rat"};
+  for (size_t r = 0; r < names.size(); ++r) {
+    const int32_t b = u.add_record(type::Monsters, static_cast<int16_t>(r + 1));
+    u.set_name(b, 13, names[r]);
+    for (int i = 1; i <= 30; ++i)
+      u.block(b)[static_cast<size_t>(99 + i)] = static_cast<uint8_t>((r * 97 + static_cast<size_t>(i) * 31) % 256);
+    if (r == 2) u.add_blank();
+  }
+  updfile::type_index().entry[type::Monsters] = 3;
+  write();
+
+  using Cells = std::vector<platform::Cell>;
+  // What a cell shows: a blank shows its background alone (a clear takes
+  // the colours in force, which differ between the first draw and F1's).
+  const auto same_look = [](const platform::Cell& a, const platform::Cell& b) {
+    const auto blank = [](const platform::Cell& c) { return c.ch == ' ' || c.ch == 0; };
+    if (blank(a) != blank(b) || a.highlight != b.highlight) return false;
+    if (blank(a)) return platform::attr_background(a.attr) == platform::attr_background(b.attr);
+    return a.ch == b.ch && a.attr == b.attr;
+  };
+  auto cells = [] {
+    const platform::Video& v = platform::video();
+    return Cells(&v.cells[0][0], &v.cells[0][0] + platform::kScreenRows * platform::kScreenCols);
+  };
+  const std::vector<int> moves = {X + scan::Right, X + scan::Right, X + scan::Down, X + scan::Down,  X + scan::Right,
+                                  X + scan::F6,    X + scan::Right, X + scan::PgDn, X + scan::Right, X + scan::Left,
+                                  X + scan::End,   X + scan::Right, X + scan::Home, X + scan::Up,    X + scan::Left,
+                                  X + scan::F6,    X + scan::Left,  X + scan::Left};
+  std::vector<std::function<void()>> steps;
+  Cells drawn;
+  for (size_t k = 0; k < moves.size(); ++k) {
+    steps.push_back([&, k] {
+      drawn = cells();
+      keys({X + scan::F1});
+    });
+    steps.push_back([&, k] {
+      const Cells now = cells();
+      EXPECT_TRUE(std::equal(now.begin(), now.end(), drawn.begin(), drawn.end(), same_look)) << "after key " << k;
+      keys({moves[k]});
+    });
+  }
+  run_steps([] { editor::edit_records(type::Monsters); }, steps);
 }
 
 TEST_F(Records, EmptyLayoutListsNothing) {

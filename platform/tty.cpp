@@ -175,7 +175,9 @@ void present() {
     g_tty.size = query_size();
     invalidate(g_tty.render);
   }
-  const std::string out = render_frame(g_tty.render, frame_of(video()), g_tty.size, g_tty.output);
+  static Frame frame;  // the frame drawn, video memory copied as it is
+  copy_frame(video(), frame);
+  const std::string out = render_frame(g_tty.render, frame, g_tty.size, g_tty.output);
   if (!out.empty()) write_all(g_tty.out, out.data(), out.size());
   g_tty.last_frame_ms = monotonic_ms();
   g_tty.last_changes = video().changes;
@@ -191,8 +193,18 @@ bool keys_dropped() {
 
 // Keys the decoder made go into the key buffer.
 void push_keys(const std::string& keys) {
-  if (keys_dropped()) return;
-  for (const char k : keys) key_push(static_cast<uint8_t>(k));
+  if (!keys_dropped()) {
+    for (const char k : keys) key_push(static_cast<uint8_t>(k));
+    return;
+  }
+  // A paste's marks still go in (its text does not), so that a paste whose
+  // end comes while keys are dropped does not go on for ever.
+  for (size_t i = 0; i + 1 < keys.size(); ++i)
+    if (keys[i] == '\0') {
+      const auto code = static_cast<uint8_t>(keys[i + 1]);
+      if (code == scan::PasteBegin || code == scan::PasteEnd) key_push_extended(code);
+      ++i;
+    }
 }
 
 // Reads what stdin has, waiting up to wait_ms for it (see KeyReader).
