@@ -11,7 +11,7 @@
 #include <vector>
 
 #include "platform/dosfile.h"
-#include "platform/kept_date.h"
+#include "platform/journal.h"
 #include "platform/le.h"
 #include "platform/program.h"
 #include "platform/video.h"
@@ -142,10 +142,18 @@ void write_progress(const Kind& k, int32_t number) {
   platform::write_plain(line, static_cast<size_t>(end - line) + 10);
 }
 
+// Changed neighbours of a run of pages, as they are to be written.
+struct PendingWrite {
+  int64_t offset = 0;
+  std::vector<uint8_t> bytes;
+};
+
 // The pages of a game file that a pass works on, read a run of them at a
-// time. A page changed in the run is written back when the pass leaves the
-// run, changed neighbours in one write, so that a page is written once
-// however many of its records the pass replaced.
+// time. A page changed in the run is taken for writing when the pass leaves
+// the run, changed neighbours as one write, so that a page is written once
+// however many of its records the pass replaced. The writes wait for the end
+// of the pass: their old bytes go to the journal together, in one flush,
+// before the first of them.
 struct PageRun {
   platform::DosFile* file = nullptr;
   uint32_t page_bytes = 0;
@@ -155,6 +163,7 @@ struct PageRun {
   std::vector<bool> changed;
   PassStats* stats = nullptr;
   const PageSink* sink = nullptr;  // set: the changed pages go there, not to the file
+  std::vector<PendingWrite> pending;  // without a sink: the writes for the file
 };
 
 bool holds(const PageRun& r, int64_t page) { return page >= r.first && page < r.first + r.count; }
@@ -174,8 +183,9 @@ void write_changed(PageRun& r) {
     if (r.sink && *r.sink) {
       for (int64_t p = i; p < end; ++p) (*r.sink)(r.first + p, page_of(r, r.first + p));
     } else {
-      platform::write_bytes(*r.file, (r.first + i) * r.page_bytes, r.bytes.data() + i * r.page_bytes,
-                            static_cast<size_t>((end - i) * r.page_bytes));
+      const auto from = r.bytes.begin() + i * r.page_bytes;
+      r.pending.push_back({(r.first + i) * r.page_bytes,
+                           std::vector<uint8_t>(from, from + (end - i) * r.page_bytes)});
     }
     r.stats->page_writes += static_cast<int32_t>(end - i);
     ++r.stats->page_write_calls;
@@ -184,7 +194,21 @@ void write_changed(PageRun& r) {
   }
 }
 
-// Writes what the run changed, then reads the pages from `page` on, as many
+// The pass's writes into the game file: their old bytes to the journal, then
+// each in its place. A write that fails stops the rest; what was written
+// before it is flushed and the date set back (end_rewrite) by the caller.
+void write_pending(PageRun& r, platform::KeptRewrite& rewrite) {
+  std::vector<platform::Overwrite> regions;
+  regions.reserve(r.pending.size());
+  for (const PendingWrite& p : r.pending) regions.push_back({p.offset, p.bytes});
+  platform::before_overwrite(rewrite, *r.file, regions);
+  for (size_t i = 0; i < regions.size(); ++i)
+    if (!regions[i].unchanged)
+      platform::write_bytes(*r.file, r.pending[i].offset, r.pending[i].bytes.data(), r.pending[i].bytes.size());
+  r.pending.clear();
+}
+
+// Takes what the run changed, then reads the pages from `page` on, as many
 // as a run holds and the file has.
 void read_run(PageRun& r, int64_t page, int64_t pages) {
   write_changed(r);
@@ -249,8 +273,8 @@ PassStats apply_kind(const Kind& k, const PageSink& sink) {
   const platform::EndSignalsHeld held;
   platform::DosFile file =
       sink ? platform::open_file_read_only(k.file, k.page_bytes) : platform::open_file(k.file, k.page_bytes);
-  // A pass into a sink writes nothing: no intent file, no date to set back.
-  const platform::InPlaceWrite in_place = sink ? platform::InPlaceWrite{} : platform::begin_in_place(file);
+  // A pass into a sink writes nothing: no journal, no date to set back.
+  platform::KeptRewrite rewrite = sink ? platform::KeptRewrite{} : platform::begin_rewrite(file);
   const int64_t pages = platform::record_count(file);
   PageRun run;
   run.file = &file;
@@ -303,19 +327,29 @@ PassStats apply_kind(const Kind& k, const PageSink& sink) {
     write_changed(run);
   } catch (...) {
     // What the pass changed before it failed still reaches the file, as if
-    // each page had been written when its record was replaced; the failure
-    // is the one reported.
-    try {
-      write_changed(run);
-    } catch (...) {
+    // each page had been written when its record was replaced, and the file
+    // keeps its date; the failure is the one reported.
+    if (!sink) {
+      try {
+        write_changed(run);
+        write_pending(run, rewrite);
+      } catch (...) {
+      }
+      platform::end_rewrite(file, rewrite);
     }
     throw;
   }
 
   if (!sink) {
+    try {
+      write_pending(run, rewrite);
+    } catch (...) {
+      platform::end_rewrite(file, rewrite);
+      throw;
+    }
     // The pages are written: a flush or a date that fails now is told on the
     // pass's own row and on stderr, and the other files are still converted.
-    const std::string told = platform::end_in_place(file, in_place);
+    const std::string told = platform::end_rewrite(file, rewrite);
     if (!told.empty())
       write_pass_note(k, "|\x0E" "Warning: |\x03" + terminal::with_literal_bars(terminal::pad_to_width(told, 54)));
   }
@@ -327,7 +361,15 @@ void run_passes() {
   check_game_files();
   platform::clear_screen();
   g_saved = 0;
-  for (const Kind& k : kKinds) apply_kind(k);
+  // The six passes are one run of the journal: one step back.
+  platform::begin_journal_run();
+  try {
+    for (const Kind& k : kKinds) apply_kind(k);
+  } catch (...) {
+    platform::end_journal_run();
+    throw;
+  }
+  platform::end_journal_run();
   terminal::pipe_write("|e|e|e|eSaved: " + terminal::number_to_text(g_saved));
   // "Saved: 0" alone would pass for a world with nothing to carry over.
   if (updfile::block_count(updfile::kUpdateFile) == 0) {

@@ -33,7 +33,8 @@ struct FileState {
 std::map<std::string, FileState> world_state(const fs::path& dir) {
   std::map<std::string, FileState> out;
   for (const auto& e : fs::directory_iterator(dir)) {
-    if (e.path().filename() == "ZKT07.LCK") continue;  // the writers' lock, not the world
+    // The writers' lock and their journal, not the world.
+    if (e.path().filename() == "ZKT07.LCK" || e.path().filename() == "ZKT07.JNL") continue;
     struct stat st {};
     stat(e.path().c_str(), &st);
     out[e.path().filename()] = {slurp(e.path()), st.st_mtim};

@@ -163,7 +163,37 @@ bool run_and_kill(const path& dir, const std::string& program, const path& keys,
   return running;
 }
 
-// gvedit saving the same block again and again, and gvconv rewriting the
+// The first item's WEIGHT in a dump set to 6 (its value in the sample world).
+std::string with_first_weight_back(std::string dump) {
+  const size_t item = dump.find("\nitem 1 ");
+  const size_t at = dump.find("\n  WEIGHT = ", item);
+  const size_t end = dump.find('\n', at + 1);
+  if (item == std::string::npos || at == std::string::npos || end == std::string::npos) return dump;
+  return dump.replace(at, end - at, "\n  WEIGHT = 6");
+}
+
+// Every game file's first record changed in one byte (its date kept), so that
+// gvconv has every file to rewrite.
+void unconvert_game_files(const path& world, const std::vector<path>& files) {
+  for (const path& f : files) {
+    if (f.filename() == "QFHUPDAT.DAT") continue;
+    struct stat st {};
+    ASSERT_EQ(stat(f.c_str(), &st), 0);
+    const int fd = open(f.c_str(), O_RDWR);
+    ASSERT_GE(fd, 0);
+    const off_t slot = static_cast<off_t>(f.filename() == "QFHclass.dat" ? 1536 : f.filename() == "QFHITEMS.dat" || f.filename() == "QFHKNMSR.dat" ? 2048 : 512) + 6 + 4;
+    char b = 0;
+    ASSERT_EQ(pread(fd, &b, 1, slot), 1);
+    b = static_cast<char>(b ^ 0x55);
+    ASSERT_EQ(pwrite(fd, &b, 1, slot), 1);
+    const timespec times[2] = {st.st_atim, st.st_mtim};
+    ASSERT_EQ(futimens(fd, times), 0);
+    close(fd);
+  }
+  (void)world;
+}
+
+// gvedit saving a changed block again and again, and gvconv rewriting the
 // game files, each killed at a random moment; the next program that starts
 // in the folder sets every date back. Bounded in iterations and in time.
 TEST_F(FilesTest, KillNineWhileRewritingNeverLeavesANewDate) {
@@ -173,18 +203,24 @@ TEST_F(FilesTest, KillNineWhileRewritingNeverLeavesANewDate) {
   for (const path& f : files) set_old_stamp(f);
   std::vector<Stamp> before;
   for (const path& f : files) before.push_back(stamp_of(f));
-  const std::string update_before = slurp(world_ / "QFHUPDAT.DAT");
+  const std::string dump_before = run_in(world_, "gvdump", "").out;
+  ASSERT_EQ(with_first_weight_back(dump_before), dump_before);
 
-  // Edit Items, then F8 and a key for its message, many times.
-  std::string saves = kDown + kDown + kRight;
-  for (int i = 0; i < 3000; ++i) saves += kF8 + "x";
+  // Edit Items, WEIGHT of the first item set to 1 and 2 in turn, each saved
+  // with F8 and a key for its message, many times.
+  const std::string kF4 = "\x1bOS";
+  std::string saves = kDown + kDown + kRight + kDown + kDown + kDown + kDown;
+  for (int i = 0; i < 1500; ++i) saves += kF4 + (i % 2 ? "2" : "1") + "\r" + kF8 + "x";
   const path keys = top_.path() / "keys";
   spill(keys, saves);
 
-  // Busy once a file has its intent file or a new date.
+  // Busy once a file has its intent file or a new date, or the journal is
+  // written.
+  const path journal = world_ / "ZKT07.JNL";
   const auto busy = [&] {
+    struct stat st {};
+    if (stat(journal.c_str(), &st) == 0) return true;
     for (size_t f = 0; f < files.size(); ++f) {
-      struct stat st {};
       if (stat((files[f].string() + ".gvdate").c_str(), &st) == 0) return true;
       if (stat(files[f].c_str(), &st) == 0 && !(Stamp{st.st_mtim} == before[f])) return true;
     }
@@ -196,6 +232,7 @@ TEST_F(FilesTest, KillNineWhileRewritingNeverLeavesANewDate) {
   int kills = 0, restored = 0;
   for (int i = 0; i < 30 && std::chrono::steady_clock::now() < deadline; ++i) {
     const char* program = i % 3 == 2 ? "gvconv" : "gvedit";
+    if (i % 3 == 2) unconvert_game_files(world_, files);
     if (run_and_kill(world_, program, keys, busy, std::chrono::microseconds(delay_us(rng)))) ++kills;
     // Any writer restores; gvsort writes nothing in place itself.
     const gvtest::Ran next = run_in(world_, "gvsort", "");
@@ -207,7 +244,8 @@ TEST_F(FilesTest, KillNineWhileRewritingNeverLeavesANewDate) {
       ASSERT_EQ(name.find(".gvdate"), std::string::npos) << name;
       ASSERT_EQ(name.find(".gvnew-"), std::string::npos) << name;
     }
-    ASSERT_EQ(slurp(world_ / "QFHUPDAT.DAT"), update_before) << "a block torn by kill " << i;
+    // The block holds one of the weights the editor saved, never a torn mix.
+    ASSERT_EQ(with_first_weight_back(run_in(world_, "gvdump", "").out), dump_before) << "a block torn by kill " << i;
   }
   EXPECT_GT(kills, 0);
   std::cout << kills << " kills of a running program, " << restored << " dates set back\n";

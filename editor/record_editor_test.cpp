@@ -14,6 +14,7 @@
 #include "fields/layout.h"
 #include "editor/value.h"
 #include "platform/dosfile.h"
+#include "platform/journal_format.h"
 #include "platform/keyboard.h"
 #include "platform/program.h"
 #include "sorter/name_list.h"
@@ -545,7 +546,7 @@ class FileSizeLimit {
 
 TEST_F(ItemWorld, AFailedSaveSaysSoAndKeepsTheWorkingCopy) {
   const std::string all_before = gvtest::read_file(updfile::kUpdateFile);
-  FileSizeLimit limit(2048);  // block 4 lies past it
+  FileSizeLimit limit(4096);  // block 4 lies past it; the journal's first entry does not
   keys({X + scan::Down, X + scan::Down, X + scan::F4, '9', '9', 13, X + scan::F8});
   items({[&] {
            const std::string screen = gvtest::screen_dump();
@@ -650,16 +651,17 @@ TEST_F(ItemWorld, AFailureAfterTheBlockIsWrittenIsSavedWithAWarning) {
   const struct {
     const char* name;
     platform::FileOp op;
-    int nth;  // the intent file's flushes (file and folder) come first
+    int nth;  // the journal's flushes come first: its making (file and folder), the entry
     int err;
     const char* told;
   } cases[] = {
       {"date refused", platform::FileOp::SetStamp, 1, EPERM, "cannot set the date and time"},
-      {"flush failed", platform::FileOp::Flush, 3, EIO, "flush to disk failed"},
+      {"flush failed", platform::FileOp::Flush, 4, EIO, "flush to disk failed"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
     write();
+    std::filesystem::remove(platform::kJournalFile);  // made anew by the save
     platform::take_notes();
     platform::inject_failure(c.op, c.nth, c.err);
     keys({X + scan::Down, X + scan::Down, X + scan::F4, '9', '9', 13, X + scan::F8});

@@ -120,6 +120,8 @@ void note(const std::string& text) {
 
 std::vector<std::string> take_notes() { return std::exchange(g_notes, {}); }
 
+const char* program_name() { return g_program_name; }
+
 int run_program(const ProgramInfo& info, int argc, char** argv, int (*body)(int, char**)) {
   keep_standard_streams();
   g_program_name = info.name;

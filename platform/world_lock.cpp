@@ -6,6 +6,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include "platform/journal.h"
 #include "platform/kept_date.h"
 #include "platform/program.h"
 
@@ -95,6 +96,7 @@ void hold_world(const std::string& folder, const char* program, WorldKind kind) 
     }
   }
   restore_left_dates(folder);
+  recover_journal(folder);
 }
 
 std::optional<std::string> world_writer(const std::string& folder) {

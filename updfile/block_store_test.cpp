@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "platform/dosfile.h"
+#include "platform/journal.h"
 #include "platform/le.h"
 #include "platform/program.h"
 #include "testing/harness.h"
@@ -330,6 +331,7 @@ TEST_F(BlockStoreTest, WriteBlocksGivesTheBytesOfAWriteBlockPerBlockAndKeepsTheD
 }
 
 TEST_F(BlockStoreTest, WriteBlocksMakesOneIntentFileAndSetsTheDateBackOnce) {
+  platform::set_journal_limit(0);  // the journal off: the intent file keeps the date
   write_numbered_file(kUpdateFile, 12, 1);
   set_old_times(kUpdateFile);
   const std::vector<updfile::NumberedBlock> blocks = new_blocks({3, 4, 5, 9, 12});
@@ -367,8 +369,9 @@ TEST_F(BlockStoreTest, AWriteThatFailsInTheMiddleKeepsTheDateAndRaisesTheError) 
   write_numbered_file(kUpdateFile, 12, 1);
   set_old_times(kUpdateFile);
   const std::vector<updfile::NumberedBlock> blocks = new_blocks({8, 2, 5, 6});
-  // Writes: the intent file's, then the blocks; the third block's fails.
-  platform::inject_failure(platform::FileOp::Write, 4, ENOSPC, true);
+  // Writes: the journal's header and its entry, then the blocks; the third
+  // block's fails.
+  platform::inject_failure(platform::FileOp::Write, 5, ENOSPC, true);
   try {
     updfile::write_blocks(kUpdateFile, blocks);
     ADD_FAILURE() << "a full disk was not reported";
