@@ -361,15 +361,11 @@ void run_passes() {
   check_game_files();
   platform::clear_screen();
   g_saved = 0;
-  // The six passes are one run of the journal: one step back.
-  platform::begin_journal_run();
-  try {
+  {
+    // The six passes are one run of the journal: one step back.
+    const platform::JournalRunHeld run;
     for (const Kind& k : kKinds) apply_kind(k);
-  } catch (...) {
-    platform::end_journal_run();
-    throw;
   }
-  platform::end_journal_run();
   terminal::pipe_write("|e|e|e|eSaved: " + terminal::number_to_text(g_saved));
   // "Saved: 0" alone would pass for a world with nothing to carry over.
   if (updfile::block_count(updfile::kUpdateFile) == 0) {

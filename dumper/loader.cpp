@@ -10,6 +10,7 @@
 #include "dumper/record_text.h"
 #include "fields/text_form.h"
 #include "fields/field_forms.h"
+#include "platform/journal.h"
 #include "platform/tty.h"
 #include "sorter/list_numbers.h"
 #include "sorter/name_list.h"
@@ -304,6 +305,8 @@ std::vector<std::string> apply_load(const LoadPlan& plan) {
   updfile::init_store(updfile::StoreAccess::ReadWrite);
   const platform::EndSignalsHeld held;
   std::vector<std::string> told;
+  // Both files are one run of the journal: one step back.
+  const platform::JournalRunHeld run;
   for (const auto& [file, blocks] : plan.writes) {
     const std::string t = updfile::write_blocks(file, blocks);
     if (!t.empty()) told.push_back(t);

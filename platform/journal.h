@@ -68,6 +68,24 @@ uint32_t end_journal_run();
 // The number the run under way has in the journal; 0 before it wrote any.
 uint32_t journal_run_number();
 
+// A run for as long as this lives (ended however the scope is left).
+class JournalRunHeld {
+ public:
+  explicit JournalRunHeld(const RunInfo& info = {}) { begin_journal_run(info); }
+  ~JournalRunHeld() {
+    if (!ended_) end_journal_run();
+  }
+  JournalRunHeld(const JournalRunHeld&) = delete;
+  JournalRunHeld& operator=(const JournalRunHeld&) = delete;
+  uint32_t end() {
+    ended_ = true;
+    return end_journal_run();
+  }
+
+ private:
+  bool ended_ = false;
+};
+
 // For a writer that has taken the world's lock in folder ("" the current
 // one): a run that the last writer left cut short (killed) has its files'
 // dates set back from the journal, each told in a note, and is closed. A
