@@ -32,6 +32,9 @@ struct Header {
 // where the sort utility reads them; rooms, which it does not list, show the
 // number at offsets 11-12 and their title field.
 Header record_header(fields::BlockView block, int kind);
+// `item 1 "Rusted Sword"`: the record as a dump's first line names it.
+std::string record_words(const Header& h);
+// The same, then ` at block N`.
 std::string header_line(const Header& h, int32_t block);
 
 struct FieldLine {

@@ -30,7 +30,7 @@ $(diff <(echo "$expected") <(echo "$listed"))"
 [ "$(dpkg-deb -f "$deb" Section)" = games ] || say "wrong section"
 description=$(dpkg-deb -f "$deb" Description)
 grep -q "^tools to maintain the world of the Grimvale BBS game" <<<"$description" || say "no summary: $description"
-for p in gvedit gvsort gvconv gvworld gvcheck gvdump gvload; do
+for p in gvedit gvsort gvconv gvworld gvcheck gvdump gvload gvhistory; do
   grep -q "$p" <<<"$description" || say "the description does not name $p: $description"
 done
 depends=$(dpkg-deb -f "$deb" Depends)

@@ -38,8 +38,11 @@ int main(int argc, char** argv) {
           "  QFHUSERS.DAT               the player file, for Edit Users (F8 writes it)\n"
           "  extract files              written by F10 under the name typed\n"
           "  ZKT07.LCK                  the world's lock, held for the run\n"
-          "  FILE.gvdate                FILE's date and time while F8 rewrites FILE;\n"
-          "                             one a killed run left is set back at start\n"
+          "  ZKT07.JNL                  the journal: what each F8 overwrote, and the\n"
+          "                             file's date (gvhistory takes a save back)\n"
+          "  FILE.gvdate                FILE's date and time while F8 rewrites FILE,\n"
+          "                             where there is no journal; one a killed run\n"
+          "                             left is set back at start\n"
           "  FILE.gvnew-PID-N           ZKT07.IDX or an extract being made, renamed\n"
           "                             over FILE when whole (a link at ZKT07.IDX is\n"
           "                             replaced; an extract onto a link is refused)\n",

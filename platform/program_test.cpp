@@ -65,7 +65,8 @@ TEST_P(ProgramArguments, HelpVersionAndAnUnknownOption) {
 }
 
 INSTANTIATE_TEST_SUITE_P(EachProgram, ProgramArguments,
-                         ::testing::Values("gvedit", "gvsort", "gvconv", "gvworld", "gvcheck", "gvdump", "gvload"),
+                         ::testing::Values("gvedit", "gvsort", "gvconv", "gvworld", "gvcheck", "gvdump", "gvload",
+                                           "gvhistory"),
                          [](const auto& info) { return std::string(info.param); });
 
 // The exit codes a program's --help lists are the ones it can end with:
@@ -142,13 +143,15 @@ INSTANTIATE_TEST_SUITE_P(
     EachProgram, HelpOfEachProgram,
     ::testing::Values(
         HelpCase{"gvedit", with({"1", "73", "75", "78"}), {},
-                 {"ZKT07.LCK", "FILE.gvdate", "FILE.gvnew-PID-N", "extract"}},
+                 {"ZKT07.LCK", "ZKT07.JNL", "FILE.gvdate", "FILE.gvnew-PID-N", "extract"}},
         HelpCase{"gvsort", with({"73", "78"}), {"1", "75"}, {"ZKT07.LCK", "FILE.gvnew-PID-N", "FILE.gvdate"}},
-        HelpCase{"gvconv", with({"1", "73", "78"}), {"75"}, {"ZKT07.LCK", "FILE.gvdate", "ZKT07.IDX.gvnew-PID-N"}},
+        HelpCase{"gvconv", with({"1", "73", "78"}), {"75"},
+                 {"ZKT07.LCK", "ZKT07.JNL", "FILE.gvdate", "ZKT07.IDX.gvnew-PID-N"}},
         HelpCase{"gvworld", with({"1", "73", "78"}), {"75"}, {"ZKT07.LCK", "FILE.gvnew-PID-N"}},
         HelpCase{"gvcheck", with({"1"}), {"73", "75", "78"}, {"ZKT07.LCK"}},
         HelpCase{"gvdump", with({}), {"73", "75", "78"}, {"QFHUPDAT.DAT"}},
-        HelpCase{"gvload", with({"1", "73"}), {"75", "78"}, {"ZKT07.LCK", "FILE.gvdate"}}),
+        HelpCase{"gvload", with({"1", "73"}), {"75", "78"}, {"ZKT07.LCK", "ZKT07.JNL", "FILE.gvdate"}},
+        HelpCase{"gvhistory", with({"1", "73"}), {"75", "78"}, {"ZKT07.LCK", "ZKT07.JNL"}}),
     [](const auto& info) { return std::string(info.param.program); });
 
 TEST(ProgramArguments, ProgramsWithoutArgumentsNameAStrayOne) {
