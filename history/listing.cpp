@@ -85,7 +85,9 @@ std::string run_line(const Journal& j, Present& p, size_t run) {
   const auto files = regions_by_file(j, run);
   for (size_t f = 0; f < files.size(); ++f) line += (f ? "; " : "") + file_words(j, p, files[f].first, files[f].second);
   if (files.empty()) line += "nothing written";
+  // Killed while it wrote: what it wrote before is in the journal.
   if (!r.ended) line += " (did not end)";
+  else if (r.how == platform::RunEnd::ClosedByNext) line += " (cut short)";
   if (r.damaged) line += " (damaged in the journal: cannot be undone)";
   return line;
 }
