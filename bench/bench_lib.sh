@@ -121,3 +121,66 @@ right_keys() {
   { printf '\e[B\e[B\e[C'; printf '\e[C%.0s' $(seq "$n"); printf 'Q\e'; } >"$file"
   keycount=$((n + 5))
 }
+
+# --- measured runs: bench/measure, in $tools ---
+
+# measure_run [MEASURE OPTIONS] COMMAND [ARG]...: one run of the command
+# through bench/measure (no shell or clock program in the time); sets m_wall
+# (ns), m_cpu (us, user + system) and m_peak (KiB, the peak resident memory).
+# The command's exit code must be one of $ok_codes (default: 0).
+measure_run() {
+  local line rc=0 user sys
+  line=$("$tools/measure" "$@") || rc=$?
+  if [[ " ${ok_codes:-0} " != *" $rc "* ]]; then
+    echo "failed (exit code $rc): $*" >&2
+    exit 1
+  fi
+  m_wall=$(sed 's/.*wall_ns=\([0-9]*\).*/\1/' <<<"$line")
+  user=$(sed 's/.*user_us=\([0-9]*\).*/\1/' <<<"$line")
+  sys=$(sed 's/.*sys_us=\([0-9]*\).*/\1/' <<<"$line")
+  m_cpu=$((user + sys))
+  m_peak=$(sed 's/.*peak_kib=\([0-9]*\).*/\1/' <<<"$line")
+}
+
+# alternate_runs wall|cpu RUNS A B: RUNS measured runs of each of the two
+# commands, held in the arrays named A and B (measure's options first),
+# taken in turn (A, B, A, B ...); sets med_a and med_b to the medians of the
+# figure, peak_a and peak_b to the highest peak memory of each.
+alternate_runs() {
+  local what=$1 n=$2 i
+  local -n cmd_a=$3 cmd_b=$4
+  local -a ta=() tb=()
+  peak_a=0
+  peak_b=0
+  for ((i = 0; i < n; i++)); do
+    measure_run "${cmd_a[@]}"
+    if [[ $what == wall ]]; then ta+=("$m_wall"); else ta+=("$m_cpu"); fi
+    ((m_peak > peak_a)) && peak_a=$m_peak
+    measure_run "${cmd_b[@]}"
+    if [[ $what == wall ]]; then tb+=("$m_wall"); else tb+=("$m_cpu"); fi
+    ((m_peak > peak_b)) && peak_b=$m_peak
+  done
+  med_a=$(median "${ta[@]}")
+  med_b=$(median "${tb[@]}")
+}
+
+# flushes COMMAND [ARG]...: the flushes to the disk the command makes
+# (fsync, fdatasync, syncfs, sync, msync), its threads too, counted with
+# strace; sets flush_count and flush_waits: the flushes the program waits for
+# one after another, each flush of its main thread one, a run of flushes of
+# other threads between two of them one (they wait together). Its output is
+# dropped, its input is /dev/null unless FLUSH_INPUT names a file.
+flushes() {
+  local log=$work/strace.log counts
+  strace -f -qq -e trace=execve,fsync,fdatasync,syncfs,sync,msync -o "$log" "$@" \
+    <"${FLUSH_INPUT:-/dev/null}" >/dev/null 2>&1 || true
+  counts=$(awk '
+    NR == 1 { main = $1 }
+    / (fsync|fdatasync|syncfs|sync|msync)\(/ {
+      n++
+      if ($1 == main) { waits++; together = 0 } else if (!together) { waits++; together = 1 }
+    }
+    END { print n + 0, waits + 0 }' "$log")
+  flush_count=${counts% *}
+  flush_waits=${counts#* }
+}

@@ -1,25 +1,35 @@
 #!/usr/bin/env bash
 # The performance figures of the tools on the large world (gvworld --large),
-# each against the plain work it stands for, one line per figure:
+# each against the plain work it stands for or against its floor (a small
+# program of bench/ that does only the work no implementation can leave
+# out), one line per figure:
 #   NAME ratio=X.XX (A unit / B unit)
-# from alternated runs (A, B, A, B ...), medians of RUNS runs each; then the
+# from alternated runs (A, B, A, B ...), medians of RUNS runs each. Then the
+# flushes of each writer (strace), the peak memory of every program, the
+# scale run (time and memory per block from 2,048 to 65,535 blocks) and the
 # idle editor: its wake-ups and CPU time over 30 s in the main menu under
 # tmux, counted from /proc.
 #   bench/ratios.sh [RUNS] [BUILD_DIR]    (RUNS >= 7, default 9; BUILD_DIR defaults to build-release)
-# Builds the programs with the release settings into BUILD_DIR first.
+# Builds the programs and the floors with the release settings into
+# BUILD_DIR first. Needs tmux, script (util-linux) and strace.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 runs=${1:-9}
 build=${2:-build-release}
 ((runs >= 7)) || { echo "ratios: at least 7 runs" >&2; exit 1; }
-command -v tmux >/dev/null || { echo "ratios: tmux is not installed (scripts/setup)" >&2; exit 1; }
-command -v script >/dev/null || { echo "ratios: script (util-linux) is not installed" >&2; exit 1; }
+for tool in tmux script strace; do
+  command -v "$tool" >/dev/null || { echo "ratios: $tool is not installed" >&2; exit 1; }
+done
 
-cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release -DGV_TESTS=OFF -DGV_BENCH=OFF >/dev/null
-cmake --build "$build" -j8 --target gvworld gvsort gvconv gvedit >/dev/null
+programs=(gvworld gvsort gvconv gvedit gvcheck gvdump gvload)
+floors=(measure scaled_world shuffle_run sort_floor conv_floor dump_floor pty_keys frame_echo)
+cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release -DGV_TESTS=OFF -DGV_BENCH=ON >/dev/null
+cmake --build "$build" -j6 --target "${programs[@]}" "${floors[@]}" >/dev/null
 bin=$(cd "$build/bin" && pwd)
+tools=$(cd "$build/bench" && pwd)
 . bench/bench_lib.sh
 make_large_world
+world=$PWD
 "$bin/gvsort" </dev/null >/dev/null
 "$bin/gvconv" </dev/null >/dev/null  # makes the type index; later runs rewrite the same bytes
 games=(QFHITEMS.dat QFHKNMSR.dat QFHSPELS.dat QFHRACE.dat QFHclass.dat QFHShopS.dat)
@@ -33,6 +43,185 @@ line() {
   }'
 }
 
+
+# ---- against the floors ----
+echo "# against the floors"
+
+# gvsort against its floor: the same reads and writes, the flushes batched.
+sort_prog=("$bin/gvsort")
+sort_batched=("$tools/sort_floor" batched)
+sort_sequential=("$tools/sort_floor" sequential)
+alternate_runs wall "$runs" sort_prog sort_batched
+line gvsort_floor "$med_a" "$med_b" ms 1e6
+alternate_runs wall "$runs" sort_sequential sort_batched
+line sort_floor_sequential "$med_a" "$med_b" ms 1e6
+echo "  (the floor with gvsort's flushes one after another, against the floor)"
+"$bin/gvsort" </dev/null >/dev/null  # the floor's files are no lists
+
+# gvconv against its floor: the same reads and writes, eight flushes.
+conv_prog=("$bin/gvconv")
+conv_floor=("$tools/conv_floor")
+alternate_runs wall "$runs" conv_prog conv_floor
+line gvconv_floor "$med_a" "$med_b" ms 1e6
+
+# gvdump against the C formatter of the same lines from the same blocks,
+# which must write the same bytes.
+"$bin/gvdump" >"$work/world.dump"
+"$tools/dump_floor" >"$work/floor.dump"
+cmp -s "$work/world.dump" "$work/floor.dump" || { echo "ratios: dump_floor does not write gvdump's text" >&2; exit 1; }
+dump_prog=("$bin/gvdump")
+dump_floor=("$tools/dump_floor")
+alternate_runs wall "$runs" dump_prog dump_floor
+line gvdump_floor "$med_a" "$med_b" ms 1e6
+echo "  ($(wc -l <"$work/world.dump") lines, $(($(stat -c %s "$work/world.dump") / 1000000)) MB)"
+
+# gvload of the world's own dump (nothing to change) against gvdump.
+load_same=("$bin/gvload" "$work/world.dump")
+alternate_runs wall "$runs" load_same dump_prog
+line gvload_no_change "$med_a" "$med_b" ms 1e6
+
+# gvcheck of a clean world against cat of every file it reads.
+check_files=(QFH*.DAT QFH*.dat ZKT07*)
+check_prog=("$bin/gvcheck")
+cat_world=(cat "${check_files[@]}")
+alternate_runs wall "$runs" check_prog cat_world
+line gvcheck_clean "$med_a" "$med_b" ms 1e6
+
+# The damaged world: the 4,000 items of the large world out of order in
+# their run (bench/shuffle_run), lists and game files made again for it.
+damaged=$work/damaged
+cp -a "$world" "$damaged"
+(cd "$damaged" && "$tools/shuffle_run" 5 >/dev/null && "$bin/gvsort" </dev/null >/dev/null &&
+  "$bin/gvconv" </dev/null >/dev/null)
+conv_damaged=(-C "$damaged" "$bin/gvconv")
+alternate_runs wall "$runs" conv_damaged conv_prog
+line gvconv_damaged "$med_a" "$med_b" ms 1e6
+echo "  (gvconv on the damaged world against gvconv on the same world in order)"
+conv_floor_damaged=(-C "$damaged" "$tools/conv_floor")
+alternate_runs wall "$runs" conv_damaged conv_floor_damaged
+line gvconv_damaged_floor "$med_a" "$med_b" ms 1e6
+check_damaged=(-C "$damaged" "$bin/gvcheck")
+ok_codes="0 1"  # the damaged world's order is a finding
+alternate_runs wall "$runs" check_damaged check_prog
+ok_codes=0
+line gvcheck_damaged "$med_a" "$med_b" ms 1e6
+echo "  (gvcheck on the damaged world against gvcheck on the same world in order)"
+
+# Keys in a terminal: gvedit in a pseudo-terminal, Right through every item
+# (each key typed once its frame has come), against a program that reads a
+# key and writes the frame gvedit wrote for it (bench/frame_echo). CPU per
+# key less a run that only opens the items editor; latency from key to the
+# frame's end.
+items=$(list_records 5)
+{ printf '\e[B\n\e[B\n\e[C\n'; for ((i = 1; i < items; i++)); do printf '\e[C\n'; done; } >"$work/keys"
+printf '\e[B\n\e[B\n\e[C\n' >"$work/keys.open"
+"$tools/pty_keys" -r "$work/frames" -n 3 Quit "$work/keys" 'Q\e' "$bin/gvedit" >/dev/null
+"$tools/pty_keys" -r "$work/frames.open" -n 3 Quit "$work/keys.open" 'Q\e' "$bin/gvedit" >/dev/null
+pty_figures() {  # pty_keys ...: sets pty_cpu (us) and pty_latency (us) of one run
+  local out
+  out=$("$tools/pty_keys" "$@")
+  pty_cpu=$(sed 's/.*cpu_us=\([0-9]*\).*/\1/' <<<"$out")
+  pty_latency=$(sed 's/.*latency_us=\([0-9.]*\).*/\1/' <<<"$out")
+}
+declare -a e_cpu=() e_open=() f_cpu=() f_open=() e_lat=() f_lat=()
+for ((i = 0; i < runs; i++)); do
+  pty_figures -n 3 Quit "$work/keys" 'Q\e' "$bin/gvedit"
+  e_cpu+=("$pty_cpu")
+  e_lat+=("$pty_latency")
+  pty_figures -n 3 Quit "$work/keys" 'Q\e' "$tools/frame_echo" "$work/frames"
+  f_cpu+=("$pty_cpu")
+  f_lat+=("$pty_latency")
+  pty_figures -n 3 Quit "$work/keys.open" 'Q\e' "$bin/gvedit"
+  e_open+=("$pty_cpu")
+  pty_figures -n 3 Quit "$work/keys.open" 'Q\e' "$tools/frame_echo" "$work/frames.open"
+  f_open+=("$pty_cpu")
+done
+per_key() { awk -v a="$1" -v b="$2" -v k="$3" 'BEGIN { print (a - b) / k }'; }
+timed=$((items - 1))
+line gvedit_key_terminal "$(per_key "$(median "${e_cpu[@]}")" "$(median "${e_open[@]}")" "$timed")" \
+  "$(per_key "$(median "${f_cpu[@]}")" "$(median "${f_open[@]}")" "$timed")" us
+line gvedit_key_latency "$(median "${e_lat[@]}")" "$(median "${f_lat[@]}")" us
+echo "  ($timed keys Right in the items editor of an 80x25 pseudo-terminal: CPU per key, then key to frame)"
+
+# ---- flushes of each writer ----
+echo "# flushes to the disk (strace): count, and how many the program waits for in turn"
+flushes "$bin/gvsort"
+echo "flushes gvsort=$flush_count waits=$flush_waits"
+flushes "$tools/sort_floor" batched
+echo "flushes sort_floor=$flush_count waits=$flush_waits"
+"$bin/gvsort" </dev/null >/dev/null
+flushes "$bin/gvconv"
+echo "flushes gvconv=$flush_count waits=$flush_waits"
+flushes "$tools/conv_floor"
+echo "flushes conv_floor=$flush_count waits=$flush_waits"
+# F8 in the items editor: the first item saved as it is, then out.
+printf '\e[B\e[B\e[C\e[19~ Q\e' >"$work/keys.f8"
+FLUSH_INPUT=$work/keys.f8 flushes "$bin/gvedit"
+echo "flushes gvedit_f8=$flush_count waits=$flush_waits"
+# gvload with a change in every record, in a copy of the world: its first
+# plain number field after NUMBER becomes 1, or 2 where it was 1.
+awk '
+  /^[a-z]/ { fresh = 1; print; next }
+  fresh && /^  [^"]* = [0-9]+$/ && !/^  NUMBER = / {
+    at = index($0, " = "); v = substr($0, at + 3)
+    print substr($0, 1, at + 2) (v == 1 ? 2 : 1); fresh = 0; next
+  }
+  { print }' "$work/world.dump" >"$work/changed.dump"
+changed=$work/changed
+cp -a "$world" "$changed"
+cd "$changed"
+flushes "$bin/gvload" "$work/changed.dump"
+cd "$world"
+echo "flushes gvload_changed=$flush_count waits=$flush_waits"
+
+# ---- peak memory ----
+echo "# peak memory (resident, KiB)"
+peak() {  # NAME [MEASURE OPTIONS] COMMAND...
+  local name=$1
+  shift
+  measure_run "$@"
+  printf 'peak %s=%d KiB\n' "$name" "$m_peak"
+}
+peak gvworld "$bin/gvworld" --large "$work/peak-world"
+peak gvsort "$bin/gvsort"
+peak gvconv "$bin/gvconv"
+peak gvcheck "$bin/gvcheck"
+peak gvdump "$bin/gvdump"
+peak gvload_no_change "$bin/gvload" "$work/world.dump"
+cp -a "$world" "$work/changed2"
+peak gvload_changed -C "$work/changed2" "$bin/gvload" "$work/changed.dump"
+rm -rf "$work/changed" "$work/changed2" "$work/peak-world"
+right_keys "$work/right"
+peak gvedit -i "$work/right" "$bin/gvedit"
+
+# ---- the scale run ----
+echo "# scale: time and peak memory per block, 2,048 to 65,535 blocks (median of 3)"
+scale=$work/scale
+for blocks in 2048 4096 8192 16384 32768 65535; do
+  rm -rf "$scale"
+  "$tools/scaled_world" "$blocks" "$scale"
+  (cd "$scale" && "$bin/gvsort" </dev/null >/dev/null && "$bin/gvconv" </dev/null >/dev/null)
+  (cd "$scale" && "$bin/gvdump" >"$work/scale.dump" && right_keys "$work/scale.keys")
+  for prog in gvsort gvconv gvcheck gvdump gvload gvedit; do
+    declare -a cmd=(-C "$scale" "$bin/$prog")
+    [[ $prog == gvload ]] && cmd+=("$work/scale.dump")
+    [[ $prog == gvedit ]] && cmd=(-i "$work/scale.keys" "${cmd[@]}")
+    declare -a walls=()
+    top=0
+    for r in 1 2 3; do
+      measure_run "${cmd[@]}"
+      walls+=("$m_wall")
+      ((m_peak > top)) && top=$m_peak
+    done
+    awk -v p="$prog" -v b="$blocks" -v w="$(median "${walls[@]}")" -v m="$top" 'BEGIN {
+      printf "scale %-7s blocks=%5d %7.3f us/block %7.3f KiB/block (%.1f ms, %d KiB)\n", p, b, w / 1e3 / b, m / b, w / 1e6, m
+    }'
+  done
+done
+rm -rf "$scale"
+cd "$world"
+
+echo "# against plain work: cat, cp and sync, the text on the screen, Right alone"
 # gvsort against reading its file.
 sort_run() { "$bin/gvsort"; }
 cat_update() { cat QFHUPDAT.DAT; }

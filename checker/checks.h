@@ -17,8 +17,6 @@
 
 namespace checker {
 
-constexpr int kPlayerType = 11;  // the player records' kind, as the player editor's record type
-
 struct RecordStart {
   int32_t block = 0;
   uint8_t type = 0;             // byte 10; for players whatever it holds
@@ -34,11 +32,11 @@ struct BlockFile {
   std::vector<RecordStart> starts;  // every record start, in block order
 };
 
-// The record's number where its kind keeps one (kPlayerType for players).
+// The record's number where its kind keeps one (updfile::kPlayerKind for players).
 std::optional<int16_t> record_number_of(const updfile::Block& b, int kind);
 
 // A finding about the record that starts in block b of a scanned file; kind
-// is the record's type (kPlayerType for players).
+// is the record's type (updfile::kPlayerKind for players).
 Finding record_finding(Check check, const std::string& file, const updfile::Block& b, int32_t block, int kind,
                        std::string field, std::string message);
 // The same, reading the block again.
@@ -66,8 +64,8 @@ BlockFile check_update_framing(Report& r, const BlockVisitor& visit = {});
 // type index scan given every block as the framing scan passed it). Gives
 // the type index that gvconv would use (the file's, or the one it would
 // build), or nothing when gvconv could not start on it.
-std::optional<std::array<uint16_t, 11>> check_type_index(const BlockFile& update, const updfile::TypeIndexScan& scan,
-                                                         Report& r);
+std::optional<updfile::TypeIndexEntries> check_type_index(const BlockFile& update, const updfile::TypeIndexScan& scan,
+                                                          Report& r);
 // Framing of the player file, when there is one.
 BlockFile check_player_framing(Report& r);
 
@@ -106,6 +104,6 @@ struct ListsNow {
 void check_name_lists(const BlockFile& update, ListsNow& now, Report& r);
 
 // The game data files: there, whole, and as gvconv would leave them.
-void check_game_files(const BlockFile& update, const std::optional<std::array<uint16_t, 11>>& index, Report& r);
+void check_game_files(const BlockFile& update, const std::optional<updfile::TypeIndexEntries>& index, Report& r);
 
 }  // namespace checker

@@ -41,7 +41,7 @@ bool check_layout_file(const char* file, size_t size, const char* needed_by, voi
 
 Finding layout_finding(const char* file, int table, const fields::Descriptor& d, std::string message) {
   Finding f = file_finding(Check::Layouts, file, std::move(message));
-  f.kind = kind_name(table == fields::kPlayerTable ? kPlayerType : table);
+  f.kind = kind_name(table);
   f.field = d.name;
   return f;
 }
@@ -79,7 +79,7 @@ void check_table(const char* file, int t, uint8_t stored_count, int limit, Repor
     Finding f = file_finding(Check::Layouts, file,
                              "field count " + std::to_string(stored_count) + " is above the " +
                                  std::to_string(limit) + " a table holds: the editors read " + std::to_string(limit));
-    f.kind = kind_name(t == fields::kPlayerTable ? kPlayerType : t);
+    f.kind = kind_name(t);
     r.findings.push_back(std::move(f));
   }
   // The texts table's count and last piece are set by the text layout rule
@@ -95,7 +95,7 @@ void check_table(const char* file, int t, uint8_t stored_count, int limit, Repor
                                last - s == 1 ? "field " + std::to_string(s) + " is empty: no name, position or width"
                                              : "fields " + std::to_string(s) + " to " + std::to_string(last - 1) +
                                                    " are empty: no name, position or width");
-      f.kind = kind_name(t == fields::kPlayerTable ? kPlayerType : t);
+      f.kind = kind_name(t);
       r.findings.push_back(std::move(f));
       s = last - 1;
       continue;
@@ -172,7 +172,7 @@ struct FieldsByType {
 
 void check_record(const BlockFile& f, const updfile::Block& b, int32_t block, int kind, FieldsByType& fields,
                   const Referable& can, Check check, Report& r) {
-  const int base = fields::is_texts_record(b, fields.record_type) ? 32 : 0;
+  const int base = fields::is_texts_record(b, fields.record_type) ? fields::kTextsCharacterBase : 0;
   for (const ReferenceField& rf : fields.fields(updfile::record_type(b))) {
     const std::string problem = can.problem(rf.list, fields::field_number(b, rf.d, base));
     if (!problem.empty()) r.findings.push_back(record_finding(check, f.file, b, block, kind, rf.d.name, problem));
@@ -227,7 +227,7 @@ void take_reference_values(ReferenceValues& v, int32_t block, const updfile::Blo
   const int t = updfile::record_type(b);
   if (block < updfile::kFirstRecordBlock || !updfile::is_record_start(b) || !updfile::is_known_type(t)) return;
   FieldsByType& fields = held.tables[t];
-  const int base = fields::is_texts_record(b, fields.record_type) ? 32 : 0;
+  const int base = fields::is_texts_record(b, fields.record_type) ? fields::kTextsCharacterBase : 0;
   const std::vector<ReferenceField>& refs = fields.fields(static_cast<uint8_t>(t));
   for (size_t i = 0; i < refs.size(); ++i) {
     const int32_t value = fields::field_number(b, refs[i].d, base);
@@ -248,7 +248,7 @@ LayoutsLoaded check_layouts(Report& r) {
   loaded.player = check_layout_file(fields::kPlayerLayoutFile, fields::kPlayerLayoutFileSize, "gvedit needs",
                                     fields::load_player_layout, r);
   if (loaded.player)
-    check_table(fields::kPlayerLayoutFile, fields::kPlayerTable, fields::layouts().player.back(),
+    check_table(fields::kPlayerLayoutFile, updfile::kPlayerKind, fields::layouts().player.back(),
                 fields::kMaxPlayerFields, r);
   return loaded;
 }
@@ -272,9 +272,10 @@ void check_references(const BlockFile& update, const BlockFile& players, const L
     }
   }
   if (loaded.player && players.present) {
-    FieldsByType player{fields::kPlayerTable, fields::kPlayerTable, {}};
-    for_each_block(players.file, sorter::kFirstPlayerBlock, [&](int32_t n, const updfile::Block& b) {
-      if (updfile::is_record_start(b)) check_record(players, b, n, kPlayerType, player, can, Check::Players, r);
+    FieldsByType player{updfile::kPlayerKind, updfile::kPlayerKind, {}};
+    for_each_block(players.file, updfile::kFirstPlayerBlock, [&](int32_t n, const updfile::Block& b) {
+      if (updfile::is_record_start(b))
+        check_record(players, b, n, updfile::kPlayerKind, player, can, Check::Players, r);
     });
   }
 }

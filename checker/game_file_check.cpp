@@ -62,7 +62,7 @@ std::string numbers_text(const std::vector<int16_t>& numbers) {
 
 }  // namespace
 
-void check_game_files(const BlockFile& update, const std::optional<std::array<uint16_t, 11>>& index, Report& r) {
+void check_game_files(const BlockFile& update, const std::optional<updfile::TypeIndexEntries>& index, Report& r) {
   bool all_there = true;
   for (const converter::Kind& k : converter::kKinds) all_there = check_present_and_whole(k, r) && all_there;
   // gvconv checks every game file before its first pass, and needs the

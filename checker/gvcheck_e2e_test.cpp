@@ -49,14 +49,16 @@ TEST_F(GvcheckRun, TheSampleAndTheLargeWorldAreClean) {
 TEST_F(GvcheckRun, AWriterHoldingTheWorldIsNamedAndDoesNotBlock) {
   const fs::path world = make_world(false);
   Ran r;
+  std::string holder;
   {
-    const gvtest::WorldLockHeld lock(world, "gvedit 4242\n");
+    const gvtest::WorldLockHeld lock(world, "gvedit");
+    holder = lock.holder();
     r = gvtest::run_built(world, "gvcheck", "");
   }
   EXPECT_EQ(r.code, 0) << r.out << r.err;
   EXPECT_EQ(r.out, "gvcheck: 0 problems, 0 notes\n");
   EXPECT_EQ(r.err,
-            "gvcheck: warning: gvedit (process 4242) writes this world now; what it changes meanwhile may show as "
+            "gvcheck: warning: " + holder + " writes this world now; what it changes meanwhile may show as "
             "problems\n");
 }
 

@@ -14,27 +14,20 @@ namespace {
 
 constexpr const char* kUsage = "gvcheck [--format=text|json] [DIR]";
 
+constexpr platform::Option kOptions[] = {
+    {.name = "format", .value = "FORMAT", .help = "text (the default) or json: JSON Lines", .choices = "text json"},
+};
+
 void put_line(const std::string& line, FILE* to) {
   std::fwrite(line.data(), 1, line.size(), to);
   std::fputc('\n', to);
 }
 
-int run(int argc, char** argv) {
-  bool json = false;
-  std::string dir;
-  for (int i = 1; i < argc; ++i) {
-    const std::string arg = argv[i];
-    if (arg == "--format=json")
-      json = true;
-    else if (arg == "--format=text")
-      json = false;
-    else if (arg.size() > 1 && arg[0] == '-')
-      platform::usage_error("unknown option '" + arg + "'");
-    else if (!dir.empty())
-      platform::usage_error("one directory only");
-    else
-      dir = arg;
-  }
+int run(const platform::Arguments& args) {
+  const std::string format = args.value("format", "text");
+  if (format != "text" && format != "json") platform::bad_value("format", format, kOptions[0].choices);
+  const bool json = format == "json";
+  const std::string dir = args.operands.empty() ? "" : args.operands[0];
   if (!dir.empty() && ::chdir(dir.c_str()) != 0)
     platform::run_error(platform::dos_code_for_errno(errno, platform::dos::kPathNotFound), dir + ": cannot enter the folder");
 
@@ -57,7 +50,8 @@ int main(int argc, char** argv) {
       .name = "gvcheck",
       .summary = "finds what is wrong with a Grimvale world; reads only",
       .usage = kUsage,
-      .takes_arguments = true,
+      .options = kOptions,
+      .max_operands = 1,
       .about =
           "Reads every world file in DIR (default: the current directory), for reading\n"
           "only, and prints each problem on a line,\n"
@@ -71,8 +65,8 @@ int main(int argc, char** argv) {
       .files =
           "  DIR/QFHUPDAT.DAT, QFHUSERS.DAT, ZKT07.IDX, ZKT07-1.INF, ZKT07-1A.INF,\n"
           "  ZKT07-n.SRT, ZKT07Sn.IDX and the six game data files   read, never written\n"
-          "  DIR/ZKT07.LCK              asked who writes the world (a warning on\n"
-          "                             stderr), never waited for; no file is made\n",
+          "  /proc/locks                asked who writes the world (a warning on\n"
+          "                             stderr), never waited for; no lock is taken\n",
       .exit_status =
           "  0         nothing is wrong (notes aside)\n"
           "  1         problems were found\n",

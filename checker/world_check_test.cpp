@@ -190,7 +190,7 @@ TEST_F(SampleWorldCheck, ADanglingReferenceNamesFileBlockRecordAndField) {
 
 TEST_F(SampleWorldCheck, APlayersReferenceIsChecked) {
   const int32_t n = first_of(-1, kPlayerFile);
-  set_field(fields::kPlayerTable, "WEAPON", n, 4321, kPlayerFile);
+  set_field(updfile::kPlayerKind, "WEAPON", n, 4321, kPlayerFile);
   const std::vector<std::string> lines = lines_of(checker::check_world(), Check::Players);
   ASSERT_EQ(lines.size(), 1u);
   EXPECT_EQ(lines[0].rfind("QFHUSERS.DAT: block " + std::to_string(n) + ": player ", 0), 0u) << lines[0];
@@ -272,19 +272,27 @@ INSTANTIATE_TEST_SUITE_P(
         LayoutCase{"empty_fields", [](gvtest::LayoutFiles& l) { l.set_count(type::Shops, l.fields[65357 + 4] + 3); },
                    "ZKT07-1.INF: shop table: fields 56 to 58 are empty: no name, position or width"},
         LayoutCase{"width_3",
-                   [](gvtest::LayoutFiles& l) { l.set_descriptor(type::Items, 6, {"LEVEL", 55, 3}); },
+                   [](gvtest::LayoutFiles& l) {
+                     l.set_descriptor(type::Items, 6, {"LEVEL", 55, 3});
+                   },
                    "ZKT07-1.INF: item table: LEVEL: field 6 at position 55, width 3: the editor lists a field of "
                    "this width empty and cannot change it"},
         LayoutCase{"outside_the_block",
-                   [](gvtest::LayoutFiles& l) { l.set_descriptor(type::Races, 3, {"STRENGTH", 2047, 4}); },
+                   [](gvtest::LayoutFiles& l) {
+                     l.set_descriptor(type::Races, 3, {"STRENGTH", 2047, 4});
+                   },
                    "ZKT07-1.INF: race table: STRENGTH: field 3 at position 2047, width 4: reaches outside the "
                    "block's 2048 bytes"},
         LayoutCase{"texts_piece_width",
-                   [](gvtest::LayoutFiles& l) { l.set_descriptor(type::Texts, 5, {"TEXT 3", 123, 30}); },
+                   [](gvtest::LayoutFiles& l) {
+                     l.set_descriptor(type::Texts, 5, {"TEXT 3", 123, 30});
+                   },
                    "ZKT07-1.INF: text table: TEXT 3: field 5 at position 123, width 30: the text layout rule sets "
                    "its width to 50"},
         LayoutCase{"player_field",
-                   [](gvtest::LayoutFiles& l) { l.set_descriptor(fields::kPlayerTable, 3, {"GOLD", 0, 4}); },
+                   [](gvtest::LayoutFiles& l) {
+                     l.set_descriptor(updfile::kPlayerKind, 3, {"GOLD", 0, 4});
+                   },
                    "ZKT07-1A.INF: player layout: GOLD: field 3 at position 0, width 4: reaches outside the block's "
                    "2048 bytes"}),
     [](const auto& info) { return std::string(info.param.name); });

@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <charconv>
 #include <cstring>
-#include <memory>
 #include <span>
 #include <string_view>
 #include <unordered_map>
@@ -26,7 +25,17 @@ namespace converter {
 
 namespace {
 
+namespace colour = terminal::colour;
+constexpr const char* kLabelColour = colour::kLightCyan;
+
 int32_t g_saved = 0;
+
+// What the walk looks at in a block: its start marker, type and number.
+struct Step {
+  bool start = false;
+  uint8_t type = 0;
+  int16_t number = 0;
+};
 
 // The search through one run of the update file. Position and the number
 // last found carry over from one record of the pass to the next.
@@ -38,17 +47,43 @@ struct Search {
   int32_t position = 0;
   int32_t last_found = 0;
   int32_t greater = 0;
-  // Number -> block of the run, built by the first search that needs it.
+  // The steps of blocks first, first + 1 ... as far as a walk has gone, each
+  // block read once for the pass: a walk that steps back walks on these,
+  // and only the block found is read again. Whole once they reach the first
+  // record start of another type (the walk stops there) or the file's end.
+  std::vector<Step> steps;
+  bool steps_whole = false;
+  // Number -> block of the run, made from the steps by the first search
+  // that needs it.
   bool run_mapped = false;
   std::unordered_map<int32_t, int32_t> run;
 };
+
+// The step of block n (n from s.first on), the blocks up to it read now
+// where no walk has read them yet; null past the file's end.
+const Step* step_at(Search& s, int32_t n) {
+  const auto i = static_cast<size_t>(n - s.first);
+  while (i >= s.steps.size()) {
+    if (s.steps_whole) return nullptr;
+    const int32_t next = s.first + static_cast<int32_t>(s.steps.size());
+    if (next > s.count) {
+      s.steps_whole = true;
+      return nullptr;
+    }
+    const updfile::Block& b = updfile::read_block(updfile::kUpdateFile, next);
+    const Step step{updfile::is_record_start(b), updfile::record_type(b), updfile::record_number(b)};
+    s.steps.push_back(step);
+    if (step.start && step.type != s.type) s.steps_whole = true;
+  }
+  return &s.steps[i];
+}
 
 enum class Walk { Found, NotFound, GoingRound };
 
 // The forward walk with its back-off. A back-off lands where the walk then
 // goes on exactly as from any earlier landing there, so a landing seen twice
 // means the walk would go round those blocks for ever.
-Walk walk_forward(Search& s, int32_t m, updfile::Block& block) {
+Walk walk_forward(Search& s, int32_t m) {
   s.greater = 0;
   std::unordered_set<int32_t> landings;
   for (;;) {
@@ -58,15 +93,15 @@ Walk walk_forward(Search& s, int32_t m, updfile::Block& block) {
       if (s.position < s.first) s.position = s.first;
       if (!landings.insert(s.position).second) return Walk::GoingRound;
     }
-    if (s.position > s.count) return Walk::NotFound;  // past the last block
-    updfile::read_block(updfile::kUpdateFile, s.position, block);
+    const Step* step = step_at(s, s.position);
+    if (!step) return Walk::NotFound;  // past the last block
     ++s.position;
-    if (updfile::is_record_start(block)) {
-      if (updfile::record_type(block) != s.type) {
+    if (step->start) {
+      if (step->type != s.type) {
         s.last_found = -1;
         return Walk::NotFound;
       }
-      s.last_found = updfile::record_number(block);
+      s.last_found = step->number;
       if (s.last_found > m) ++s.greater;
       else s.greater = 0;
       if (s.last_found == m) return Walk::Found;
@@ -80,38 +115,38 @@ Walk walk_forward(Search& s, int32_t m, updfile::Block& block) {
 
 // Every record start of the run, from its first block to the first record
 // start of another type; the first block of each number counts.
-void map_run(Search& s, updfile::Block& block) {
+void map_run(Search& s) {
   s.run_mapped = true;
-  for (int32_t n = s.first; n <= s.count; ++n) {
-    updfile::read_block(updfile::kUpdateFile, n, block);
-    if (!updfile::is_record_start(block)) continue;
-    if (updfile::record_type(block) != s.type) break;
-    s.run.try_emplace(updfile::record_number(block), n);
+  while (step_at(s, s.first + static_cast<int32_t>(s.steps.size()))) {
+  }
+  for (size_t i = 0; i < s.steps.size(); ++i) {
+    const Step& step = s.steps[i];
+    if (step.start && step.type == s.type) s.run.try_emplace(step.number, s.first + static_cast<int32_t>(i));
   }
 }
 
-// Finds record m and leaves it in block. When the forward walk does not end
-// on it (the run ended, the file ended, or the walk went round), the run is
-// looked up from its first block: a number the run holds is always found.
-// A number it lacks is passed over and the next search begins where this
-// one began, so one missing record does not hide the ones after it.
-bool search(Search& s, int32_t m, updfile::Block& block, PassStats& stats) {
+// Finds record m and returns its block (0: not found). When the forward
+// walk does not end on it (the run ended, the file ended, or the walk went
+// round), the run is looked up from its first block: a number the run holds
+// is always found. A number it lacks is passed over and the next search
+// begins where this one began, so one missing record does not hide the
+// ones after it.
+int32_t search(Search& s, int32_t m, PassStats& stats) {
   const int32_t position = s.position, last_found = s.last_found;
-  if (walk_forward(s, m, block) == Walk::Found) return true;
+  if (walk_forward(s, m) == Walk::Found) return s.position - 1;
   ++stats.run_lookups;
-  if (!s.run_mapped) map_run(s, block);
+  if (!s.run_mapped) map_run(s);
   const auto at = s.run.find(m);
   if (at == s.run.end()) {
     s.position = position;
     s.last_found = last_found;
     s.greater = 0;
-    return false;
+    return 0;
   }
-  updfile::read_block(updfile::kUpdateFile, at->second, block);
   s.position = at->second + 1;
   s.last_found = m;
   s.greater = 0;
-  return true;
+  return at->second;
 }
 
 bool gate_open(std::span<const uint8_t> page) {
@@ -126,14 +161,11 @@ size_t slot_offset(const Kind& k, int slot) { return kPageHeader + static_cast<s
 // whole line through pipe_write.
 void write_progress(const Kind& k, int32_t number) {
   platform::goto_xy(11, 3);
-  std::string_view text(k.label);
-  if (text.size() >= 2 && text[0] == '|' && static_cast<uint8_t>(text[1]) <= 15) {
-    platform::set_foreground(text[1], false);
-    text.remove_prefix(2);
-  }
+  terminal::pipe_write(kLabelColour);
+  const std::string_view text(k.label);
   char line[64];
   if (text.find('|') != std::string_view::npos || text.size() > sizeof line - 21) {
-    terminal::pipe_write(k.label + terminal::number_to_text(number) + terminal::spaces(10));
+    terminal::pipe_write(std::string(text) + terminal::number_to_text(number) + terminal::spaces(10));
     return;
   }
   std::memcpy(line, text.data(), text.size());
@@ -232,16 +264,19 @@ void write_pass_note(const Kind& k, const std::string& text) {
   const int col = v.col, row = v.row;
   const uint8_t attr = v.attr;
   platform::goto_xy(11, 8 + k.pass);
-  terminal::pipe_write(k.label + text);
+  terminal::pipe_write(progress_label(k) + text);
   platform::goto_xy(col, row);
   v.attr = attr;
 }
 
 void write_skipped(const Kind& k) {
-  write_pass_note(k, std::string("|\x03- no records of this kind in ") + updfile::kUpdateFile + ", pass skipped");
+  write_pass_note(
+      k, std::string(colour::kCyan) + "- no records of this kind in " + updfile::kUpdateFile + ", pass skipped");
 }
 
 }  // namespace
+
+std::string progress_label(const Kind& k) { return kLabelColour + std::string(k.label); }
 
 int32_t& saved_count() { return g_saved; }
 
@@ -267,7 +302,6 @@ PassStats apply_kind(const Kind& k, const PageSink& sink) {
     return stats;
   }
 
-  auto block = std::make_unique<updfile::Block>();
   // A pass rewrites pages and then sets the file's date and time back: an
   // interrupt waits for the pass to end.
   const platform::EndSignalsHeld held;
@@ -314,13 +348,15 @@ PassStats apply_kind(const Kind& k, const PageSink& sink) {
 
       write_progress(k, number);
       ++stats.searches;
-      if (search(s, number, *block, stats)) {
+      if (const int32_t found = search(s, number, stats)) {
         ++g_saved;
         ++stats.found;
+        // The walk has read the blocks it went over: the one it found alone.
+        const updfile::Block& block = updfile::read_block_alone(updfile::kUpdateFile, found);
         const size_t at = slot_offset(k, slot);
         platform::check_fits(page.size(), static_cast<int64_t>(at), k.bytes_copied);
-        platform::check_fits(block->size(), updfile::kRecordOffset, k.bytes_copied);
-        std::copy_n(block->begin() + updfile::kRecordOffset, k.bytes_copied, page.begin() + static_cast<ptrdiff_t>(at));
+        platform::check_fits(block.size(), updfile::kRecordOffset, k.bytes_copied);
+        std::copy_n(block.begin() + updfile::kRecordOffset, k.bytes_copied, page.begin() + static_cast<ptrdiff_t>(at));
         run.changed[static_cast<size_t>(page_no - run.first)] = true;
       }
     }
@@ -351,7 +387,8 @@ PassStats apply_kind(const Kind& k, const PageSink& sink) {
     // pass's own row and on stderr, and the other files are still converted.
     const std::string told = platform::end_rewrite(file, rewrite);
     if (!told.empty())
-      write_pass_note(k, "|\x0E" "Warning: |\x03" + terminal::with_literal_bars(terminal::pad_to_width(told, 54)));
+      write_pass_note(k, std::string(colour::kYellow) + "Warning: " + colour::kCyan +
+                             terminal::with_literal_bars(terminal::pad_to_width(told, 54)));
   }
   platform::close_file(file);
   return stats;
@@ -371,7 +408,7 @@ void run_passes() {
   if (updfile::block_count(updfile::kUpdateFile) == 0) {
     const std::string told = std::string(updfile::kUpdateFile) + " holds no blocks: nothing was converted";
     platform::note(told);
-    terminal::pipe_write("|e|\x0E" "Warning: |\x03" + told);
+    terminal::pipe_write(std::string("|e") + colour::kYellow + "Warning: " + colour::kCyan + told);
   }
 }
 

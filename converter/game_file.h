@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <functional>
 #include <span>
+#include <string>
 
 namespace converter {
 
@@ -23,7 +24,7 @@ struct Kind {
   uint32_t record_bytes;
   uint32_t bytes_copied;  // from offset 11 of the record start over the slot's first bytes
   int back_off;           // greater numbers the search meets before it steps back
-  const char* label;      // of the progress line
+  const char* label;      // of the progress line, shown in light cyan
 };
 
 constexpr int kKindCount = 6;
@@ -34,12 +35,12 @@ constexpr int64_t kPageRunBytes = 256 * 1024;
 
 // items, monsters, spells, races, classes, shops: the order of the passes.
 constexpr std::array<Kind, kKindCount> kKinds = {{
-    {1, "QFHITEMS.dat", 5, 2048, 2, 1021, 1021, 4, "|\x0BItem "},
-    {2, "QFHKNMSR.dat", 7, 2048, 3, 673, 671, 4, "|\x0BMob "},
-    {3, "QFHSPELS.dat", 6, 512, 2, 253, 253, 4, "|\x0BSpell "},
-    {4, "QFHRACE.dat", 1, 512, 4, 126, 126, 1, "|\x0BRace "},
-    {5, "QFHclass.dat", 2, 1536, 10, 153, 153, 4, "|\x0B" "class "},
-    {6, "QFHShopS.dat", 4, 512, 1, 506, 506, 4, "|\x0BShop "},
+    {1, "QFHITEMS.dat", 5, 2048, 2, 1021, 1021, 4, "Item "},
+    {2, "QFHKNMSR.dat", 7, 2048, 3, 673, 671, 4, "Mob "},
+    {3, "QFHSPELS.dat", 6, 512, 2, 253, 253, 4, "Spell "},
+    {4, "QFHRACE.dat", 1, 512, 4, 126, 126, 1, "Race "},
+    {5, "QFHclass.dat", 2, 1536, 10, 153, 153, 4, "class "},
+    {6, "QFHShopS.dat", 4, 512, 1, 506, 506, 4, "Shop "},
 }};
 
 // What one pass did, for tests and benchmarks.
@@ -55,6 +56,9 @@ struct PassStats {
 
 // Records overwritten by all passes of the run.
 int32_t& saved_count();
+
+// A pass's label as the screen shows it: its colour and its words.
+std::string progress_label(const Kind& k);
 
 // Every game data file exists, can be written and holds page 1; else the
 // run-time error of the first that does not, before any pass writes.

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "platform/dosfile.h"
+#include "platform/kept_date.h"
 #include "platform/program.h"
 #include "platform/video.h"
 #include "terminal/pipe.h"
@@ -333,6 +334,27 @@ TEST_F(GameFileTest, ARecordNumberedMinusOneEndsTheWalk) {
   EXPECT_EQ(slot_bytes(kItems, after_, 1, 2), copied(kItems, blocks[0]));
 }
 
+// Numbers out of order send the walk back again and again; it walks on
+// what it has read of the run, so each block of the run is read from the
+// disk once for the pass, and a record found is read alone (its neighbours
+// are not read again around it).
+TEST_F(GameFileTest, AWalkThatStepsBackReadsEachBlockOnce) {
+  std::vector<int16_t> numbers;
+  for (int16_t n = 1; n <= 300; ++n) numbers.push_back(static_cast<int16_t>((n * 97) % 301));  // 97, 194, 90 ... all of 1-300
+  const auto blocks = add_run(5, numbers);
+  u_.add_record(6, 1);
+  std::vector<Page> pages;
+  for (int16_t n = 1; n <= 300; n += 2) pages.push_back(Page{9, {n, static_cast<int16_t>(n + 1)}});
+  const auto stats = run(kItems, pages);
+  EXPECT_EQ(stats.found, 300);
+  for (size_t i = 0; i < numbers.size(); ++i) {
+    const int16_t n = numbers[i];
+    ASSERT_EQ(slot_bytes(kItems, after_, (n + 1) / 2, 2 - n % 2), copied(kItems, blocks[i])) << "item " << n;
+  }
+  const updfile::StoreCounters& c = updfile::store_counters();
+  EXPECT_LE(c.block_reads, 301 + 10 + 300) << "the run, the window's reach past it, the records found";
+}
+
 TEST_F(GameFileTest, ARecordFoundTwiceIsCopiedTwice) {
   const auto blocks = add_run(5, {1, 2});
   const auto stats = run(kItems, {{9, {2, 2}}});
@@ -438,7 +460,7 @@ TEST_P(ProgressLineTest, IsItsTextThroughPipeWrite) {
   const platform::Video shown = platform::video();
   fill_screen();
   platform::goto_xy(11, 3);
-  terminal::pipe_write(k.label + std::string("12345") + std::string(10, ' '));
+  terminal::pipe_write(progress_label(k) + std::string("12345") + std::string(10, ' '));
   const platform::Video& expected = platform::video();
   EXPECT_EQ(shown.col, expected.col);
   EXPECT_EQ(shown.row, expected.row);
@@ -542,5 +564,18 @@ INSTANTIATE_TEST_SUITE_P(Files, BadGameFileTest,
                                            BadFileCase{"read_only", platform::dos::kAccessDenied},
                                            BadFileCase{"one_page", platform::dos::kDiskRead}),
                          [](const auto& info) { return std::string(info.param.what); });
+
+}  // namespace
+
+namespace {
+
+// The files the passes rewrite in place, and the update and player files,
+// are the ones whose dates a killed run's intent files get back.
+TEST(GameFileKinds, EveryFileRewrittenInPlaceGetsItsDateBackAfterAKill) {
+  const auto& names = platform::kRewrittenInPlace;
+  std::vector<std::string> expected = {updfile::kUpdateFile, updfile::kPlayerFile};
+  for (const Kind& k : kKinds) expected.push_back(k.file);
+  EXPECT_EQ(std::vector<std::string>(std::begin(names), std::end(names)), expected);
+}
 
 }  // namespace

@@ -7,7 +7,7 @@
 
 namespace {
 
-int run_converter(int, char**) {
+int run_converter(const platform::Arguments&) {
   platform::hold_world("", "gvconv");
   if (!editor::start_up(editor::kConverterName, editor::CheckFor::Converter)) return editor::kExitFilesMissing;
   converter::run_passes();
@@ -36,7 +36,7 @@ int main(int argc, char** argv) {
           "  ZKT07.IDX                  the type index: built when it is missing\n"
           "  QFHITEMS.dat, QFHKNMSR.dat, QFHSPELS.dat, QFHRACE.dat, QFHclass.dat,\n"
           "  QFHShopS.dat               the game data files (written in place)\n"
-          "  ZKT07.LCK                  the world's lock, held for the run\n"
+          "  the folder, QFHUPDAT.DAT   locked (flock) for the run: the world's lock\n"
           "  ZKT07.JNL                  the journal: the pages each run overwrote, and\n"
           "                             the files' dates (gvhistory takes a run back)\n"
           "  FILE.gvdate                FILE's date and time while FILE is rewritten,\n"
@@ -47,7 +47,9 @@ int main(int argc, char** argv) {
           "  0         the records are written; also when a file's pages reached it\n"
           "            but its flush or date failed (warned, the others converted)\n"
           "  1         files it needs are missing (named on stderr)\n"
-          "  73        another program writes the world (it is named on stderr)\n",
+          "  73        another program writes the world (it is named on stderr)\n"
+          "  77        the world's lock cannot be taken (why, and what to do, on\n"
+          "            stderr): nothing was changed\n",
   };
   return platform::run_program(info, argc, argv, run_converter);
 }

@@ -3,20 +3,17 @@
 #include <algorithm>
 
 #include "dumper/record_text.h"
-#include "sorter/list_numbers.h"
 #include "updfile/block_store.h"
 
 namespace dumper {
 
 namespace {
 
-constexpr int32_t kFirstPlayerBlock = 5;  // the player editor's first block
-
 bool wanted(const DumpOptions& o, int kind) {
   return o.kinds.empty() || std::find(o.kinds.begin(), o.kinds.end(), kind) != o.kinds.end();
 }
 
-std::string record_text(fields::BlockView b, int kind, int32_t n, const fields::NameIndex* names) {
+std::string record_text(updfile::BlockView b, int kind, int32_t n, const fields::NameIndex* names) {
   std::string out = "\n" + header_line(record_header(b, kind), n) + "\n";
   for (const FieldLine& f : record_fields(b, kind)) {
     append_field_line(out, f, names);
@@ -28,7 +25,7 @@ std::string record_text(fields::BlockView b, int kind, int32_t n, const fields::
 void write_file(const std::string& path, bool players, const DumpSource& source, const DumpOptions& o,
                 const Sink& sink) {
   const int32_t count = updfile::block_count(path);
-  const int32_t first = players ? kFirstPlayerBlock : 1;
+  const int32_t first = players ? updfile::kFirstPlayerBlock : 1;
   int32_t from = first, to = count;
   if (o.block) {
     from = std::max(o.block, first);
@@ -53,11 +50,10 @@ void write_file(const std::string& path, bool players, const DumpSource& source,
 
 void write_dump(const DumpSource& source, const DumpOptions& options, const Sink& sink) {
   sink(std::string(kDumpHeadLine) + "\n");
-  const bool any_record_kind = options.kinds.empty() ||
-                               std::any_of(options.kinds.begin(), options.kinds.end(),
-                                           [](int k) { return k != sorter::list::Players; });
+  const bool any_record_kind = options.kinds.empty() || std::any_of(options.kinds.begin(), options.kinds.end(),
+                                                                    [](int k) { return k != updfile::kPlayerKind; });
   // --block alone names a record of the update file; with --kind players, a player.
-  const bool players_wanted = wanted(options, sorter::list::Players) && (!options.block || !options.kinds.empty());
+  const bool players_wanted = wanted(options, updfile::kPlayerKind) && (!options.block || !options.kinds.empty());
   if (!source.update_path.empty() && any_record_kind) write_file(source.update_path, false, source, options, sink);
   if (!source.player_path.empty() && players_wanted) write_file(source.player_path, true, source, options, sink);
 }

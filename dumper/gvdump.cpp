@@ -20,6 +20,11 @@ namespace fs = std::filesystem;
 
 constexpr const char* kUsage = "gvdump [--kind KIND]... [--block N] [DIR | FILE]";
 
+constexpr platform::Option kOptions[] = {
+    {.name = "kind", .value = "KIND", .help = "records of that kind only (repeatable)", .choices = fields::kKindWords},
+    {.name = "block", .value = "N", .help = "the record at block N only"},
+};
+
 void change_folder(const fs::path& dir) {
   if (::chdir(dir.c_str()) != 0)
     platform::run_error(platform::dos::kPathNotFound, dir.string() + ": cannot change to the folder");
@@ -34,39 +39,22 @@ bool is_player_file(const fs::path& file) {
 int32_t block_number(const std::string& text) {
   int32_t n = 0;
   for (char c : text) {
-    if (c < '0' || c > '9' || n > 100000000) platform::usage_error("--block takes a block number: " + text);
+    if (c < '0' || c > '9' || n > 100000000) platform::bad_value("block", text, "a block number from 1");
     n = n * 10 + (c - '0');
   }
-  if (text.empty() || n < 1) platform::usage_error("--block takes a block number from 1: " + text);
+  if (text.empty() || n < 1) platform::bad_value("block", text, "a block number from 1");
   return n;
 }
 
-int run(int argc, char** argv) {
+int run(const platform::Arguments& args) {
   dumper::DumpOptions options;
-  std::string where;
-  for (int i = 1; i < argc; ++i) {
-    const std::string arg = argv[i];
-    if (arg == "--kind" || arg == "--block") {
-      if (i + 1 >= argc) platform::usage_error(arg + " needs a value");
-      const std::string value = argv[++i];
-      if (arg == "--block") {
-        options.block = block_number(value);
-      } else {
-        const int kind = fields::kind_of_word(value);
-        if (!kind)
-          platform::usage_error("unknown kind " + value +
-                      " (races classes rooms shops items spells monsters messages texts actions players)");
-        options.kinds.push_back(kind);
-      }
-    } else if (arg.size() > 1 && arg[0] == '-') {
-      platform::usage_error("unknown option '" + arg + "'");
-    } else if (!where.empty()) {
-      platform::usage_error("one folder or file only");
-    } else {
-      where = arg;
-    }
+  if (args.has("block")) options.block = block_number(args.value("block"));
+  for (const std::string& word : args.values("kind")) {
+    const int kind = fields::kind_of_word(word);
+    if (!kind) platform::bad_value("kind", word, fields::kKindWords);
+    options.kinds.push_back(kind);
   }
-  if (where.empty()) where = ".";
+  const std::string where = args.operands.empty() ? "." : args.operands[0];
 
   dumper::DumpSource source;
   const fs::path path(where);
@@ -125,7 +113,8 @@ int main(int argc, char** argv) {
       .name = "gvdump",
       .summary = "writes a world's records as text, one field to a line",
       .usage = kUsage,
-      .takes_arguments = true,
+      .options = kOptions,
+      .max_operands = 1,
       .about =
           "Writes every record of the update file in DIR (default: the current\n"
           "directory), then its players, on standard output: a line naming each record,\n"
@@ -136,7 +125,7 @@ int main(int argc, char** argv) {
           "--kind KIND (repeatable) and --block N choose records. Reads only.\n",
       .files =
           "  QFHUPDAT.DAT, QFHUSERS.DAT    the records and the players (read only)\n"
-          "  ZKT07-1.INF, ZKT07-1A.INF     the fields::layouts (read only)\n",
+          "  ZKT07-1.INF, ZKT07-1A.INF     the layouts (read only)\n",
       .exit_status = "  0         the dump is written\n",
       .screen = false,
   };

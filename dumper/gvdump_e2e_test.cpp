@@ -84,10 +84,10 @@ TEST_F(GvdumpTest, AReadOnlyWorldIsDumpedAndNothingIsCreatedOrTouched) {
 TEST_F(GvdumpTest, AWriterHoldingTheWorldIsNamedAndDoesNotBlock) {
   const std::string expected = run_built(world_, "gvdump", "").out;
   std::optional<gvtest::WorldLockHeld> lock;
-  lock.emplace(world_, "gvedit 4242\n");
+  lock.emplace(world_, "gvedit");
   const auto before = listing(world_);
   const std::string warning =
-      "gvdump: warning: gvedit (process 4242) writes this world now; what it changes meanwhile may or may not show\n";
+      "gvdump: warning: " + lock->holder() + " writes this world now; what it changes meanwhile may or may not show\n";
   const auto in_folder = run_built(world_, "gvdump", "");
   const auto of_file = run_built(dir_.path(), "gvdump", "", {(world_ / "QFHUPDAT.DAT").string()});
   lock.reset();
@@ -187,7 +187,7 @@ TEST_F(GvdumpTest, BadArgumentsAndMissingFiles) {
   EXPECT_EQ(run_built(world_, "gvdump", "", {"--colour"}).code, 64);
   const auto kind = run_built(world_, "gvdump", "", {"--kind", "dragons"});
   EXPECT_EQ(kind.code, 64);
-  EXPECT_NE(kind.err.find("unknown kind dragons"), std::string::npos) << kind.err;
+  EXPECT_EQ(kind.err.rfind("gvdump: invalid value 'dragons' for --kind (races classes rooms ", 0), 0u) << kind.err;
   EXPECT_EQ(run_built(world_, "gvdump", "", {"--block", "x"}).code, 64);
   EXPECT_EQ(run_built(world_, "gvdump", "", {"a", "b"}).code, 64);
   fs::remove(world_ / "QFHUPDAT.DAT");

@@ -16,7 +16,6 @@
 #include "fields/layout.h"
 #include "platform/program.h"
 #include "platform/world_lock.h"
-#include "sorter/list_numbers.h"
 #include "terminal/text.h"
 #include "updfile/framing.h"
 
@@ -26,6 +25,10 @@ namespace fs = std::filesystem;
 
 constexpr const char* kUsage = "gvload [--dry-run] [DIR] [TEXT]";
 constexpr int kExitRefused = 1;
+
+constexpr platform::Option kOptions[] = {
+    {.name = "dry-run", .help = "print each change and write nothing"},
+};
 
 std::string read_text(const std::string& path) {
   if (path == "-") {
@@ -69,16 +72,9 @@ void report(const dumper::LoadPlan& plan, bool dry_run) {
   if (plan.names_changed) say("Names or numbers changed: run gvsort to bring the name lists up to date.");
 }
 
-int run(int argc, char** argv) {
-  bool dry_run = false;
-  std::vector<std::string> positional;
-  for (int i = 1; i < argc; ++i) {
-    const std::string arg = argv[i];
-    if (arg == "--dry-run") dry_run = true;
-    else if (arg.size() > 1 && arg[0] == '-') platform::usage_error("unknown option '" + arg + "'");
-    else positional.push_back(arg);
-  }
-  if (positional.size() > 2) platform::usage_error("a folder and a text at most");
+int run(const platform::Arguments& args) {
+  const bool dry_run = args.has("dry-run");
+  const std::vector<std::string>& positional = args.operands;
   std::string dir = ".", text_path = "-";
   std::error_code ec;
   if (positional.size() == 2) {
@@ -97,7 +93,7 @@ int run(int argc, char** argv) {
   const dumper::ParsedDump dump = dumper::read_dump(text);
   fields::load_field_layouts();
   for (const dumper::TextRecord& r : dump.records)
-    if (r.kind == sorter::list::Players && terminal::file_exists(updfile::kPlayerFile)) {
+    if (r.kind == updfile::kPlayerKind && terminal::file_exists(updfile::kPlayerFile)) {
       fields::load_player_layout();
       break;
     }
@@ -123,7 +119,8 @@ int main(int argc, char** argv) {
       .name = "gvload",
       .summary = "applies an edited gvdump text back to a world, all or nothing",
       .usage = kUsage,
-      .takes_arguments = true,
+      .options = kOptions,
+      .max_operands = 2,
       .about =
           "Reads a text in gvdump's format (TEXT, or standard input) and writes into the\n"
           "world in DIR (default: the current directory) every field whose value in the\n"
@@ -134,15 +131,17 @@ int main(int argc, char** argv) {
           "  QFHUPDAT.DAT, QFHUSERS.DAT    written in place, only the blocks that change\n"
           "  ZKT07-1.INF, ZKT07-1A.INF     the layouts (read only)\n"
           "  ZKT07-n.SRT                   for values given by name (read only)\n"
-          "  ZKT07.LCK                     the world's lock, held for the run (not with\n"
-          "                                --dry-run)\n"
+          "  the folder, QFHUPDAT.DAT      locked (flock) for the run: the world's lock\n"
+          "                                (not with --dry-run)\n"
           "  ZKT07.JNL                     the journal: the blocks each run overwrote\n"
           "                                (gvhistory takes a run back)\n"
           "  FILE.gvdate                   FILE's date and time while FILE is rewritten,\n"
           "                                where there is no journal\n",
       .exit_status = "  0         the text is applied (or, with --dry-run, would be)\n"
                      "  1         the text has errors: nothing was written\n"
-                     "  73        another program writes the world (it is named on stderr)\n",
+                     "  73        another program writes the world (it is named on stderr)\n"
+                     "  77        the world's lock cannot be taken (why, and what to do, on\n"
+                     "            stderr): nothing was changed\n",
       .screen = false,
   };
   return platform::run_program(info, argc, argv, run);

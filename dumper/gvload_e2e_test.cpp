@@ -33,8 +33,7 @@ struct FileState {
 std::map<std::string, FileState> world_state(const fs::path& dir) {
   std::map<std::string, FileState> out;
   for (const auto& e : fs::directory_iterator(dir)) {
-    // The writers' lock and their journal, not the world.
-    if (e.path().filename() == "ZKT07.LCK" || e.path().filename() == "ZKT07.JNL") continue;
+    if (e.path().filename() == "ZKT07.JNL") continue;  // the writers' journal, not the world
     struct stat st {};
     stat(e.path().c_str(), &st);
     out[e.path().filename()] = {slurp(e.path()), st.st_mtim};

@@ -21,7 +21,6 @@ namespace dumper {
 
 namespace {
 
-constexpr int32_t kFirstPlayerBlock = 5;
 constexpr size_t kTextFirst = fields::kTextStart - 1;  // offset of position 23
 constexpr size_t kTextRoom = updfile::kBlockSize - kTextFirst;
 
@@ -52,8 +51,6 @@ struct Context {
 };
 
 std::string described(const Header& h) { return header_line(h, 0).substr(0, header_line(h, 0).rfind(" at block ")); }
-
-bool is_number_width(uint8_t w) { return w == 1 || w == 2 || w == 4; }
 
 // A number as the field's width holds it: 0-255 in one byte, -32768-32767 in
 // two, any signed 32-bit number in four; decimal, or "$" and hexadecimal.
@@ -134,7 +131,7 @@ std::optional<int16_t> number_by_name(Context& c, const TextField& tf, int list,
 // The bytes the text gives a texts record's TEXT: the text from position 23,
 // its zero, and the byte after it that the last piece holds.
 bool joined_text_bytes(const TextField& tf, Given& g, std::string& error) {
-  const fields::TextParts p = fields::parse_text_parts(tf.value, character_base(fields::kTextsType));
+  const fields::TextParts p = fields::parse_text_parts(tf.value, fields::character_base(fields::kTextsType));
   if (!p.ok) {
     error = tf.name + ": " + p.error;
     return false;
@@ -155,7 +152,7 @@ bool joined_text_bytes(const TextField& tf, Given& g, std::string& error) {
 // The bytes one field line gives its field, or an error.
 bool given_bytes(Context& c, const TextField& tf, const FieldLine& fl, int kind, Given& g, std::string& error) {
   if (fl.descriptor == kJoinedTextField) return joined_text_bytes(tf, g, error);
-  const fields::Descriptor d = fields::descriptor(layout_table(kind), fl.descriptor);
+  const fields::Descriptor d = fields::descriptor(kind, fl.descriptor);
   if (!fields::field_usable(d)) {
     if (tf.value == "(unusable)") return true;
     error = tf.name + " cannot be changed: the editor lists it with an empty value";
@@ -163,7 +160,7 @@ bool given_bytes(Context& c, const TextField& tf, const FieldLine& fl, int kind,
   }
   g.offset = d.position - 1u;
   updfile::Block& scratch = c.scratch;
-  if (is_number_width(d.width)) {
+  if (fields::is_number_width(d.width)) {
     if (tf.value.empty()) {
       if (!fl.list) {
         error = tf.name + " refers to no list: give its value";
@@ -183,7 +180,7 @@ bool given_bytes(Context& c, const TextField& tf, const FieldLine& fl, int kind,
     g.bytes.assign(scratch.begin() + g.offset, scratch.begin() + g.offset + d.width);
     return true;
   }
-  const fields::FieldBytes f = fields::parse_text_value(tf.value, character_base(kind), d.width);
+  const fields::FieldBytes f = fields::parse_text_value(tf.value, fields::character_base(kind), d.width);
   if (!f.ok) {
     error = tf.name + ": " + f.error;
     return false;
@@ -195,9 +192,10 @@ bool given_bytes(Context& c, const TextField& tf, const FieldLine& fl, int kind,
 std::string value_now(const FieldLine& fl, int kind, const updfile::Block& b) {
   if (fl.descriptor == kJoinedTextField) {
     const JoinedText t = joined_text(b);
-    return fields::text_parts_value(t.text, t.tail.empty() ? fields::Rest::Zeros : fields::Rest::Tail, t.tail, character_base(kind));
+    return fields::text_parts_value(t.text, t.tail.empty() ? fields::Rest::Zeros : fields::Rest::Tail, t.tail,
+                                    fields::character_base(kind));
   }
-  return field_value(b, fields::descriptor(layout_table(kind), fl.descriptor), character_base(kind));
+  return field_value(b, fields::descriptor(kind, fl.descriptor), fields::character_base(kind));
 }
 
 bool same_bytes(const updfile::Block& b, const Given& g) {
@@ -206,14 +204,14 @@ bool same_bytes(const updfile::Block& b, const Given& g) {
 }
 
 void plan_record(Context& c, const TextRecord& r) {
-  const bool players = r.kind == sorter::list::Players;
+  const bool players = r.kind == updfile::kPlayerKind;
   const std::string file_name = players ? updfile::kPlayerFile : updfile::kUpdateFile;
   if (players && !c.has_players()) return c.error(r.line, "the world has no " + file_name + " for players");
   const int32_t count = updfile::block_count(file_name);
   if (r.block > count)
     return c.error(r.line, "block " + std::to_string(r.block) + " is outside " + file_name + "'s " +
                                std::to_string(count) + " blocks");
-  if (players && r.block < kFirstPlayerBlock) return c.error(r.line, "players begin at block 5");
+  if (players && r.block < updfile::kFirstPlayerBlock) return c.error(r.line, "players begin at block 5");
   const auto [seen, fresh] = c.seen.try_emplace({players, r.block}, r.line);
   if (!fresh)
     return c.error(r.line, "block " + std::to_string(r.block) + " is given twice (first at line " +

@@ -3,10 +3,9 @@
 #include <algorithm>
 #include <array>
 
-#include "fields/text_form.h"
 #include "fields/field_forms.h"
 #include "fields/lookup_rules.h"
-#include "sorter/list_numbers.h"
+#include "fields/text_form.h"
 #include "terminal/text.h"
 
 namespace dumper {
@@ -14,8 +13,6 @@ namespace dumper {
 namespace {
 
 constexpr int kFirstPiece = 3;
-
-bool is_number_width(uint8_t w) { return w == 1 || w == 2 || w == 4; }
 
 bool pieces_in_a_row(int count) {
   for (int s = kFirstPiece; s <= count; ++s)
@@ -50,8 +47,8 @@ int slot_list(int table, int s, const fields::Descriptor& d, uint8_t block_type,
     uint8_t block_type = 0;
     int list = 0;
   };
-  static std::array<std::array<Kept, fields::kMaxPlayerFields + 1>, fields::kPlayerTable + 1> kept;
-  if (table < 1 || table > fields::kPlayerTable || s < 1 || s > fields::kMaxPlayerFields)
+  static std::array<std::array<Kept, fields::kMaxPlayerFields + 1>, updfile::kPlayerKind + 1> kept;
+  if (table < 1 || table > updfile::kPlayerKind || s < 1 || s > fields::kMaxPlayerFields)
     return fields::referred_list(d, block_type, kind);
   Kept& k = kept[static_cast<size_t>(table)][static_cast<size_t>(s)];
   if (!k.valid || k.block_type != block_type || k.name != d.name)
@@ -66,18 +63,14 @@ void append_field_name(std::string& out, const std::string& name) {
 
 }  // namespace
 
-int record_kind(fields::BlockView block, bool player_file) {
+int record_kind(updfile::BlockView block, bool player_file) {
   if (!updfile::is_record_start(block)) return 0;
-  if (player_file) return sorter::list::Players;
+  if (player_file) return updfile::kPlayerKind;
   const int type = updfile::record_type(block);
   return updfile::is_known_type(type) ? type : 0;
 }
 
-int layout_table(int kind) { return kind == sorter::list::Players ? fields::kPlayerTable : kind; }
-
-int character_base(int kind) { return kind == fields::kTextsType ? 32 : 0; }
-
-Header record_header(fields::BlockView block, int kind) {
+Header record_header(updfile::BlockView block, int kind) {
   Header h;
   h.kind = kind;
   if (const std::optional<fields::RecordKey> key = fields::record_key(block, kind)) {
@@ -85,7 +78,7 @@ Header record_header(fields::BlockView block, int kind) {
     h.name = key->name;
   } else {
     h.number = updfile::record_number(block);
-    h.name = fields::display_form(block, fields::descriptor(layout_table(kind), 3), 0);
+    h.name = fields::display_form(block, fields::descriptor(kind, 3), 0);
   }
   return h;
 }
@@ -96,13 +89,13 @@ std::string record_words(const Header& h) {
 
 std::string header_line(const Header& h, int32_t block) { return record_words(h) + " at block " + std::to_string(block); }
 
-std::string field_value(fields::BlockView block, const fields::Descriptor& d, int base) {
+std::string field_value(updfile::BlockView block, const fields::Descriptor& d, int base) {
   if (!fields::field_usable(d)) return "(unusable)";
-  if (is_number_width(d.width)) return fields::display_form(block, d, base);
+  if (fields::is_number_width(d.width)) return fields::display_form(block, d, base);
   return fields::text_value(block.subspan(d.position - 1u, d.width), base);
 }
 
-JoinedText joined_text(fields::BlockView block) {
+JoinedText joined_text(updfile::BlockView block) {
   const int z = fields::text_terminator(block);  // 2049 when the text fills the block
   JoinedText t;
   const size_t first = fields::kTextStart - 1;
@@ -114,9 +107,9 @@ JoinedText joined_text(fields::BlockView block) {
   return t;
 }
 
-std::vector<FieldLine> record_fields(fields::BlockView block, int kind) {
-  const int table = layout_table(kind);
-  const int base = character_base(kind);
+std::vector<FieldLine> record_fields(updfile::BlockView block, int kind) {
+  const int table = kind;  // a kind's layout table has its number
+  const int base = fields::character_base(kind);
   const bool texts = kind == fields::kTextsType;
   if (texts) fields::apply_text_layout(fields::text_terminator(block));
   const int count = fields::field_count(table);
@@ -132,7 +125,7 @@ std::vector<FieldLine> record_fields(fields::BlockView block, int kind) {
     }
     const fields::Descriptor d = fields::descriptor(table, s);
     FieldLine f{s, d.name, field_value(block, d, base), 0};
-    if (fields::field_usable(d) && is_number_width(d.width))
+    if (fields::field_usable(d) && fields::is_number_width(d.width))
       f.list = slot_list(table, s, d, updfile::record_type(block), kind);
     lines.push_back(std::move(f));
   }

@@ -16,12 +16,7 @@ constexpr int kJoinedTextField = 0;          // its fields::descriptor number in
 
 // The record kind of a block: its type byte in the update file (1-10; 0 when
 // it starts no record of a known type), players (11) in the player file.
-int record_kind(fields::BlockView block, bool player_file);
-
-// The layout table of a kind, its character base, the type given to the
-// look-ups (the editors' record type).
-int layout_table(int kind);
-int character_base(int kind);
+int record_kind(updfile::BlockView block, bool player_file);
 
 struct Header {
   int kind = 0;
@@ -31,7 +26,7 @@ struct Header {
 // Kind, number and name of the record a block starts: the number and name
 // where the sort utility reads them; rooms, which it does not list, show the
 // number at offsets 11-12 and their title field.
-Header record_header(fields::BlockView block, int kind);
+Header record_header(updfile::BlockView block, int kind);
 // `item 1 "Rusted Sword"`: the record as a dump's first line names it.
 std::string record_words(const Header& h);
 // The same, then ` at block N`.
@@ -46,9 +41,9 @@ struct FieldLine {
 // The record's fields in layout order. For texts, the text layout rule is
 // applied to the block first and the pieces are one line, TEXT, when they
 // lie one after another as the rule expects.
-std::vector<FieldLine> record_fields(fields::BlockView block, int kind);
+std::vector<FieldLine> record_fields(updfile::BlockView block, int kind);
 // A field's value (as in FieldLine::value).
-std::string field_value(fields::BlockView block, const fields::Descriptor& d, int base);
+std::string field_value(updfile::BlockView block, const fields::Descriptor& d, int base);
 
 // The field's name as written: as it is, or quoted where it is not plain.
 std::string field_name_text(const std::string& name);
@@ -63,6 +58,6 @@ struct JoinedText {
   std::string text;
   std::string tail;  // at most one byte
 };
-JoinedText joined_text(fields::BlockView block);
+JoinedText joined_text(updfile::BlockView block);
 
 }  // namespace dumper

@@ -16,7 +16,7 @@ int main() {
     if (p) std::printf("position %d %d %zu %zu\n", t, p->listed ? 1 : 0, p->name_offset, p->number_offset);
   }
   const sorter::Position& pp = sorter::kPlayerPosition;
-  std::printf("players %d %zu %zu\n", static_cast<int>(sorter::kFirstPlayerBlock), pp.name_offset, pp.number_offset);
+  std::printf("players %d %zu %zu\n", static_cast<int>(updfile::kFirstPlayerBlock), pp.name_offset, pp.number_offset);
   for (const converter::Kind& k : converter::kKinds)
     std::printf("kind %s %d %u %d %u %u\n", k.file, k.record_type, k.page_bytes, k.slots, k.record_bytes,
                 k.bytes_copied);

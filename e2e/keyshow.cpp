@@ -75,7 +75,7 @@ void show_key(int count, uint8_t code, uint8_t scan, std::string& log) {
   platform::goto_xy(1, 14);
 }
 
-int keyshow(int, char**) {
+int keyshow(const platform::Arguments&) {
   terminal::terminal_start();
   terminal::session().inactivity_timeout = false;
   draw_screen();

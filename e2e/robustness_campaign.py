@@ -331,7 +331,6 @@ def snapshot(d):
 
 def may_change(prog, name, keys, before):
     if name not in TEMPLATE_FILES: return True  # an extract, or something the damage left
-    if name == "ZKT07.LCK": return True  # every writer notes itself in the lock file
     if prog == "gvedit":
         if name in ("QFHUPDAT.DAT", "QFHUSERS.DAT"): return F8 in keys
         return name == "ZKT07.IDX" and name not in before

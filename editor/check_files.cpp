@@ -17,10 +17,16 @@ namespace editor {
 
 namespace {
 
+namespace colour = terminal::colour;
+
 constexpr int32_t kPause = 500;
-constexpr const char* kStatusColour = "|\x0B";
-constexpr const char* kNotFound = "|\x0C" "Error: |\x0F" "File Not Found|9: |\x0B";
-constexpr const char* kReadTheDocs = "|\x0C" "PLEASE READ THE DOCUMENTATION PROVIDED LIKE YOU WERE ASKED!|e|e";
+constexpr const char* kStatusColour = colour::kLightCyan;
+
+// The start of the error line of a missing file, before its name.
+std::string not_found() {
+  return std::string(colour::kLightRed) + "Error: " + colour::kWhite + "File Not Found" + colour::kLightBlue + ": " +
+         colour::kLightCyan;
+}
 
 CheckStepHook g_step_hook = nullptr;
 
@@ -54,7 +60,7 @@ void check_present(const std::string& name, const std::string& trailing, Missing
   if (terminal::file_exists(name)) return;
   missing.names.push_back(name);
   missing.world_file = missing.world_file || !from_gvsort;
-  write_error_line(kNotFound + name + trailing);
+  write_error_line(not_found() + name + trailing);
   terminal::wait_ms(kPause);
 }
 
@@ -79,7 +85,8 @@ bool check_files(CheckFor who) {
   Missing missing;
 
   platform::goto_xy(10, 12);
-  terminal::pipe_write("|\x0F" "Status|9: [" + terminal::spaces(20) + "]");
+  terminal::pipe_write(std::string(colour::kWhite) + "Status" + colour::kLightBlue + ": [" + terminal::spaces(20) +
+                       "]");
   write_status(terminal::pad_to_width(" Checking For Files", 20));
   terminal::wait_ms(kPause);
 
@@ -93,7 +100,7 @@ bool check_files(CheckFor who) {
     write_status(terminal::pad_to_width("   Loading Index    ", 20));
     updfile::load_type_index();
   } else if (update_present) {
-    write_error_line("|9Index Not Found, will create one for you.|e");
+    write_error_line(std::string(colour::kLightBlue) + "Index Not Found, will create one for you.|e");
     terminal::wait_ms(kPause);
     write_status(terminal::centre("Creating Index", 20));
     take_block_count();
@@ -101,7 +108,7 @@ bool check_files(CheckFor who) {
   } else {
     missing.names.push_back(updfile::kTypeIndexFile);
     missing.world_file = true;
-    write_error_line(std::string(kNotFound) + updfile::kTypeIndexFile + "    ");
+    write_error_line(not_found() + updfile::kTypeIndexFile + "    ");
     terminal::wait_ms(kPause);
   }
 
@@ -125,8 +132,9 @@ bool check_files(CheckFor who) {
 
 void write_notice_lines() {
   platform::goto_xy(1, 1);
-  terminal::pipe_write("|\x0F" "Grimvale Editor 98 - tools for the world of the Grimvale game|e");
-  terminal::pipe_write("|\x07" "Copyright (c) the Grimvale tools developers. All rights reserved.|e");
+  terminal::pipe_write(std::string(colour::kWhite) + "Grimvale Editor 98 - tools for the world of the Grimvale game|e");
+  terminal::pipe_write(std::string(colour::kLightGrey) +
+                       "Copyright (c) the Grimvale tools developers. All rights reserved.|e");
   terminal::pipe_write("Works on the game's data files in the current directory.|e");
   terminal::pipe_write("Keep a copy of those files before you change them.|e");
 }
@@ -135,7 +143,7 @@ std::string two_colour_name(std::string_view name) {
   std::string out;
   for (char c : name) {
     const bool bright = std::isupper(static_cast<unsigned char>(c)) || std::isdigit(static_cast<unsigned char>(c));
-    out += bright ? "|9" : "|\x01";
+    out += bright ? colour::kLightBlue : colour::kBlue;
     out += c;
   }
   return out;
@@ -143,7 +151,8 @@ std::string two_colour_name(std::string_view name) {
 
 void write_banner(std::string_view program_name) {
   platform::goto_xy(1, 10);
-  terminal::pipe_write("|\x07" "Initializing " + two_colour_name(program_name) + "|\x07" "Build 04.04.98.001...");
+  terminal::pipe_write(colour::kLightGrey + ("Initializing " + two_colour_name(program_name)) + colour::kLightGrey +
+                       "Build 04.04.98.001...");
 }
 
 bool start_up(std::string_view program_name, CheckFor who) {
@@ -160,7 +169,8 @@ bool start_up(std::string_view program_name, CheckFor who) {
   write_banner(program_name);
 
   if (check_files(who)) {
-    terminal::pipe_write(kReadTheDocs);
+    terminal::pipe_write(std::string(colour::kLightRed) +
+                         "PLEASE READ THE DOCUMENTATION PROVIDED LIKE YOU WERE ASKED!|e|e");
     terminal::restore_cursor();
     return false;
   }
@@ -171,7 +181,8 @@ void close_down(std::string_view program_name) {
   platform::clear_screen();
   write_notice_lines();
   platform::goto_xy(1, 20);
-  terminal::pipe_write("|\x07" "Thanks for using " + two_colour_name(program_name) + "|\x07!|e|e|e");
+  terminal::pipe_write(colour::kLightGrey + ("Thanks for using " + two_colour_name(program_name)) + colour::kLightGrey +
+                       "!|e|e|e");
   terminal::wait_ms(kPause);
   fields::layouts().fields = {};  // the layout buffer taken at start-up
   terminal::restore_cursor();

@@ -17,7 +17,7 @@ constexpr int kExitFilesMissing = 1;
 bool check_files(CheckFor who);
 
 void write_notice_lines();  // the four lines at (1,1)
-// "Grimvale Editor 98": capitals and digits in "|9", other letters in "|{1}".
+// "Grimvale Editor 98": capitals and digits in light blue, other letters in blue.
 std::string two_colour_name(std::string_view name);
 void write_banner(std::string_view program_name);  // at (1,10)
 

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <string>
 
+#include "platform/glyphs.h"
 #include "platform/keyboard.h"
 #include "platform/video.h"
 #include "terminal/pipe.h"
@@ -13,15 +14,20 @@ namespace editor {
 
 namespace {
 
+namespace colour = terminal::colour;
+namespace glyph = platform::glyph;
+
 constexpr int kMaxView = 77;  // columns 3-79 of row 24
 
 void write_line(const std::string& line, int first, int view) {
-  std::string out = "|\x0B";
+  std::string out = colour::kLightCyan;
   for (int i = 0; i < view; ++i) {
     const int pos = first + i;
     const uint8_t c = pos <= static_cast<int>(line.size()) ? static_cast<uint8_t>(line[pos - 1]) : ' ';
-    if (c == 0 || c == fields::kEndMarkShown) out += "|9\xFE|\x0B";
-    else if (c == fields::kLineBreakShown) out += "|\x0C\xFA|\x0B";
+    if (c == 0 || c == fields::kEndMarkShown)
+      out += colour::kLightBlue + (glyph::kSquare + std::string(colour::kLightCyan));
+    else if (c == fields::kLineBreakShown)
+      out += colour::kLightRed + (glyph::kMiddleDot + std::string(colour::kLightCyan));
     else if (c == '|') out += "|c";  // the bar itself, not a colour code, so the line stays in step
     else out += static_cast<char>(c);
   }
@@ -31,9 +37,9 @@ void write_line(const std::string& line, int first, int view) {
 
 }  // namespace
 
-bool is_texts_record(fields::BlockView block) { return fields::is_texts_record(block, editor_state().record_type); }
+bool is_texts_record(updfile::BlockView block) { return fields::is_texts_record(block, editor_state().record_type); }
 
-bool insert_space(fields::BlockSpan block, const fields::Descriptor& d, int k) {
+bool insert_space(updfile::BlockSpan block, const fields::Descriptor& d, int k) {
   if (!fields::field_in_block(d) || k < 1) return false;
   const int q = d.position;
   int z = 0;  // the end of the text: the first zero from the field on
@@ -58,8 +64,8 @@ bool insert_space(fields::BlockSpan block, const fields::Descriptor& d, int k) {
   return true;
 }
 
-void line_editor(fields::BlockSpan block, const fields::Descriptor& d) {
-  if (!fields::field_usable(d) || d.width <= 4) return;
+void line_editor(updfile::BlockSpan block, const fields::Descriptor& d) {
+  if (!fields::field_usable(d) || !fields::is_text_width(d.width)) return;
   const int w = d.width;
   const int view = std::min(w + 1, kMaxView);
   std::string line = edit_form(block, d);
@@ -67,16 +73,17 @@ void line_editor(fields::BlockSpan block, const fields::Descriptor& d) {
   int first = 1;
 
   platform::goto_xy(2, 23);
-  terminal::pipe_write("|\x0F" "Use the line editor to modify this string");
+  terminal::pipe_write(std::string(colour::kWhite) + "Use the line editor to modify this string");
   platform::goto_xy(2, 24);
-  terminal::pipe_write("|9\xB4" + terminal::spaces(static_cast<uint8_t>(view)) + "\xC3");
+  terminal::pipe_write(colour::kLightBlue + (glyph::kVerticalLeft + terminal::spaces(static_cast<uint8_t>(view))) +
+                       glyph::kVerticalRight);
 
   for (;;) {
     if (w > view) {
       platform::goto_xy(2, 24);
-      terminal::pipe_write(first > 1 ? "|9\x11" : "|9\xB4");
+      terminal::pipe_write(colour::kLightBlue + std::string(1, first > 1 ? glyph::kPointerLeft : glyph::kVerticalLeft));
       platform::goto_xy(80, 24);
-      terminal::pipe_write(first + view - 1 < w ? "\x10" : "\xC3");
+      terminal::pipe_write(std::string(1, first + view - 1 < w ? glyph::kPointerRight : glyph::kVerticalRight));
     }
     write_line(line, first, view);
     platform::goto_xy(cursor - first + 3, 24);

@@ -8,16 +8,16 @@ namespace editor {
 
 // Edits the field in place; only F2 (store) and Ins (insert space, texts)
 // change the block. Esc leaves it as it was.
-void line_editor(fields::BlockSpan block, const fields::Descriptor& d);
+void line_editor(updfile::BlockSpan block, const fields::Descriptor& d);
 
 // Texts records: opens a space at cursor k (1-based in the field), moving the
 // rest of the text up by one, and fits the texts layout to the new end. False,
 // and the block unchanged, when the text has no room left in the block, the
 // cursor is not within the text, or the shift of a field before the text
 // would overwrite the text's first byte.
-bool insert_space(fields::BlockSpan block, const fields::Descriptor& d, int k);
+bool insert_space(updfile::BlockSpan block, const fields::Descriptor& d, int k);
 
 // Whether the block is a texts record of the open texts editor.
-bool is_texts_record(fields::BlockView block);
+bool is_texts_record(updfile::BlockView block);
 
 }  // namespace editor

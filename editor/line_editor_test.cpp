@@ -40,7 +40,7 @@ class LineEditor : public gvtest::FileTest {
     editor::editor_state().character_base = type == fields::kTextsType ? 32 : 0;
     updfile::Block b{};
     b[updfile::kStartMarkerOffset] = updfile::kStartMarker;
-    b[updfile::kTypeOffset] = static_cast<uint8_t>(type == fields::kPlayerTable ? 9 : type);
+    b[updfile::kTypeOffset] = static_cast<uint8_t>(type == updfile::kPlayerKind ? 9 : type);
     return b;
   }
   // Runs the line editor until it wants a key that is not there.
@@ -80,7 +80,7 @@ TEST_F(LineEditor, StoreInBaseZeroEndsTheField) {
 }
 
 TEST_F(LineEditor, PlayerRecordWithTypeByteNineIsNoTextsRecord) {
-  updfile::Block b = open_editor(fields::kPlayerTable);
+  updfile::Block b = open_editor(updfile::kPlayerKind);
   put(b, kPos, "abcd\x41"s);
   EXPECT_FALSE(editor::is_texts_record(b));
   gvtest::type_extended(scan::F2);

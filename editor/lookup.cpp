@@ -16,6 +16,8 @@ namespace editor {
 
 namespace {
 
+namespace colour = terminal::colour;
+
 constexpr int kRows = 9;
 constexpr int kBoxCol = 15;
 constexpr int kBoxTop = 10;
@@ -24,7 +26,7 @@ constexpr int kNameWidth = 40;
 void draw_box() {
   namespace glyph = platform::glyph;
   platform::goto_xy(kBoxCol, kBoxTop);
-  terminal::pipe_write("|9" + std::string(1, glyph::kDownSingleRightDouble) +
+  terminal::pipe_write(colour::kLightBlue + std::string(1, glyph::kDownSingleRightDouble) +
                        std::string(kNameWidth, glyph::kDoubleHorizontal) + glyph::kDownSingleLeftDouble);
   for (int r = 0; r < kRows; ++r) {
     platform::goto_xy(kBoxCol, kBoxTop + 1 + r);
@@ -38,14 +40,15 @@ void draw_box() {
 void show_list_error(int n, const platform::RunError& e) {
   draw_box();
   platform::goto_xy(kBoxCol + 2, kBoxTop + 2);
-  terminal::pipe_write("|\x0C" + terminal::pad_to_width("Name list " + std::to_string(n) + " cannot be read:", 38));
+  terminal::pipe_write(colour::kLightRed +
+                       terminal::pad_to_width("Name list " + std::to_string(n) + " cannot be read:", 38));
   platform::goto_xy(kBoxCol + 2, kBoxTop + 4);
-  terminal::pipe_write("|\x0F" + terminal::pad_to_width(platform::dos_error_text(e.code), 38));
+  terminal::pipe_write(colour::kWhite + terminal::pad_to_width(platform::dos_error_text(e.code), 38));
   platform::goto_xy(kBoxCol + 2, kBoxTop + 5);
   // The file's name and what failed, cut to the box.
-  terminal::pipe_write("|\x0B" + terminal::pad_to_width(terminal::with_literal_bars(e.what), 38));
+  terminal::pipe_write(colour::kLightCyan + terminal::pad_to_width(terminal::with_literal_bars(e.what), 38));
   platform::goto_xy(kBoxCol + 2, kBoxTop + 8);
-  terminal::pipe_write("|\x0B" "Press any key");
+  terminal::pipe_write(std::string(colour::kLightCyan) + "Press any key");
   wait_any_key();
 }
 
@@ -75,7 +78,8 @@ void draw_entries(Picker& p) {
     }
     const sorter::ListEntry e = sorter::read_entry(p.list, pos);
     platform::set_highlight(pos == p.cursor);
-    terminal::pipe_write((pos == p.cursor ? "|\x0C" : "|\x0B") + terminal::pad_to_width(e.name, kNameWidth));
+    terminal::pipe_write((pos == p.cursor ? colour::kLightRed : colour::kLightCyan) +
+                         terminal::pad_to_width(e.name, kNameWidth));
     platform::set_highlight(false);
   }
 }

@@ -6,7 +6,7 @@
 
 namespace {
 
-int run_editor(int, char**) {
+int run_editor(const platform::Arguments&) {
   platform::hold_world("", "gvedit");
   if (!editor::start_up(editor::kEditorName, editor::CheckFor::Editor)) return editor::kExitFilesMissing;
   editor::main_menu();
@@ -37,7 +37,7 @@ int main(int argc, char** argv) {
           "  ZKT07.IDX                  the type index: built when it is missing\n"
           "  QFHUSERS.DAT               the player file, for Edit Users (F8 writes it)\n"
           "  extract files              written by F10 under the name typed\n"
-          "  ZKT07.LCK                  the world's lock, held for the run\n"
+          "  the folder, QFHUPDAT.DAT   locked (flock) for the run: the world's lock\n"
           "  ZKT07.JNL                  the journal: what each F8 overwrote, and the\n"
           "                             file's date (gvhistory takes a save back)\n"
           "  FILE.gvdate                FILE's date and time while F8 rewrites FILE,\n"
@@ -51,6 +51,8 @@ int main(int argc, char** argv) {
           "            block reached the file but its flush or date failed (warned)\n"
           "  1         files it needs are missing (named on stderr)\n"
           "  73        another program writes the world (it is named on stderr)\n"
+          "  77        the world's lock cannot be taken (why, and what to do, on\n"
+          "            stderr): nothing was changed\n"
           "  75        headless: standard input ended while a key was wanted\n",
   };
   return platform::run_program(info, argc, argv, run_editor);

@@ -15,6 +15,8 @@ namespace editor {
 
 namespace {
 
+namespace colour = terminal::colour;
+
 enum class Opens { Records, Texts, Players, Nothing, Leave };
 
 struct MenuEntry {
@@ -42,8 +44,9 @@ void draw_frame() {
   namespace glyph = platform::glyph;
   platform::clear_screen();
   platform::goto_xy(kFrameCol, kFrameTop);
-  terminal::pipe_write("|9" + std::string(1, glyph::kDoubleDownRight) + std::string(10, glyph::kDoubleHorizontal) +
-                       std::string(10, glyph::kHorizontal) + glyph::kDownLeft);
+  terminal::pipe_write(colour::kLightBlue + std::string(1, glyph::kDoubleDownRight) +
+                       std::string(10, glyph::kDoubleHorizontal) + std::string(10, glyph::kHorizontal) +
+                       glyph::kDownLeft);
   for (int row = kFrameTop + 1; row <= kFrameTop + 13; ++row) {
     platform::goto_xy(kFrameCol, row);
     const char left = row <= kFrameTop + 8 ? glyph::kDoubleVertical : glyph::kVertical;
@@ -57,7 +60,8 @@ void draw_entries(int selected) {
   for (int i = 1; i <= kMenuEntries; ++i) {
     platform::goto_xy(kFrameCol + 1, kFrameTop + i);
     platform::set_highlight(i == selected);
-    terminal::pipe_write((i == selected ? "|\x0B" : "|\x03") + terminal::centre(kEntries[i - 1].text, 20));
+    terminal::pipe_write((i == selected ? colour::kLightCyan : colour::kCyan) +
+                         terminal::centre(kEntries[i - 1].text, 20));
   }
   platform::set_highlight(false);
 }

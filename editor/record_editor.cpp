@@ -26,6 +26,8 @@ namespace editor {
 
 namespace {
 
+namespace colour = terminal::colour;
+
 constexpr int kListTopRow = 4;
 constexpr int kListRows = 19;              // rows 4-22
 constexpr int kLastShown = kListRows - 1;  // from the top field to the last one shown; PgUp/PgDn's step
@@ -37,7 +39,7 @@ constexpr int kAnyType = -1;
 // What tells the three variants apart.
 struct Variant {
   const char* file;
-  int table;             // layout table; fields::kPlayerTable for players
+  int table;             // layout table: the record type, updfile::kPlayerKind for players
   int32_t first_block;   // b0
   int32_t shown_before;  // p before the first load
   int accept_type;       // the type byte a record start must hold, or kAnyType
@@ -87,12 +89,14 @@ fields::Descriptor field(const Screen& e, int s) { return fields::descriptor(e.v
 
 void draw_frame(const char* title) {
   namespace glyph = platform::glyph;
-  const std::string words = std::string(" |\x03Grimvale |\x0B") + title + "|9 ";
+  const std::string words =
+      std::string(" ") + colour::kCyan + "Grimvale " + colour::kLightCyan + title + colour::kLightBlue + " ";
   const int words_len = 11 + static_cast<int>(std::string(title).size());  // shown characters
   const int left = (kInnerWidth - words_len) / 2;
   platform::goto_xy(1, 1);
-  terminal::pipe_write("|9" + std::string(1, glyph::kDoubleDownRight) + std::string(left, glyph::kDoubleHorizontal) +
-                       words + std::string(kInnerWidth - words_len - left, glyph::kHorizontal) + glyph::kDownLeft);
+  terminal::pipe_write(colour::kLightBlue + std::string(1, glyph::kDoubleDownRight) +
+                       std::string(left, glyph::kDoubleHorizontal) + words +
+                       std::string(kInnerWidth - words_len - left, glyph::kHorizontal) + glyph::kDownLeft);
   platform::goto_xy(1, 2);
   terminal::pipe_write(std::string(1, glyph::kDoubleVertical));
   // The right side, each row's cell 80 then the next row's cell 1.
@@ -114,11 +118,11 @@ void show_message(const Screen& e, int col, const std::string& text) {
 
 // A failed save or extract: what failed, and that nothing typed is lost.
 void show_failure(const Screen& e, const std::string& head, const platform::RunError& err) {
-  show_message(e, 4, "|\x0C" + head + " |\x0F" + platform::dos_error_text(err.code));
+  show_message(e, 4, colour::kLightRed + head + " " + colour::kWhite + platform::dos_error_text(err.code));
   platform::goto_xy(4, 14);
-  terminal::pipe_write("|\x0B" + terminal::pad_to_width(terminal::with_literal_bars(err.what), 74));
+  terminal::pipe_write(colour::kLightCyan + terminal::pad_to_width(terminal::with_literal_bars(err.what), 74));
   platform::goto_xy(4, 16);
-  terminal::pipe_write("|\x0B" "The record is kept as it is on the screen. Press any key.");
+  terminal::pipe_write(std::string(colour::kLightCyan) + "The record is kept as it is on the screen. Press any key.");
 }
 
 bool accepted(const Screen& e, const updfile::Block& b) {
@@ -160,19 +164,19 @@ void move(Screen& e) {
 std::string value_column(const Screen& e, const fields::Descriptor& d) {
   constexpr uint8_t kWidth = kValueColumn;
   const std::string value = display_form(e.work, d);
-  const bool number = d.width == 1 || d.width == 2 || d.width == 4;
+  const bool number = fields::is_number_width(d.width);
   if (!editor_state().show_names || !number || !fields::field_usable(d)) return terminal::pad_to_width(value, kWidth);
   const int list = fields::referred_list(d, updfile::record_type(e.work), e.v.edit_type);
   if (!list || value.size() + 2 >= kWidth) return terminal::pad_to_width(value, kWidth);
   const std::string note = "-> " + fields::reference_note(g_names, list, terminal::text_to_number(value));
   const auto room = static_cast<uint8_t>(kWidth - value.size() - 2);
-  return value + "  |\x0A" + terminal::with_literal_bars(terminal::pad_to_width(note, room));
+  return value + "  " + colour::kLightGreen + terminal::with_literal_bars(terminal::pad_to_width(note, room));
 }
 
 void draw_list(Screen& e) {
   const int count = fields(e);
   platform::goto_xy(2, 3);
-  terminal::pipe_write(e.top > 1 ? std::string("|\x0B") + platform::glyph::kArrowUp : " ");
+  terminal::pipe_write(e.top > 1 ? colour::kLightCyan + std::string(1, platform::glyph::kArrowUp) : " ");
   for (int i = 0; i < kListRows; ++i) {
     const int32_t n = e.top + i;
     platform::goto_xy(2, kListTopRow + i);
@@ -183,12 +187,14 @@ void draw_list(Screen& e) {
     const fields::Descriptor d = field(e, static_cast<int>(n));
     const bool selected = n == e.selected;
     platform::set_highlight(selected);
-    terminal::pipe_write((selected ? "|\x0B" : "|\x03") + terminal::pad_to_width(d.name, kNameColumn) +
-                         (selected ? "|9:|\x0B" : "|9:|\x03") + value_column(e, d));
+    const char* text_colour = selected ? colour::kLightCyan : colour::kCyan;
+    terminal::pipe_write(text_colour + terminal::pad_to_width(d.name, kNameColumn) + colour::kLightBlue + ":" +
+                         text_colour + value_column(e, d));
     platform::set_highlight(false);
   }
   platform::goto_xy(2, 23);
-  terminal::pipe_write(e.top + kLastShown < count ? std::string("|\x0B") + platform::glyph::kArrowDown : " ");
+  terminal::pipe_write(e.top + kLastShown < count ? colour::kLightCyan + std::string(1, platform::glyph::kArrowDown)
+                                                  : " ");
   e.list_known = true;
   e.drawn_selected = e.selected;
   e.drawn_top = e.top;
@@ -197,7 +203,7 @@ void draw_list(Screen& e) {
 void draw_header(const Screen& e) {
   platform::goto_xy(20, 2);
   const std::string number = terminal::number_to_text(e.asked - e.v.first_block + 1);
-  terminal::pipe_write("|\x03" "Block " + terminal::pad_to_width(number, e.v.number_width) + " " +
+  terminal::pipe_write(colour::kCyan + ("Block " + terminal::pad_to_width(number, e.v.number_width)) + " " +
                        terminal::pad_to_width(display_form(e.work, field(e, e.v.title_field)), 30));
 }
 
@@ -216,11 +222,12 @@ void save(Screen& e) {
     const std::string told = updfile::write_block(e.v.file, e.asked, e.work);
     if (editor_state().show_names) read_names();
     platform::goto_xy(37, 12);
-    terminal::pipe_write("|\x0F" "Saved");
+    terminal::pipe_write(std::string(colour::kWhite) + "Saved");
     // The block is in the file; what failed after its write is only told.
     if (!told.empty()) {
       platform::goto_xy(4, 14);
-      terminal::pipe_write("|\x0E" "Warning: |\x0B" + terminal::with_literal_bars(terminal::pad_to_width(told, 65)));
+      terminal::pipe_write(std::string(colour::kYellow) + "Warning: " + colour::kLightCyan +
+                           terminal::with_literal_bars(terminal::pad_to_width(told, 65)));
     }
   } catch (const platform::RunError& err) {
     show_failure(e, "Not saved:", err);
@@ -271,9 +278,9 @@ void extract(Screen& e) {
                         : platform::is_linked(name) ? "that name is a link, another file would be replaced"
                                                     : nullptr;
   if (refusal) {
-    show_message(e, 4, std::string("|\x0C" "Not extracted: |\x0F") + refusal);
+    show_message(e, 4, std::string(colour::kLightRed) + "Not extracted: " + colour::kWhite + refusal);
     platform::goto_xy(4, 16);
-    terminal::pipe_write("|\x0B" "Press any key.");
+    terminal::pipe_write(std::string(colour::kLightCyan) + "Press any key.");
     wait_any_key();
     return;
   }
@@ -289,7 +296,7 @@ void extract(Screen& e) {
     wait_any_key();
     return;
   }
-  show_message(e, 37, "|\x0F" "Extracted");
+  show_message(e, 37, std::string(colour::kWhite) + "Extracted");
   wait_any_key();
 }
 
@@ -302,7 +309,7 @@ void edit_selected(Screen& e, EditMode mode) {
 void line_edit_selected(Screen& e) {
   if (e.selected > fields(e)) return;
   const fields::Descriptor d = field(e, e.selected);
-  if (d.width <= 4) return;
+  if (!fields::is_text_width(d.width)) return;
   line_editor(e.work, d);
   e.redraw = true;
 }
@@ -366,7 +373,7 @@ void keep_in_range(Screen& e) {
 }
 
 void no_records(const Screen& e) {
-  show_message(e, 28, "|\x0F" "No records of this type");
+  show_message(e, 28, std::string(colour::kWhite) + "No records of this type");
   wait_any_key();
 }
 
@@ -375,7 +382,7 @@ void run(const Variant& v) {
   e.v = v;
   e.asked = v.first_block;
   e.loaded = v.shown_before;
-  editor_state().character_base = v.texts ? 32 : 0;
+  editor_state().character_base = fields::character_base(v.edit_type);
   editor_state().record_type = v.edit_type;
   e.count = updfile::block_count(v.file);
 
@@ -444,14 +451,14 @@ void edit_texts() {
 
 void edit_players() {
   run({.file = updfile::kPlayerFile,
-       .table = fields::kPlayerTable,
-       .first_block = 5,
+       .table = updfile::kPlayerKind,
+       .first_block = updfile::kFirstPlayerBlock,
        .shown_before = 2,
        .accept_type = kAnyType,
        .title_field = 2,
        .number_width = 4,
        .list = sorter::list::Players,
-       .edit_type = fields::kPlayerTable,
+       .edit_type = updfile::kPlayerKind,
        .f4 = true,
        .f10 = false,
        .texts = false,

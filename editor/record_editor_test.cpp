@@ -58,7 +58,7 @@ class Records : public gvtest::FileTest {
   void TearDown() override { updfile::close_store(); }
 
   void set_layout(int t, const std::vector<Descriptor>& fields) {
-    std::vector<uint8_t>& file = t == fields::kPlayerTable ? fields::layouts().player : fields::layouts().fields;
+    std::vector<uint8_t>& file = t == updfile::kPlayerKind ? fields::layouts().player : fields::layouts().fields;
     for (size_t s = 0; s < fields.size(); ++s) fields::put_descriptor(file, t, static_cast<int>(s + 1), fields[s]);
     fields::put_field_count(file, t, static_cast<int>(fields.size()));
   }
@@ -807,8 +807,7 @@ class PlayerWorld : public Records {
  protected:
   void SetUp() override {
     Records::SetUp();
-    set_layout(fields::kPlayerTable,
-               {{"PLAYER NUMBER", 12, 2}, {"NAME", 14, 20}, {"RACE", 40, 2}, {"TYPE", 42, 1}});
+    set_layout(updfile::kPlayerKind, {{"PLAYER NUMBER", 12, 2}, {"NAME", 14, 20}, {"RACE", 40, 2}, {"TYPE", 42, 1}});
     u.add_blanks(4);
     int32_t b = u.add_record(type::Items, 1);  // 5: the type byte means nothing here
     u.set_name(b, 13, "Bob");

@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "editor/lookup.h"
+#include "platform/glyphs.h"
 #include "platform/video.h"
 #include "terminal/input.h"
 #include "terminal/pipe.h"
@@ -12,6 +13,9 @@ namespace editor {
 
 namespace {
 
+namespace colour = terminal::colour;
+namespace glyph = platform::glyph;
+
 EditorState g_state;
 
 // A value entry's box shows at most this many characters (columns 3-79 of
@@ -20,19 +24,23 @@ EditorState g_state;
 constexpr int kEntryView = 77;
 int g_entry_width = 0;  // the answer's most characters, while a window is shown
 
+// The left end of the box, in the box's colour.
+std::string box_left_end() { return colour::kLightBlue + std::string(1, glyph::kVerticalLeft); }
+
 void show_entry_window(const std::string& line) {
   const int length = static_cast<int>(line.size());
   const int first = std::max(1, length + 2 - kEntryView);  // the cursor, after the last character, in view
   platform::set_highlight(false);
   platform::goto_xy(2, 24);
-  terminal::pipe_write(first > 1 ? "|9\x11" : "|9\xB4");
+  terminal::pipe_write(colour::kLightBlue + std::string(1, first > 1 ? glyph::kPointerLeft : glyph::kVerticalLeft));
   platform::goto_xy(80, 24);
-  terminal::pipe_write(first + kEntryView - 1 < g_entry_width ? "\x10" : "\xC3");
+  terminal::pipe_write(
+      std::string(1, first + kEntryView - 1 < g_entry_width ? glyph::kPointerRight : glyph::kVerticalRight));
   platform::set_highlight(true);
   std::string view;
   for (int pos = first; pos < first + kEntryView; ++pos) view += pos <= length ? line[pos - 1] : ' ';
   platform::goto_xy(3, 24);
-  terminal::pipe_write("|\x0B" + terminal::with_literal_bars(view));
+  terminal::pipe_write(colour::kLightCyan + terminal::with_literal_bars(view));
   platform::goto_xy(3 + length + 1 - first, 24);
 }
 
@@ -50,41 +58,45 @@ uint8_t upper_letter(uint8_t c) { return c >= 'a' && c <= 'z' ? static_cast<uint
 
 void wait_any_key() { read_editor_key(); }
 
-std::string display_form(fields::BlockView block, const fields::Descriptor& d) {
+std::string display_form(updfile::BlockView block, const fields::Descriptor& d) {
   return fields::display_form(block, d, g_state.character_base);
 }
 
-std::string edit_form(fields::BlockView block, const fields::Descriptor& d) { return fields::edit_form(block, d, g_state.character_base); }
+std::string edit_form(updfile::BlockView block, const fields::Descriptor& d) {
+  return fields::edit_form(block, d, g_state.character_base);
+}
 
-int32_t field_number(fields::BlockView block, const fields::Descriptor& d) { return fields::field_number(block, d, g_state.character_base); }
+int32_t field_number(updfile::BlockView block, const fields::Descriptor& d) {
+  return fields::field_number(block, d, g_state.character_base);
+}
 
 std::string value_entry(int width, int prompt_kind) {
   static const char* const kPrompts[] = {
-      "|\x0F" "Enter new value, hit Enter to keep old value, or a space to nullify",
-      "|\x0F" "Enter block # to goto",
-      "|\x0F" "Enter file name to extract to",
+      "Enter new value, hit Enter to keep old value, or a space to nullify",
+      "Enter block # to goto",
+      "Enter file name to extract to",
   };
   g_state.cancelled = false;
   const uint8_t n = static_cast<uint8_t>(width < 0 ? 0 : (width > 255 ? 255 : width));
   if (prompt_kind >= 1 && prompt_kind <= 3) {
     platform::goto_xy(2, 23);
-    terminal::pipe_write(kPrompts[prompt_kind - 1]);
+    terminal::pipe_write(colour::kWhite + std::string(kPrompts[prompt_kind - 1]));
   }
   platform::goto_xy(2, 24);
   // The field between the brackets is highlighted while it is entered.
   std::string line;
   if (n <= kEntryView) {
-    terminal::pipe_write("|9\xB4");
+    terminal::pipe_write(box_left_end());
     platform::set_highlight(true);
     terminal::pipe_write(terminal::spaces(n));
     platform::set_highlight(false);
-    terminal::pipe_write("\xC3|\x0B");
+    terminal::pipe_write(glyph::kVerticalRight + std::string(colour::kLightCyan));
     platform::goto_xy(3, 24);
     platform::set_highlight(true);
     line = terminal::line_input("", n);
   } else {
     // The box of n spaces would run past row 24 and scroll the screen.
-    terminal::pipe_write("|9\xB4");
+    terminal::pipe_write(box_left_end());
     platform::set_highlight(true);
     terminal::pipe_write(terminal::spaces(kEntryView));
     g_entry_width = n;
@@ -99,7 +111,7 @@ std::string value_entry(int width, int prompt_kind) {
   return line;
 }
 
-void field_edit(int record_type, fields::BlockSpan block, const fields::Descriptor& d, EditMode mode) {
+void field_edit(int record_type, updfile::BlockSpan block, const fields::Descriptor& d, EditMode mode) {
   g_state.cancelled = false;
   // A field of an unknown width, or one that does not lie in the block, is
   // never changed.

@@ -36,9 +36,9 @@ uint8_t upper_letter(uint8_t c);
 void wait_any_key();
 
 // The forms of field_forms.h with the open editor's character base.
-std::string display_form(fields::BlockView block, const fields::Descriptor& d);
-std::string edit_form(fields::BlockView block, const fields::Descriptor& d);
-int32_t field_number(fields::BlockView block, const fields::Descriptor& d);
+std::string display_form(updfile::BlockView block, const fields::Descriptor& d);
+std::string edit_form(updfile::BlockView block, const fields::Descriptor& d);
+int32_t field_number(updfile::BlockView block, const fields::Descriptor& d);
 
 enum PromptKind { kPromptNewValue = 1, kPromptGoto = 2, kPromptExtract = 3 };
 // The prompt on row 23 and an answer box of width characters on row 24.
@@ -48,6 +48,6 @@ std::string value_entry(int width, int prompt_kind);
 // where the field's name asks for it (F2, Space), AskValue always asks for a
 // value (F4).
 enum class EditMode { AskValue, LookUp };
-void field_edit(int record_type, fields::BlockSpan block, const fields::Descriptor& d, EditMode mode);
+void field_edit(int record_type, updfile::BlockSpan block, const fields::Descriptor& d, EditMode mode);
 
 }  // namespace editor

@@ -10,8 +10,6 @@ namespace {
 // Field bytes as a view; callers have checked field_in_block.
 size_t first_byte(const Descriptor& d) { return static_cast<size_t>(d.position) - 1; }
 
-bool is_number_width(uint8_t w) { return w == 1 || w == 2 || w == 4; }
-
 // One stored text byte as the character shown. Only a byte above the base
 // holds a character code, so only there is code 10 a line break; a byte from
 // 1 up to the base is the character of that code, a 10 among them too.
@@ -21,14 +19,14 @@ uint8_t shown_char(uint8_t b, int base) {
   return code == 10 ? kLineBreakShown : code;
 }
 
-void store_bytes(BlockSpan block, const Descriptor& d, const std::string& bytes) {
+void store_bytes(updfile::BlockSpan block, const Descriptor& d, const std::string& bytes) {
   const size_t q = first_byte(d);
   for (size_t i = 0; i < bytes.size() && i < d.width; ++i) block[q + i] = static_cast<uint8_t>(bytes[i]);
 }
 
 }  // namespace
 
-std::string display_form(BlockView block, const Descriptor& d, int character_base) {
+std::string display_form(updfile::BlockView block, const Descriptor& d, int character_base) {
   if (!field_usable(d)) return {};
   const size_t q = first_byte(d);
   switch (d.width) {
@@ -46,7 +44,7 @@ std::string display_form(BlockView block, const Descriptor& d, int character_bas
   return out;
 }
 
-std::string edit_form(BlockView block, const Descriptor& d, int character_base) {
+std::string edit_form(updfile::BlockView block, const Descriptor& d, int character_base) {
   if (!field_usable(d) || is_number_width(d.width)) return {};
   const size_t q = first_byte(d);
   std::string out;
@@ -57,7 +55,7 @@ std::string edit_form(BlockView block, const Descriptor& d, int character_base) 
   return out;
 }
 
-int32_t field_number(BlockView block, const Descriptor& d, int character_base) {
+int32_t field_number(updfile::BlockView block, const Descriptor& d, int character_base) {
   // A number field's display form reads back as the number it shows.
   if (field_usable(d) && is_number_width(d.width)) {
     const size_t q = first_byte(d);
@@ -68,7 +66,7 @@ int32_t field_number(BlockView block, const Descriptor& d, int character_base) {
   return terminal::text_to_number(display_form(block, d, character_base));
 }
 
-void store_number(BlockSpan block, const Descriptor& d, int32_t n) {
+void store_number(updfile::BlockSpan block, const Descriptor& d, int32_t n) {
   if (!field_usable(d)) return;
   const size_t q = first_byte(d);
   switch (d.width) {
@@ -89,24 +87,25 @@ int entry_width(const Descriptor& d) {
   }
 }
 
-void store_answer(BlockSpan block, const Descriptor& d, std::string_view answer) {
+void store_answer(updfile::BlockSpan block, const Descriptor& d, std::string_view answer) {
   if (!field_usable(d)) return;
   if (is_number_width(d.width)) store_number(block, d, terminal::text_to_number(answer));
   else store_bytes(block, d, terminal::fixed_field(answer, d.width));
 }
 
-void store_picked(BlockSpan block, const Descriptor& d, uint16_t answer) {
+void store_picked(updfile::BlockSpan block, const Descriptor& d, uint16_t answer) {
   if (!field_usable(d)) return;
   const int32_t number = static_cast<int16_t>(answer);
   if (is_number_width(d.width)) store_number(block, d, number);
   else platform::put_u16(block, first_byte(d), answer);
 }
 
-bool is_texts_record(BlockView block, int record_type) {
+bool is_texts_record(updfile::BlockView block, int record_type) {
   return record_type == kTextsType && updfile::record_type(block) == kTextsType;
 }
 
-void store_line(BlockSpan block, const Descriptor& d, std::string_view line, int character_base, int record_type) {
+void store_line(updfile::BlockSpan block, const Descriptor& d, std::string_view line, int character_base,
+                int record_type) {
   if (!field_usable(d) || is_number_width(d.width)) return;
   const size_t q = first_byte(d);
   for (size_t i = 0; i < d.width; ++i) {

@@ -9,28 +9,31 @@
 #include <string_view>
 
 #include "fields/layout.h"
+#include "platform/glyphs.h"
 #include "updfile/framing.h"
 
 namespace fields {
 
-using BlockView = std::span<const uint8_t, updfile::kBlockSize>;
-using BlockSpan = std::span<uint8_t, updfile::kBlockSize>;
+// The character base of a record type's text fields: what is added to a
+// character when it is stored (32 in texts records, else 0; 11 is players).
+constexpr int kTextsCharacterBase = 32;
+inline int character_base(int record_type) { return record_type == kTextsType ? kTextsCharacterBase : 0; }
 
 // Character codes the line editor and the display forms use.
-constexpr uint8_t kLineBreakShown = 250;  // "·"
-constexpr uint8_t kEndMarkShown = 254;    // "■"
+constexpr uint8_t kLineBreakShown = static_cast<uint8_t>(platform::glyph::kMiddleDot);
+constexpr uint8_t kEndMarkShown = static_cast<uint8_t>(platform::glyph::kSquare);
 
 // Value kinds by width: 1, 2, 4 numbers, 5 or more text; a field that is not
 // usable (other widths, outside the block) shows empty and is never changed.
-std::string display_form(BlockView block, const Descriptor& d, int character_base);
+std::string display_form(updfile::BlockView block, const Descriptor& d, int character_base);
 // Text fields: w characters, a zero byte shown as the end mark.
-std::string edit_form(BlockView block, const Descriptor& d, int character_base);
+std::string edit_form(updfile::BlockView block, const Descriptor& d, int character_base);
 // The field's value as a number (its display form read as a number).
-int32_t field_number(BlockView block, const Descriptor& d, int character_base);
+int32_t field_number(updfile::BlockView block, const Descriptor& d, int character_base);
 
 // Stores n in the field's own width: 1 byte its low 8 bits, 2 bytes its low
 // 16 bits, 4 bytes all 32 bits. Text and unusable fields are left alone.
-void store_number(BlockSpan block, const Descriptor& d, int32_t n);
+void store_number(updfile::BlockSpan block, const Descriptor& d, int32_t n);
 
 // The characters the field edit's answer box takes for the field: 3, 5 and 10
 // for numbers of 1, 2 and 4 bytes, w - 1 for a text of w bytes; 0 for a field
@@ -43,23 +46,24 @@ int entry_width(const Descriptor& d);
 // field's width; texts: the answer laid out in w bytes with fixed_field, the
 // character base not applied. An unusable field is left alone. The answer box
 // takes at most entry_width(d) characters; a longer answer is stored as given.
-void store_answer(BlockSpan block, const Descriptor& d, std::string_view answer);
+void store_answer(updfile::BlockSpan block, const Descriptor& d, std::string_view answer);
 
 // The field edit's store of a name picker's answer: 16 bits whatever the
 // width (a number field of 1 or 4 bytes takes it as a signed 16-bit number in
 // its own width; a text field gets the two bytes at its start).
-void store_picked(BlockSpan block, const Descriptor& d, uint16_t answer);
+void store_picked(updfile::BlockSpan block, const Descriptor& d, uint16_t answer);
 
 // A texts record: the editor's record type (record_type, 11 for players) is 9
 // and so is the block's type byte (in a player record byte 10 is the player's
 // own data).
-bool is_texts_record(BlockView block, int record_type);
+bool is_texts_record(updfile::BlockView block, int record_type);
 
 // The line editor's store of a line of w characters in edit form: "·" is a
 // line break (base + 10), "■" a zero byte, any other character its code plus
 // the base, modulo 256. Then, unless the block (as now stored) is a texts
 // record, the field's last byte is set to zero. A line shorter than the field
 // ends in zero bytes; only text fields in the block are changed.
-void store_line(BlockSpan block, const Descriptor& d, std::string_view line, int character_base, int record_type);
+void store_line(updfile::BlockSpan block, const Descriptor& d, std::string_view line, int character_base,
+                int record_type);
 
 }  // namespace fields

@@ -10,21 +10,20 @@ namespace fields {
 
 namespace {
 
-constexpr int kBlockBytes = 2048;
 constexpr size_t kPositionOffset = 19;  // inside a descriptor
 constexpr size_t kWidthOffset = 21;
 constexpr size_t kPlayerCountOffset = 5500;
 
 Layouts g_layouts;
 
-bool is_player(int t) { return t == kPlayerTable; }
+bool is_player(int t) { return t == updfile::kPlayerKind; }
 
 bool valid_slot(int t, int s) {
   if (is_player(t)) return s >= 1 && s <= kMaxPlayerFields;
   return t >= 1 && t <= kTables && s >= 1 && s <= kMaxFields;
 }
 
-// Offset of descriptor s of table t in its file (the player layout for kPlayerTable).
+// Offset of descriptor s of table t in its file (the player layout for updfile::kPlayerKind).
 size_t descriptor_offset(int t, int s) {
   size_t slot = kDescriptorSize * static_cast<size_t>(s - 1);
   if (is_player(t)) return slot;
@@ -55,12 +54,11 @@ void set_width(int s, uint8_t width) {
 
 bool field_in_block(const Descriptor& d) {
   int last = d.position + std::max<int>(d.width, 1) - 1;
-  return d.position >= 1 && last <= kBlockBytes;
+  return d.position >= 1 && last <= updfile::kBlockSize;
 }
 
 bool field_usable(const Descriptor& d) {
-  bool known_width = d.width == 1 || d.width == 2 || d.width == 4 || d.width >= 5;
-  return known_width && field_in_block(d);
+  return (is_number_width(d.width) || is_text_width(d.width)) && field_in_block(d);
 }
 
 Layouts& layouts() { return g_layouts; }
@@ -93,7 +91,7 @@ int field_count(int t) {
 
 void apply_text_layout(int z) {
   // z past the block stands for a text that fills it; before 23, for an empty one.
-  z = std::clamp(z, kTextStart, kBlockBytes + 1);
+  z = std::clamp(z, kTextStart, updfile::kBlockSize + 1);
   int count = (z - 22) / kTextPiece + 3;
   for (int s = 3; s <= 42; ++s) set_width(s, kTextPiece);
   std::vector<uint8_t>& buf = g_layouts.fields;
@@ -105,15 +103,15 @@ void apply_text_layout(int z) {
   // block, so the piece is cut at byte 2048.
   int width = (z - 22) % kTextPiece + 1;
   int position = descriptor(kTextsType, count).position;
-  if (position >= 1 && position <= kBlockBytes) width = std::min(width, kBlockBytes - position + 1);
+  if (position >= 1 && position <= updfile::kBlockSize) width = std::min(width, updfile::kBlockSize - position + 1);
   set_width(count, static_cast<uint8_t>(width));
 }
 
 int text_terminator(std::span<const uint8_t> block) {
-  size_t end = std::min<size_t>(block.size(), kBlockBytes);
+  size_t end = std::min<size_t>(block.size(), updfile::kBlockSize);
   for (size_t p = kTextStart; p <= end; ++p)
     if (block[p - 1] == 0) return static_cast<int>(p);
-  return kBlockBytes + 1;
+  return updfile::kBlockSize + 1;
 }
 
 void put_descriptor(std::vector<uint8_t>& file, int t, int s, const Descriptor& d) {

@@ -7,6 +7,8 @@
 #include <string>
 #include <vector>
 
+#include "updfile/framing.h"
+
 namespace fields {
 
 constexpr const char* kLayoutFile = "ZKT07-1.INF";
@@ -21,7 +23,6 @@ constexpr size_t kCountOffset = 65357;   // count of table t at 65357 + t
 constexpr int kTables = 20;
 constexpr int kMaxFields = 140;
 constexpr int kMaxPlayerFields = 250;
-constexpr int kPlayerTable = 11;         // the player layout, where a table number is asked for
 constexpr int kTextsType = 9;
 constexpr int kTextStart = 23;           // texts: the text begins at block position 23
 constexpr int kTextPiece = 50;
@@ -31,6 +32,10 @@ struct Descriptor {
   uint16_t position = 0;  // 1-based position in the 2048-byte block
   uint8_t width = 0;      // 1, 2, 4: numbers; 5 or more: text; else shown empty
 };
+
+// The widths of a number field (1, 2, 4 bytes) and of a text field (5 or more).
+inline bool is_number_width(uint8_t w) { return w == 1 || w == 2 || w == 4; }
+inline bool is_text_width(uint8_t w) { return w >= 5; }
 
 // A descriptor's field lies inside the block: position >= 1 and
 // position + width - 1 <= 2048. A field that does not is listed with an empty
@@ -49,7 +54,8 @@ Layouts& layouts();
 void load_field_layouts();   // the first 65378 bytes of ZKT07-1.INF (100 when shorter)
 void load_player_layout();   // the first 5501 bytes of ZKT07-1A.INF
 
-// Descriptor s (1-based) of table t (1-20); of the player layout when t is kPlayerTable.
+// Descriptor s (1-based) of table t (1-20); of the player layout when t is
+// updfile::kPlayerKind.
 Descriptor descriptor(int t, int s);
 // Field count of table t, at most 140 (player: at most 250).
 int field_count(int t);

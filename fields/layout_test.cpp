@@ -15,7 +15,7 @@ using fields::field_count;
 using fields::layouts;
 
 void put(int t, int s, const std::string& name, uint16_t position, uint8_t width) {
-  std::vector<uint8_t>& file = t == fields::kPlayerTable ? layouts().player : layouts().fields;
+  std::vector<uint8_t>& file = t == updfile::kPlayerKind ? layouts().player : layouts().fields;
   fields::put_descriptor(file, t, s, Descriptor{name, position, width});
 }
 
@@ -34,10 +34,10 @@ TEST_F(LayoutTest, DescriptorsAndCountsSitAtTheirFileOffsets) {
     size_t offset;
   };
   for (Case c : {Case{1, 1, 3758}, Case{1, 2, 3780}, Case{2, 1, 6838}, Case{9, 43, 3758 + 3080 * 8 + 22 * 42},
-                 Case{20, 140, 65336}, Case{fields::kPlayerTable, 1, 0}, Case{fields::kPlayerTable, 250, 5478}}) {
+                 Case{20, 140, 65336}, Case{updfile::kPlayerKind, 1, 0}, Case{updfile::kPlayerKind, 250, 5478}}) {
     SCOPED_TRACE("table " + std::to_string(c.t) + " descriptor " + std::to_string(c.s));
     std::vector<uint8_t> file =
-        c.t == fields::kPlayerTable ? fields::empty_player_layout_file() : fields::empty_layout_file();
+        c.t == updfile::kPlayerKind ? fields::empty_player_layout_file() : fields::empty_layout_file();
     fields::put_descriptor(file, c.t, c.s, Descriptor{"CAST SPELL #", 0x0412, 2});
     EXPECT_EQ(file[c.offset], 12);
     EXPECT_EQ(std::string(file.begin() + c.offset + 1, file.begin() + c.offset + 13), "CAST SPELL #");
@@ -52,22 +52,22 @@ TEST_F(LayoutTest, DescriptorsAndCountsSitAtTheirFileOffsets) {
   EXPECT_EQ(file[65358], 7);
   EXPECT_EQ(file[65377], 9);
   std::vector<uint8_t> player = fields::empty_player_layout_file();
-  fields::put_field_count(player, fields::kPlayerTable, 33);
+  fields::put_field_count(player, updfile::kPlayerKind, 33);
   EXPECT_EQ(player[5500], 33);
 }
 
 TEST_F(LayoutTest, DescriptorReadsBackWhatWasPut) {
   put(5, 1, "NUMBER", 12, 2);
   put(5, 140, "IN GAME COUNT", 1029, 4);
-  put(fields::kPlayerTable, 250, "DESCRIPTION", 152, 75);
+  put(updfile::kPlayerKind, 250, "DESCRIPTION", 152, 75);
   Descriptor d = descriptor(5, 140);
   EXPECT_EQ(d.name, "IN GAME COUNT");
   EXPECT_EQ(d.position, 1029);
   EXPECT_EQ(d.width, 4);
   EXPECT_EQ(descriptor(5, 1).name, "NUMBER");
-  EXPECT_EQ(descriptor(fields::kPlayerTable, 250).name, "DESCRIPTION");
+  EXPECT_EQ(descriptor(updfile::kPlayerKind, 250).name, "DESCRIPTION");
   // Table 11 of the field layout file is never read: 11 means the player layout.
-  EXPECT_EQ(descriptor(fields::kPlayerTable, 1).name, "");
+  EXPECT_EQ(descriptor(updfile::kPlayerKind, 1).name, "");
 }
 
 TEST_F(LayoutTest, NameIsCutAtEighteenAndBytesAfterItsLengthAreIgnored) {
@@ -84,7 +84,7 @@ TEST_F(LayoutTest, NameIsCutAtEighteenAndBytesAfterItsLengthAreIgnored) {
 
 TEST_F(LayoutTest, DescriptorOutsideTheTablesIsEmptyAndUnusable) {
   put(1, 1, "NUMBER", 12, 2);
-  for (auto [t, s] : {std::pair{0, 1}, {21, 1}, {-3, 1}, {1, 0}, {1, 141}, {1, -1}, {fields::kPlayerTable, 251}}) {
+  for (auto [t, s] : {std::pair{0, 1}, {21, 1}, {-3, 1}, {1, 0}, {1, 141}, {1, -1}, {updfile::kPlayerKind, 251}}) {
     SCOPED_TRACE(std::to_string(t) + "/" + std::to_string(s));
     Descriptor d = descriptor(t, s);
     EXPECT_EQ(d.name, "");
@@ -102,9 +102,9 @@ TEST_F(LayoutTest, FieldCountsStopAtTheirTables) {
     int t, stored, expected;
   };
   for (Case c : {Case{1, 0, 0}, Case{1, 17, 17}, Case{4, 140, 140}, Case{4, 141, 140}, Case{10, 255, 140},
-                 Case{20, 3, 3}, Case{fields::kPlayerTable, 250, 250}, Case{fields::kPlayerTable, 251, 250},
-                 Case{fields::kPlayerTable, 255, 250}}) {
-    std::vector<uint8_t>& file = c.t == fields::kPlayerTable ? layouts().player : layouts().fields;
+                 Case{20, 3, 3}, Case{updfile::kPlayerKind, 250, 250}, Case{updfile::kPlayerKind, 251, 250},
+                 Case{updfile::kPlayerKind, 255, 250}}) {
+    std::vector<uint8_t>& file = c.t == updfile::kPlayerKind ? layouts().player : layouts().fields;
     fields::put_field_count(file, c.t, c.stored);
     EXPECT_EQ(field_count(c.t), c.expected) << "table " << c.t << " count " << c.stored;
   }
@@ -137,8 +137,8 @@ TEST_F(LayoutFileTest, LoadsTheFirstRecordOfEachFile) {
   fields::put_descriptor(fields, 7, 2, Descriptor{"NAME", 16, 30});
   fields::put_field_count(fields, 7, 2);
   std::vector<uint8_t> player = fields::empty_player_layout_file();
-  fields::put_descriptor(player, fields::kPlayerTable, 1, Descriptor{"NUMBER", 12, 2});
-  fields::put_field_count(player, fields::kPlayerTable, 1);
+  fields::put_descriptor(player, updfile::kPlayerKind, 1, Descriptor{"NUMBER", 12, 2});
+  fields::put_field_count(player, updfile::kPlayerKind, 1);
   // Bytes beyond the records are ignored.
   gvtest::write_file(fields::kLayoutFile, std::string(fields.begin(), fields.end()) + "trailing bytes");
   gvtest::write_file(fields::kPlayerLayoutFile, std::string(player.begin(), player.end()) + "x");
@@ -148,8 +148,8 @@ TEST_F(LayoutFileTest, LoadsTheFirstRecordOfEachFile) {
   EXPECT_EQ(layouts().player.size(), fields::kPlayerLayoutFileSize);
   EXPECT_EQ(descriptor(7, 2).name, "NAME");
   EXPECT_EQ(field_count(7), 2);
-  EXPECT_EQ(descriptor(fields::kPlayerTable, 1).position, 12);
-  EXPECT_EQ(field_count(fields::kPlayerTable), 1);
+  EXPECT_EQ(descriptor(updfile::kPlayerKind, 1).position, 12);
+  EXPECT_EQ(field_count(updfile::kPlayerKind), 1);
 }
 
 TEST_F(LayoutFileTest, ShortOrMissingFileIsARunTimeError) {
@@ -271,7 +271,7 @@ TEST(LayoutWriteTest, WritingOutsideTheFilesIsRefused) {
   EXPECT_THROW(fields::put_field_count(file, 1, 256), std::out_of_range);
   std::vector<uint8_t> too_short(100, 0);
   EXPECT_THROW(fields::put_descriptor(too_short, 1, 1, Descriptor{}), std::out_of_range);
-  EXPECT_THROW(fields::put_field_count(too_short, fields::kPlayerTable, 1), std::out_of_range);
+  EXPECT_THROW(fields::put_field_count(too_short, updfile::kPlayerKind, 1), std::out_of_range);
   EXPECT_EQ(file, fields::empty_layout_file());
 }
 

@@ -73,7 +73,7 @@ std::vector<int> lookup_kinds(std::string_view field_name, uint8_t block_type, i
 }
 
 int referred_list(const Descriptor& d, uint8_t block_type, int record_type) {
-  if (!field_usable(d) || d.width >= 5) return 0;
+  if (!field_usable(d) || is_text_width(d.width)) return 0;
   const std::vector<int> kinds = lookup_kinds(d.name, block_type, record_type);
   return kinds.empty() ? 0 : kinds.back();
 }

@@ -56,9 +56,10 @@ int kind_of_word(std::string_view word) {
   return 0;
 }
 
-std::optional<RecordKey> record_key(BlockView block, int type) {
-  const std::optional<sorter::Position> p =
-      type == list::Players ? std::optional<sorter::Position>(sorter::kPlayerPosition) : sorter::position_of(type);
+std::optional<RecordKey> record_key(updfile::BlockView block, int type) {
+  const std::optional<sorter::Position> p = type == updfile::kPlayerKind
+                                                ? std::optional<sorter::Position>(sorter::kPlayerPosition)
+                                                : sorter::position_of(type);
   if (!p || !p->listed) return std::nullopt;
   // The name as far as a list holds it: long texts records would fill a line.
   std::string name = sorter::record_name(block, type, p->name_offset).substr(0, sorter::kListNameWidth);

@@ -17,14 +17,15 @@
 
 namespace fields {
 
-// A block of the update file or the player file, as the block store reads it.
-using BlockView = std::span<const uint8_t, updfile::kBlockSize>;
-
 // The word for the records or labels of a list (1-16): "race", "item type".
 std::string_view kind_word(int list);
 // Record kinds by word, singular or plural ("item", "items", "players"):
 // the list number 1-11, or 0.
 int kind_of_word(std::string_view word);
+// The plural words of the record kinds, in list order, as gvdump --kind
+// offers them.
+inline constexpr const char* kKindWords =
+    "races classes rooms shops items spells monsters messages texts actions players";
 
 struct NamedRecord {
   int32_t block = 0;
@@ -33,7 +34,7 @@ struct NamedRecord {
 
 // The records of an update file by kind (1-10) and number.
 struct NameIndex {
-  std::array<std::unordered_map<int16_t, NamedRecord>, 11> records;
+  std::array<std::unordered_map<int16_t, NamedRecord>, updfile::kTypeCount + 1> records;
 };
 
 // A record start's number and name where the sort utility reads them, the
@@ -43,7 +44,7 @@ struct RecordKey {
   int16_t number = 0;
   std::string name;
 };
-std::optional<RecordKey> record_key(BlockView block, int type);
+std::optional<RecordKey> record_key(updfile::BlockView block, int type);
 
 // Every record start of kinds 1-10 in the file, read through the block
 // store; the first of each kind and number wins.

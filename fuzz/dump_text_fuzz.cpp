@@ -104,7 +104,7 @@ std::string dump_of_changes(const dumper::LoadPlan& plan) {
     dumper::DumpOptions options;
     if (file == updfile::kPlayerFile) {
       source.player_path = file;
-      options.kinds = {sorter::list::Players};
+      options.kinds = {updfile::kPlayerKind};
     } else {
       source.update_path = file;
     }

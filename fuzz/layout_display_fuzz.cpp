@@ -31,7 +31,6 @@ using fields::Descriptor;
 
 constexpr size_t kPlayerCountOffset = 5500;
 constexpr int32_t kRecordBlock = 3;
-constexpr int32_t kPlayerBlock = 5;
 
 void check_only_field_changed(const updfile::Block& before, const updfile::Block& after, const Descriptor& d,
                               const char* store) {
@@ -48,8 +47,8 @@ void check_only_field_changed(const updfile::Block& before, const updfile::Block
 void check_forms(const updfile::Block& block, const Descriptor& d, int base, int record_type) {
   const std::string shown = fields::display_form(block, d, base);
   const std::string edited = fields::edit_form(block, d, base);
-  if (d.width >= 5 && shown.size() > d.width) fuzz::fail("a display form longer than its field");
-  if (d.width >= 5 && fields::field_usable(d) && edited.size() != d.width)
+  if (fields::is_text_width(d.width) && shown.size() > d.width) fuzz::fail("a display form longer than its field");
+  if (fields::is_text_width(d.width) && fields::field_usable(d) && edited.size() != d.width)
     fuzz::fail("an edit form not as long as its field");
   fields::field_number(block, d, base);
   fields::entry_width(d);
@@ -69,7 +68,7 @@ void check_forms(const updfile::Block& block, const Descriptor& d, int base, int
 void write_layouts(int table, uint8_t count, std::string_view descriptors) {
   std::vector<uint8_t> fields = fields::empty_layout_file();
   std::vector<uint8_t> player = fields::empty_player_layout_file();
-  if (table == fields::kPlayerTable) {
+  if (table == updfile::kPlayerKind) {
     std::copy_n(descriptors.begin(), std::min(descriptors.size(), kPlayerCountOffset), player.begin());
     player[kPlayerCountOffset] = count;
   } else {
@@ -92,7 +91,7 @@ void write_record_file(const char* name, int32_t at, const updfile::Block& block
 void show_in_editor(int table) {
   updfile::init_store();
   updfile::type_index() = {};
-  if (table == fields::kPlayerTable) {
+  if (table == updfile::kPlayerKind) {
     do editor::edit_players();
     while (platform::keys_waiting() > 0);
   } else if (updfile::is_known_type(table)) {
@@ -130,13 +129,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   // The texts table is fitted to the text's end before a texts record is shown.
   const bool texts = table == fields::kTextsType;
   if (texts) fields::apply_text_layout(fields::text_terminator(block));
-  const int base = texts ? 32 : 0;
+  const int base = texts ? fields::kTextsCharacterBase : 0;
   const int fields = fields::field_count(table);
   for (int s = 1; s <= fields; ++s) check_forms(block, fields::descriptor(table, s), base, table);
 
-  const bool players = table == fields::kPlayerTable;
-  write_record_file(players ? updfile::kPlayerFile : updfile::kUpdateFile, players ? kPlayerBlock : kRecordBlock,
-                    block);
+  const bool players = table == updfile::kPlayerKind;
+  write_record_file(players ? updfile::kPlayerFile : updfile::kUpdateFile,
+                    players ? updfile::kFirstPlayerBlock : kRecordBlock, block);
   fuzz::push_keys(keys, fuzz::editor_keys());
   fuzz::run_to_end([&] { show_in_editor(table); });
   return 0;

@@ -38,14 +38,14 @@ struct FileState {
 };
 using World = std::map<std::string, FileState>;
 
-// Every file of the world but the writers' lock and their journal: bytes and
+// Every file of the world but the writers' journal: bytes and
 // modification time to the nanosecond. A file left behind (an intent file,
 // a temporary) shows as a file more.
 World world_state(const path& dir) {
   World out;
   for (const auto& e : fs::directory_iterator(dir)) {
     const std::string name = e.path().filename().string();
-    if (name == "ZKT07.LCK" || name == "ZKT07.JNL") continue;
+    if (name == "ZKT07.JNL") continue;
     struct stat st {};
     stat(e.path().c_str(), &st);
     out[name] = {gvtest::read_file(e.path().string()), st.st_mtim};

@@ -33,7 +33,7 @@ std::vector<uint8_t> slot_as_block(const converter::Kind& k, std::span<const uin
 
 std::string words_of(std::span<const uint8_t> block, int kind) {
   if (kind == 0) return "";
-  return dumper::record_words(dumper::record_header(fields::BlockView(block.first<updfile::kBlockSize>()), kind));
+  return dumper::record_words(dumper::record_header(updfile::BlockView(block.first<updfile::kBlockSize>()), kind));
 }
 
 }  // namespace
@@ -142,7 +142,7 @@ std::vector<RegionRecord> region_records(const std::string& file, int64_t offset
       r.where = "block " + std::to_string((offset + static_cast<int64_t>(at)) / updfile::kBlockSize + 1);
       r.before.assign(before.begin() + static_cast<ptrdiff_t>(at), before.begin() + static_cast<ptrdiff_t>(at) + updfile::kBlockSize);
       r.after.assign(after.begin() + static_cast<ptrdiff_t>(at), after.begin() + static_cast<ptrdiff_t>(at) + updfile::kBlockSize);
-      const fields::BlockView a(r.after.data(), updfile::kBlockSize), b(r.before.data(), updfile::kBlockSize);
+      const updfile::BlockView a(r.after.data(), updfile::kBlockSize), b(r.before.data(), updfile::kBlockSize);
       r.kind = dumper::record_kind(a, players);
       if (r.kind == 0) r.kind = dumper::record_kind(b, players);
       r.words = words_of(dumper::record_kind(a, players) ? r.after : r.before, r.kind);

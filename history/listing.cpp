@@ -112,7 +112,7 @@ std::string show_run(const Journal& j, Present& p, size_t run, const fields::Nam
         continue;
       }
       out += r.words + "\n";
-      const fields::BlockView before(r.before.data(), updfile::kBlockSize), after(r.after.data(), updfile::kBlockSize);
+      const updfile::BlockView before(r.before.data(), updfile::kBlockSize), after(r.after.data(), updfile::kBlockSize);
       const std::vector<dumper::FieldLine> old_fields = dumper::record_fields(before, r.kind);
       std::vector<std::string> old_lines, new_lines;
       for (const dumper::FieldLine& f : old_fields) old_lines.push_back(dumper::field_line(f, names));

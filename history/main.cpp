@@ -35,38 +35,34 @@ uint32_t run_number(const std::string& option, const std::string& text) {
   return n;
 }
 
+constexpr platform::Option kOptions[] = {
+    {.name = "show", .value = "N", .help = "what run N changed, as gvdump's lines before (-) and after (+)"},
+    {.name = "undo", .value = "N", .help = "take back run N and every later run"},
+    {.name = "only", .value = "N", .help = "take back run N alone (no later run changed its bytes)"},
+    {.name = "dry-run", .help = "with --undo or --only: say what would change, write nothing"},
+};
+
 struct Options {
   std::optional<uint32_t> show, undo, only;
   bool dry_run = false;
   std::string dir = ".";
 };
 
-Options parse(int argc, char** argv) {
+Options parse(const platform::Arguments& args) {
   Options o;
-  bool dir_given = false;
-  for (int i = 1; i < argc; ++i) {
-    const std::string arg = argv[i];
-    if (arg == "--show" || arg == "--undo" || arg == "--only") {
-      if (i + 1 >= argc) platform::usage_error(arg + " needs a run number");
-      const uint32_t n = run_number(arg, argv[++i]);
-      (arg == "--show" ? o.show : arg == "--undo" ? o.undo : o.only) = n;
-    } else if (arg == "--dry-run") {
-      o.dry_run = true;
-    } else if (arg.size() > 1 && arg[0] == '-') {
-      platform::usage_error("unknown option '" + arg + "'");
-    } else if (dir_given) {
-      platform::usage_error("one folder only");
-    } else {
-      o.dir = arg;
-      dir_given = true;
-    }
+  for (const char* name : {"show", "undo", "only"}) {
+    if (!args.has(name)) continue;
+    const uint32_t n = run_number(std::string("--") + name, args.value(name));
+    (std::string(name) == "show" ? o.show : std::string(name) == "undo" ? o.undo : o.only) = n;
   }
+  o.dry_run = args.has("dry-run");
+  if (!args.operands.empty()) o.dir = args.operands[0];
   if (o.undo && o.only && *o.undo != *o.only)
     platform::usage_error("--undo " + std::to_string(*o.undo) + " and --only " + std::to_string(*o.only) +
                           " name two runs: --only N takes back run N alone");
   if (o.only) o.undo = o.only;
   if (o.show && o.undo) platform::usage_error("--show and --undo: one at a time");
-  if (o.dry_run && !o.undo) platform::usage_error("--dry-run goes with --undo");
+  if (o.dry_run && !o.undo) platform::usage_error("--dry-run goes with --undo or --only");
   return o;
 }
 
@@ -186,8 +182,8 @@ int show_or_list(const Options& o) {
   return 0;
 }
 
-int run(int argc, char** argv) {
-  const Options o = parse(argc, argv);
+int run(const platform::Arguments& args) {
+  const Options o = parse(args);
   if (::chdir(o.dir.c_str()) != 0)
     platform::run_error(platform::dos::kPathNotFound, o.dir + ": cannot change to the folder");
   const int code = o.undo ? undo(o) : show_or_list(o);
@@ -202,7 +198,8 @@ int main(int argc, char** argv) {
       .name = "gvhistory",
       .summary = "lists, shows and takes back the saves of a world's journal",
       .usage = kUsage,
-      .takes_arguments = true,
+      .options = kOptions,
+      .max_operands = 1,
       .about =
           "Every program that rewrites a world file in place (gvedit's F8, gvload,\n"
           "gvconv, an undo of gvhistory) first puts the bytes it overwrites into the\n"
@@ -219,11 +216,13 @@ int main(int argc, char** argv) {
           "  QFHUPDAT.DAT, QFHUSERS.DAT, QFHITEMS.dat and the other game data files\n"
           "                             read, and written in place by an undo\n"
           "  ZKT07-1.INF, ZKT07-1A.INF  the layouts, for the records' names and fields\n"
-          "  ZKT07.LCK                  the world's lock, held for an undo\n",
+          "  the folder, QFHUPDAT.DAT   locked (flock) for an undo: the world's lock\n",
       .exit_status = "  0         done (an undo: the files are as they were before the run)\n"
                      "  1         the undo was refused (why on stderr), or --show of a run the\n"
                      "            journal does not hold; nothing was written\n"
-                     "  73        another program writes the world (it is named on stderr)\n",
+                     "  73        another program writes the world (it is named on stderr)\n"
+                     "  77        the world's lock cannot be taken (why, and what to do, on\n"
+                     "            stderr): nothing was changed\n",
       .screen = false,
   };
   return platform::run_program(info, argc, argv, run);

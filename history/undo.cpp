@@ -9,7 +9,6 @@
 #include "platform/journal.h"
 #include "platform/program.h"
 #include "platform/tty.h"
-#include "platform/world_files.h"
 #include "updfile/framing.h"
 
 namespace history {
@@ -85,7 +84,7 @@ std::string damage_after(const Journal& j, size_t from) {
 std::string files_unchanged(const Journal& j, const std::vector<size_t>& runs) {
   for (size_t r : runs) {
     for (const platform::FileHead& f : j.contents.runs[r].files) {
-      if (!platform::is_in_place_file(f.name))
+      if (!platform::is_rewritten_in_place(f.name))
         return run_words(j.contents.runs[r]) + " names " + f.name + ", which is no file the tools rewrite in place";
       struct stat st {};
       if (::stat(f.name.c_str(), &st) != 0) return f.name + " is not there: " + run_words(j.contents.runs[r]) + " cannot be taken back";
@@ -114,7 +113,7 @@ void describe(UndoPlan& plan, Present& p) {
         if (rec.before == rec.after) continue;
         plan.records.push_back(f.name + " " + rec.where + ": " + (rec.words.empty() ? "no record" : rec.words));
         if (!block_file) continue;
-        const fields::BlockView before(rec.before.data(), updfile::kBlockSize), after(rec.after.data(), updfile::kBlockSize);
+        const updfile::BlockView before(rec.before.data(), updfile::kBlockSize), after(rec.after.data(), updfile::kBlockSize);
         const bool players = f.name == updfile::kPlayerFile;
         const int kb = dumper::record_kind(before, players), ka = dumper::record_kind(after, players);
         if (kb != ka || (ka && dumper::record_words(dumper::record_header(before, kb)) !=

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <array>
 #include <cerrno>
+#include <cstdlib>
 #include <cstring>
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -12,6 +13,7 @@
 #include <vector>
 
 #include "platform/program.h"
+#include "platform/tty.h"
 
 namespace platform {
 
@@ -53,6 +55,29 @@ bool injected(FileOp op) {
     return true;
   }
   return false;
+}
+
+// ---- temporaries not committed yet, for an ending signal to remove ----
+
+constexpr size_t kMaxTemporaries = 256;  // gvsort has 32 at once; more go unlisted (the next writer removes them)
+char* g_temporaries[kMaxTemporaries] = {};
+
+void list_temporary(const std::string& name) {
+  const EndSignalsHeld held;
+  for (char*& slot : g_temporaries)
+    if (!slot) {
+      slot = ::strdup(name.c_str());
+      return;
+    }
+}
+
+void unlist_temporary(const std::string& name) {
+  const EndSignalsHeld held;
+  for (char*& slot : g_temporaries)
+    if (slot && name == slot) {
+      std::free(std::exchange(slot, nullptr));
+      return;
+    }
 }
 
 // ---- opening ----
@@ -201,8 +226,16 @@ DosFile::~DosFile() { release(); }
 void DosFile::release() {
   if (fd_ >= 0) ::close(fd_);
   fd_ = -1;
-  if (!temp_name_.empty()) ::unlink(temp_name_.c_str());
+  if (!temp_name_.empty()) {
+    ::unlink(temp_name_.c_str());
+    unlist_temporary(temp_name_);
+  }
   temp_name_.clear();
+}
+
+void remove_temporaries_now() {
+  for (const char* name : g_temporaries)
+    if (name) ::unlink(name);
 }
 
 DosFile open_dos_file(const std::string& name, uint32_t record_size, OpenMode mode) {
@@ -251,17 +284,23 @@ DosFile replace_file(const std::string& name, uint32_t record_size) {
   DosFile f;
   f.name_ = name;
   f.record_size_ = record_size ? record_size : 1;
-  // A temporary of the same name, left by a killed run of the same process
-  // number, is passed over for the next number.
-  for (int tries = 0; f.fd_ < 0; ++tries) {
-    f.temp_name_ = stem + std::to_string(++serial);
-    if (!injected(FileOp::Create)) f.fd_ = open_with(f.temp_name_, O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW, 0666);
-    if (f.fd_ < 0) {
-      const int err = errno;
-      if (err == EEXIST && tries < 100) continue;
-      f.temp_name_.clear();
-      fail(open_error_code(name, err, dos::kDiskWrite), name, "cannot create", err);
+  {
+    // Made and listed with the ending signals held: a signal between the two
+    // would leave a file no handler knows of.
+    const EndSignalsHeld held;
+    // A temporary of the same name, left by a killed run of the same process
+    // number, is passed over for the next number.
+    for (int tries = 0; f.fd_ < 0; ++tries) {
+      f.temp_name_ = stem + std::to_string(++serial);
+      if (!injected(FileOp::Create)) f.fd_ = open_with(f.temp_name_, O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW, 0666);
+      if (f.fd_ < 0) {
+        const int err = errno;
+        if (err == EEXIST && tries < 100) continue;
+        f.temp_name_.clear();
+        fail(open_error_code(name, err, dos::kDiskWrite), name, "cannot create", err);
+      }
     }
+    list_temporary(f.temp_name_);
   }
   if (old_mode >= 0 && ::fchmod(f.fd_, static_cast<mode_t>(old_mode)) != 0)
     fail(dos_code_for_errno(errno, dos::kDiskWrite), name, "cannot create", errno);
@@ -287,6 +326,7 @@ void commit_files(std::span<DosFile> files) {
         const int err = errno;
         fail(dos_code_for_errno(err, dos::kDiskWrite), f.name(), "cannot replace the file", err);
       }
+      unlist_temporary(f.temp_name_);
       f.temp_name_.clear();
     }
   } catch (const RunError&) {

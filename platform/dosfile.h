@@ -89,6 +89,10 @@ void start_disk_writes(DosFile& file);
 // The infix of the temporary files: a writer that starts removes those a
 // killed run left behind.
 constexpr const char* kTemporaryInfix = ".gvnew-";
+// Removes the temporary files of every replacement not committed yet. For
+// the handler of a signal that ends the program (Ctrl+C, SIGTERM, SIGHUP):
+// async-signal-safe. The list it goes by changes only with those signals held.
+void remove_temporaries_now();
 
 void close_file(DosFile& file);
 

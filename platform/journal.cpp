@@ -21,7 +21,6 @@ namespace {
 
 constexpr int64_t kMinimumLimit = int64_t{1} << 20;
 constexpr int64_t kTimesTheUpdateFile = 4;
-constexpr const char* kUpdateFileName = "QFHUPDAT.DAT";
 
 // The journal as this program holds it open, and the run under way.
 struct State {
@@ -55,12 +54,7 @@ std::string base_name(const std::string& name) {
   return slash == std::string::npos ? name : name.substr(slash + 1);
 }
 
-std::string in_folder(const std::string& folder, const char* name) {
-  if (folder.empty() || folder == ".") return name;
-  return folder.back() == '/' ? folder + name : folder + "/" + name;
-}
-
-std::string journal_path(const std::string& folder) { return in_folder(folder, kJournalFile); }
+std::string journal_path(const std::string& folder) { return world_file(folder, kJournalFile); }
 
 std::string user_name() {
   std::vector<char> buf(16384);
@@ -109,7 +103,7 @@ void tell_unusable(const std::string& folder, const std::string& why) {
 void create_journal(const std::string& path, const std::string& folder) {
   DosFile f = replace_file(path, 1);
   struct stat st {};
-  if (::stat(in_folder(folder, kUpdateFileName).c_str(), &st) == 0)
+  if (::stat(world_file(folder, kUpdateFile).c_str(), &st) == 0)
     ::fchmod(f.fd(), st.st_mode & 0666);
   std::vector<uint8_t> header;
   append_journal_header(header);
@@ -300,11 +294,17 @@ std::string finish_journaled(DosFile& file, const KeptRewrite& w) {
 
 }  // namespace
 
+bool is_rewritten_in_place(std::string_view name) {
+  for (const char* f : kRewrittenInPlace)
+    if (name == f) return true;
+  return false;
+}
+
 int64_t journal_limit(const std::string& folder) {
   if (g.limit_for_tests) return *g.limit_for_tests;
   if (const std::optional<int64_t> set = limit_from_variable()) return *set;
   struct stat st {};
-  const int64_t update = ::stat(in_folder(folder, kUpdateFileName).c_str(), &st) == 0 ? st.st_size : 0;
+  const int64_t update = ::stat(world_file(folder, kUpdateFile).c_str(), &st) == 0 ? st.st_size : 0;
   return std::max(kMinimumLimit, kTimesTheUpdateFile * update);
 }
 
@@ -323,7 +323,7 @@ void reset_journal() {
 KeptRewrite begin_rewrite(DosFile& file) {
   KeptRewrite w;
   const std::string folder = folder_of(file.name());
-  const bool journal = is_in_place_file(base_name(file.name())) && journal_limit(folder) > 0 &&
+  const bool journal = is_rewritten_in_place(base_name(file.name())) && journal_limit(folder) > 0 &&
                        (g.run == 0 || g.folder == folder) && journal_usable(folder);
   if (!journal) {
     w.intent = begin_in_place(file);
@@ -446,8 +446,8 @@ int recover_journal(const std::string& folder_in) {
   const JournalRun& run = j.runs.back();
   int restored = 0;
   for (const FileHead& f : run.files) {
-    if (!is_in_place_file(f.name)) continue;
-    const std::string name = in_folder(folder, f.name.c_str());
+    if (!is_rewritten_in_place(f.name)) continue;
+    const std::string name = world_file(folder, f.name);
     // What the name leads to (a symbolic link is written through, as the
     // writers do), and only the very file the run rewrote.
     const int fd = ::open(name.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);

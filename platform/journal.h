@@ -17,6 +17,7 @@
 #include <optional>
 #include <span>
 #include <string>
+#include <string_view>
 
 #include "platform/dosfile.h"
 #include "platform/journal_format.h"
@@ -41,6 +42,10 @@ struct KeptRewrite {
   bool own_run = false;      // the rewrite is a run of its own, ended with it
   InPlaceWrite intent;       // without the journal
 };
+
+// The name (no folder) is one of the files the tools rewrite in place
+// (kRewrittenInPlace): only they are journaled, and only they are put back.
+bool is_rewritten_in_place(std::string_view name);
 
 // Reads the file's stamp. Without the journal, writes the intent file.
 KeptRewrite begin_rewrite(DosFile& file);

@@ -12,6 +12,7 @@
 #include <unistd.h>
 
 #include "platform/program.h"
+#include "platform/world_files.h"
 
 namespace platform {
 
@@ -55,14 +56,16 @@ std::optional<Intent> parse_intent(const std::string& text) {
   return i;
 }
 
-// The intent file's text; nullopt when there is none (or it cannot be read).
+// The intent file's text; nullopt when there is none, it cannot be read, or
+// it is not a plain file of its own (a link, or a name of another file too,
+// could make a date set back from a file that is not ours).
 std::optional<std::string> read_intent_text(const std::string& path) {
   const int fd = ::open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
   if (fd < 0) return std::nullopt;
   struct stat st {};
   std::string text(kIntentMax, '\0');
   ssize_t n = -1;
-  if (::fstat(fd, &st) == 0 && S_ISREG(st.st_mode)) n = ::read(fd, text.data(), text.size());
+  if (::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && st.st_nlink == 1) n = ::read(fd, text.data(), text.size());
   ::close(fd);
   if (n < 0) return std::nullopt;
   text.resize(static_cast<size_t>(n));
@@ -84,11 +87,6 @@ std::string local_time_text(const timespec& t) {
   return text;
 }
 
-std::string path_in(const std::string& folder, const std::string& name) {
-  if (folder.empty() || folder == ".") return name;
-  return folder.back() == '/' ? folder + name : folder + "/" + name;
-}
-
 // "<name>.gvnew-<pid>-<n>", as replace_file names its temporary files; no
 // other name is taken for one.
 bool is_temporary_name(const std::string& name) {
@@ -102,21 +100,18 @@ bool is_temporary_name(const std::string& name) {
   return true;
 }
 
-bool ends_with(const std::string& s, const std::string& tail) {
-  return s.size() > tail.size() && s.compare(s.size() - tail.size(), tail.size(), tail) == 0;
-}
-
 // Sets the file's date back from its intent file, then removes the intent
 // file. True when a date was set back.
 bool restore_one(const std::string& file, const std::string& intent_path) {
   const std::optional<std::string> text = read_intent_text(intent_path);
   const std::optional<Intent> intent = text ? parse_intent(*text) : std::nullopt;
   if (!intent) {
-    note(intent_path + ": not an intent file of these tools, left alone");
+    note(intent_path + ": not an intent file of these tools (or not a plain file of one link), left alone");
     return false;
   }
   bool restored = false;
-  const int fd = ::open(file.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+  // The file the name leads to, as the rewrite found it: a link is followed.
+  const int fd = ::open(file.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
   struct stat st {};
   if (fd < 0 || ::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode) || !same_file(*intent, st)) {
     note(file + ": replaced since a run that did not end left " + intent_path + "; its date is left as it is");
@@ -210,19 +205,18 @@ int restore_left_dates(const std::string& folder) {
   std::set<std::string> names;  // read first: the loop below removes entries
   while (const dirent* e = ::readdir(d)) names.insert(e->d_name);
   ::closedir(d);
-  int restored = 0;
   for (const std::string& name : names) {
-    const std::string path = path_in(folder, name);
-    if (is_temporary_name(name)) {
-      struct stat st {};
-      if (::lstat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode) && ::unlink(path.c_str()) == 0)
-        note(path + ": removed, a file half made by a run that did not end");
-      continue;
-    }
-    if (ends_with(name, kIntentSuffix) && name.find('/') == std::string::npos) {
-      const std::string file = path_in(folder, name.substr(0, name.size() - std::strlen(kIntentSuffix)));
-      if (restore_one(file, path)) ++restored;
-    }
+    const std::string path = world_file(folder, name);
+    struct stat st {};
+    if (is_temporary_name(name) && ::lstat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode) &&
+        ::unlink(path.c_str()) == 0)
+      note(path + ": removed, a file half made by a run that did not end");
+  }
+  int restored = 0;
+  for (const char* name : kRewrittenInPlace) {
+    const std::string intent_path = world_file(folder, intent_file_name(name));
+    struct stat st {};
+    if (::lstat(intent_path.c_str(), &st) == 0 && restore_one(world_file(folder, name), intent_path)) ++restored;
   }
   return restored;
 }

@@ -11,6 +11,12 @@
 
 namespace platform {
 
+// The files the tools rewrite in place (the update file, the player file and
+// the six game data files): the only ones whose dates an intent file left in
+// a folder sets back.
+constexpr const char* kRewrittenInPlace[] = {"QFHUPDAT.DAT", "QFHUSERS.DAT", "QFHITEMS.dat", "QFHKNMSR.dat",
+                                             "QFHSPELS.dat", "QFHRACE.dat",  "QFHclass.dat", "QFHShopS.dat"};
+
 // "QFHUPDAT.DAT" -> "QFHUPDAT.DAT.gvdate"
 constexpr const char* kIntentSuffix = ".gvdate";
 std::string intent_file_name(const std::string& name);
@@ -30,9 +36,12 @@ InPlaceWrite begin_in_place(DosFile& file);
 // raised: "" when everything was done.
 std::string end_in_place(DosFile& file, const InPlaceWrite& write);
 
-// Sets back the dates recorded by intent files in the folder ("" is the
-// current one) and removes them, and removes temporary files of replacements
-// a killed run left; each is told in a note. Returns the dates set back.
+// Sets back the dates recorded by the intent files of the folder's files
+// rewritten in place ("" is the current folder) and removes them, and
+// removes temporary files of replacements a killed run left; each is told in
+// a note. An intent file is used only when it is a plain file of one link,
+// and only for the file its name leads to now (a link followed) when that is
+// the file it recorded. Returns the dates set back.
 int restore_left_dates(const std::string& folder);
 
 }  // namespace platform

@@ -5,6 +5,7 @@
 #include <cerrno>
 #include <fcntl.h>
 #include <filesystem>
+#include <functional>
 #include <sys/stat.h>
 
 #include "platform/program.h"
@@ -112,6 +113,87 @@ TEST_F(KeptDateTest, HalfMadeFilesAreRemovedAndStrangeIntentsLeftAlone) {
   const std::vector<std::string> notes = platform::take_notes();
   EXPECT_TRUE(has_note(notes, "ZKT07-4.SRT.gvnew-77-1: removed"));
   EXPECT_TRUE(has_note(notes, "QFHSPELS.dat.gvdate: not an intent file"));
+}
+
+// A file outside the world (here: in a folder beside the world's files) that
+// a crafted or linked intent file could name: it keeps its bytes and date,
+// and so does the world's file where the intent file is not a plain file of
+// its own.
+TEST_F(KeptDateTest, IntentFilesSetBackOnlyTheWorldsOwnFilesAndOnlyFromAPlainFile) {
+  std::filesystem::create_directory("elsewhere");
+  write_file("elsewhere/notes", "the user's notes");
+  const timespec recent{1'700'000'000, 5};
+  const auto intent_for = [](const char* name, timespec date) {
+    struct stat st {};
+    EXPECT_EQ(stat(name, &st), 0);
+    return "gvdate 1 " + std::to_string(st.st_dev) + " " + std::to_string(st.st_ino) + " " +
+           std::to_string(date.tv_sec) + " " + std::to_string(date.tv_nsec) + " " + std::to_string(date.tv_sec) +
+           " " + std::to_string(date.tv_nsec) + "\n";
+  };
+  const timespec in_1980{315'532'800, 0};
+  const struct {
+    const char* name;
+    std::function<void()> make;
+    const char* left;  // the name that must stay as it was made
+  } cases[] = {
+      {"a hard link outside the world's files, and its crafted intent file",
+       [&] {
+         std::filesystem::create_hard_link("elsewhere/notes", "x");
+         write_file("x.gvdate", intent_for("x", in_1980));
+       },
+       "x.gvdate"},
+      {"an intent file that is a hard link",
+       [&] {
+         write_file("elsewhere/intent", intent_for("QFHITEMS.dat", in_1980));
+         std::filesystem::create_hard_link("elsewhere/intent", "QFHITEMS.dat.gvdate");
+       },
+       "QFHITEMS.dat.gvdate"},
+      {"an intent file that is a symlink",
+       [&] {
+         write_file("elsewhere/intent", intent_for("QFHITEMS.dat", in_1980));
+         std::filesystem::create_symlink("elsewhere/intent", "QFHITEMS.dat.gvdate");
+       },
+       "QFHITEMS.dat.gvdate"},
+      {"a FIFO as the intent file", [] { ASSERT_EQ(mkfifo("QFHITEMS.dat.gvdate", 0644), 0); },
+       "QFHITEMS.dat.gvdate"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    for (const char* name : {"elsewhere/notes", "QFHITEMS.dat"}) {
+      const timespec times[2] = {recent, recent};
+      ASSERT_EQ(utimensat(AT_FDCWD, name, times, 0), 0);
+    }
+    c.make();
+    const auto left_type = std::filesystem::symlink_status(c.left).type();
+    platform::take_notes();
+    EXPECT_EQ(platform::restore_left_dates(""), 0);
+    for (const char* name : {"elsewhere/notes", "QFHITEMS.dat"}) {
+      EXPECT_EQ(modified(name).tv_sec, recent.tv_sec) << name;
+      EXPECT_EQ(modified(name).tv_nsec, recent.tv_nsec) << name;
+    }
+    EXPECT_EQ(read_file("elsewhere/notes"), "the user's notes");
+    EXPECT_EQ(std::filesystem::symlink_status(c.left).type(), left_type);
+    std::filesystem::remove(c.left);
+    std::filesystem::remove("x");
+    std::filesystem::remove("elsewhere/intent");
+  }
+}
+
+// An update file that is a symlink is rewritten through the link, as meant:
+// the intent file records the file it leads to, and a later start sets that
+// file's date back, not "replaced since".
+TEST_F(KeptDateTest, ALinkedFileKeepsItsDateAcrossAKill) {
+  std::filesystem::create_directory("elsewhere");
+  std::filesystem::rename("QFHITEMS.dat", "elsewhere/items");
+  std::filesystem::create_symlink("elsewhere/items", "QFHITEMS.dat");
+  write_and_die("QFHITEMS.dat");
+  ASSERT_FALSE(is_old("elsewhere/items"));
+  EXPECT_EQ(platform::restore_left_dates(""), 1);
+  EXPECT_TRUE(is_old("elsewhere/items"));
+  EXPECT_FALSE(std::filesystem::exists("QFHITEMS.dat.gvdate"));
+  const std::vector<std::string> notes = platform::take_notes();
+  EXPECT_FALSE(has_note(notes, "replaced since"));
+  EXPECT_TRUE(has_note(notes, "QFHITEMS.dat: date and time set back to"));
 }
 
 // Once the data is written, what fails is told and returned, never raised,

@@ -3,6 +3,7 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <algorithm>
 #include <exception>
 #include <fcntl.h>
 #include <new>
@@ -43,7 +44,7 @@ const ProgramInfo* g_running = nullptr;  // the program run_program is running
 
 // The exit codes every program shares, after its own.
 constexpr const char* kSharedExitStatus =
-    "  64        an unknown option or argument\n"
+    "  64        a command line it cannot take (named on stderr)\n"
     "  2-5       a run-time error of a file operation: file not found, path not\n"
     "            found, too many open files, access denied\n"
     "  100, 101, 103\n"
@@ -59,8 +60,6 @@ constexpr const char* kScreenExitStatus =
     "            unset, empty or dumb); nothing was sent to it\n"
     "  128+n     ended by signal n (130 for Ctrl+C); the terminal is restored\n";
 constexpr const char* kPlainExitStatus = "  128+n     ended by signal n (130 for Ctrl+C)\n";
-
-bool is_option(const char* arg) { return arg[0] == '-' && arg[1] != '\0'; }
 
 const char* g_program_name = "gv";
 std::vector<std::string> g_notes;  // every note of the run, for tests
@@ -93,6 +92,7 @@ std::string help_text(const ProgramInfo& info) {
   std::string out = std::string("usage: ") + info.usage + "\n";
   out += std::string(info.name) + ": " + info.summary + "\n";
   if (info.about) out += std::string("\n") + info.about;
+  out += "\nOptions:\n" + options_help(info.options);
   if (info.files) out += std::string("\nFiles:\n") + info.files;
   out += "\nExit status:\n";
   if (info.exit_status) out += info.exit_status;
@@ -122,28 +122,28 @@ std::vector<std::string> take_notes() { return std::exchange(g_notes, {}); }
 
 const char* program_name() { return g_program_name; }
 
-int run_program(const ProgramInfo& info, int argc, char** argv, int (*body)(int, char**)) {
+int run_program(const ProgramInfo& info, int argc, char** argv, int (*body)(const Arguments&)) {
   keep_standard_streams();
   g_program_name = info.name;
-  for (int i = 1; i < argc; ++i) {
-    if (std::strcmp(argv[i], "--help") == 0) {
-      std::fputs(help_text(info).c_str(), stdout);
-      return 0;
-    }
-    if (std::strcmp(argv[i], "--version") == 0) {
-      std::printf("%s %s\n", info.name, GV_VERSION);
-      return 0;
-    }
-  }
   int code = 0;
   std::string message;
   bool internal = false;
   g_running = &info;
   try {
-    if (argc > 1 && !info.takes_arguments)
-      usage_error(std::string(is_option(argv[1]) ? "unknown option '" : "unexpected argument '") + argv[1] + "'");
+    const std::vector<std::string> words(argv + std::min(argc, 1), argv + argc);
+    const Arguments args = parse_arguments(info.options, words, info.max_operands);
+    if (args.ask == Arguments::Ask::Help) {
+      std::fputs(help_text(info).c_str(), stdout);
+      g_running = nullptr;
+      return 0;
+    }
+    if (args.ask == Arguments::Ask::Version) {
+      std::printf("%s %s\n", info.name, GV_VERSION);
+      g_running = nullptr;
+      return 0;
+    }
     if (info.screen) tty_begin();  // may refuse the terminal
-    code = body(argc, argv);
+    code = body(args);
   } catch (const RunError& e) {
     code = e.code;
     message = std::string("runtime error ") + std::to_string(e.code) + " (" + dos_error_text(e.code) + "): " + e.what;

@@ -1,8 +1,11 @@
 // How a program ends: a run-time error with its DOS code, or a plain end with
 // an exit code. Both are thrown where they happen and caught once in main.
 #pragma once
+#include <span>
 #include <string>
 #include <vector>
+
+#include "platform/options.h"
 
 namespace platform {
 
@@ -24,6 +27,7 @@ constexpr int kExitUsage = 64;        // unknown argument
 constexpr int kExitInternal = 70;     // EX_SOFTWARE: an exception that is no run-time error, a bug
 constexpr int kExitInputEnded = 75;   // headless: stdin ended while a key was wanted
 constexpr int kExitWorldHeld = 73;    // another program writes the world
+constexpr int kExitNoLock = 77;       // the world's lock cannot be taken: a writer changes nothing
 constexpr int kExitNoScreen = 78;     // the terminal cannot show the screen (TERM unset or dumb)
 
 const char* dos_error_text(int code);  // "disk read error", ...
@@ -54,7 +58,8 @@ struct ProgramInfo {
   const char* name;     // "gvedit"
   const char* summary;  // one line for --help: "the Grimvale world editor"
   const char* usage;    // "gvedit" or "gvworld [--force] [--large] DIR"
-  bool takes_arguments = false;  // false: any argument but --help/--version is an error
+  std::span<const Option> options = {};  // its own options, beside -h/--help and -V/--version
+  size_t max_operands = 0;               // the arguments that are no options it takes at most
   // The rest of --help, each text as it is shown, lines ending in '\n':
   const char* about = nullptr;        // one paragraph: what the program does
   const char* files = nullptr;        // the files it needs and writes
@@ -64,17 +69,19 @@ struct ProgramInfo {
   bool screen = true;
 };
 
-// The --help text: usage, summary, the paragraph, the files, the exit codes
-// and where to read more.
+// The --help text: usage, summary, the paragraph, the options, the files, the
+// exit codes and where to read more.
 std::string help_text(const ProgramInfo& info);
 
 // Ends the run for a bad command line: "unknown option '--bogus' (try
 // --help)" and the usage line on stderr, exit code 64.
 [[noreturn]] void usage_error(const std::string& what);
 
-// Runs body inside the platform: terminal or headless mode, the one place that
-// catches RunError, ProgramEnd and every other exception, restores the
-// terminal, prints the final screen and returns the exit code.
-int run_program(const ProgramInfo& info, int argc, char** argv, int (*body)(int argc, char** argv));
+// Runs body inside the platform: reads the command line against the
+// program's options (--help and --version are answered here), then terminal
+// or headless mode; the one place that catches RunError, ProgramEnd and every
+// other exception, restores the terminal, prints the final screen and returns
+// the exit code.
+int run_program(const ProgramInfo& info, int argc, char** argv, int (*body)(const Arguments& args));
 
 }  // namespace platform

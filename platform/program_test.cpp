@@ -19,15 +19,25 @@ using gvtest::run_built;
 using gvtest::ScratchDir;
 
 TEST(HelpText, UsageParagraphFilesExitCodesAndWhereToReadMore) {
+  constexpr platform::Option options[] = {{.name = "fast", .letter = 'f', .help = "goes fast"},
+                                          {.name = "kind", .value = "KIND", .help = "that kind only"}};
   const platform::ProgramInfo info{.name = "gvx",
                                    .summary = "does x",
                                    .usage = "gvx [DIR]",
-                                   .takes_arguments = true,
+                                   .options = options,
+                                   .max_operands = 1,
                                    .about = "A paragraph.\n",
                                    .files = "  X.DAT  read\n",
                                    .exit_status = "  0  done\n"};
   const std::string help = platform::help_text(info);
-  EXPECT_EQ(help.rfind("usage: gvx [DIR]\ngvx: does x\n\nA paragraph.\n\nFiles:\n  X.DAT  read\n\nExit status:\n  0  done\n  64 ", 0),
+  EXPECT_EQ(help.rfind("usage: gvx [DIR]\ngvx: does x\n\nA paragraph.\n\n"
+                       "Options:\n"
+                       "  -f, --fast       goes fast\n"
+                       "      --kind KIND  that kind only\n"
+                       "  -h, --help       show this help and end\n"
+                       "  -V, --version    show the version and end\n"
+                       "\nFiles:\n  X.DAT  read\n\nExit status:\n  0  done\n  64 ",
+                       0),
             0u)
       << help;
   EXPECT_NE(help.find("  128+n "), std::string::npos) << help;
@@ -47,20 +57,23 @@ TEST_P(ProgramArguments, HelpVersionAndAnUnknownOption) {
   EXPECT_EQ(help.code, 0);
   EXPECT_EQ(help.err, "");
   EXPECT_EQ(help.out.rfind("usage: " + name, 0), 0u) << help.out;
-  for (const std::string& part : {std::string("\nFiles:\n"), std::string("\nExit status:\n  0 "),
-                                  std::string("\n  64 "), "\nSee " + name + "(1)"})
+  for (const std::string& part :
+       {std::string("\nOptions:\n"), std::string("\n  -h, --help "), std::string("\n  -V, --version "),
+        std::string("\nFiles:\n"), std::string("\nExit status:\n  0 "), std::string("\n  64 "), "\nSee " + name + "(1)"})
     EXPECT_NE(help.out.find(part), std::string::npos) << part << "\n" << help.out;
+  EXPECT_EQ(run_built(d.path(), name, "", {"-h"}).out, help.out);
 
   const auto version = run_built(d.path(), name, "", {"--version"});
   EXPECT_EQ(version.code, 0);
   EXPECT_EQ(version.out, name + " " + GV_VERSION + "\n");
+  EXPECT_EQ(run_built(d.path(), name, "", {"-V"}).out, version.out);
 
   const auto bad = run_built(d.path(), name, "", {"--bogus"});
   EXPECT_EQ(bad.code, 64);
   EXPECT_EQ(bad.out, "");
   EXPECT_EQ(bad.err.rfind(name + ": unknown option '--bogus' (try --help)\nusage: " + name, 0), 0u) << bad.err;
 
-  // Nothing was made or changed in the folder by any of the three.
+  // Nothing was made or changed in the folder by any of them.
   EXPECT_TRUE(std::filesystem::is_empty(d.path()));
 }
 
@@ -69,8 +82,106 @@ INSTANTIATE_TEST_SUITE_P(EachProgram, ProgramArguments,
                                            "gvhistory"),
                          [](const auto& info) { return std::string(info.param); });
 
+// Every program's command line goes through the one parser: the same
+// conventions and the same words for what is wrong, with the usage line
+// after them. Run in a folder that holds a sample world in w/.
+struct CommandLineCase {
+  const char* name;
+  const char* program;
+  std::vector<std::string> args;
+  int code;
+  std::string err;  // stderr starts so ("" : stderr is empty)
+};
+
+class CommandLine : public ::testing::TestWithParam<CommandLineCase> {};
+
+TEST_P(CommandLine, OneParserForEveryProgram) {
+  const CommandLineCase& c = GetParam();
+  ScratchDir d;
+  gvtest::copy_sample_world(d.path() / "w");
+  const auto r = run_built(d.path(), c.program, "", c.args);
+  EXPECT_EQ(r.code, c.code) << r.err;
+  if (c.err.empty()) {
+    EXPECT_EQ(r.err, "");
+  } else {
+    EXPECT_EQ(r.err.rfind(c.err, 0), 0u) << r.err;
+  }
+  if (c.code == 64) {
+    EXPECT_NE(r.err.find("\nusage: " + std::string(c.program)), std::string::npos) << r.err;
+  }
+}
+
+const std::string kTry = " (try --help)\n";
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, CommandLine,
+    ::testing::Values(
+        // -h and -V among other arguments: they answer at once.
+        CommandLineCase{"gvworld_help_after_its_directory", "gvworld", {"x", "-h"}, 0, ""},
+        CommandLineCase{"gvdump_version_after_options", "gvdump", {"--kind", "items", "-V"}, 0, ""},
+        // A letter the program lacks, named as given.
+        CommandLineCase{"gvedit_unknown_letter", "gvedit", {"-x"}, 64, "gvedit: unknown option '-x'" + kTry},
+        CommandLineCase{"gvsort_help_letter_ends_the_reading", "gvsort", {"-hx"}, 0, ""},
+        CommandLineCase{"gvconv_unknown_in_letters", "gvconv", {"-xh"}, 64, "gvconv: unknown option '-x'" + kTry},
+        CommandLineCase{"gvload_unknown_with_value", "gvload", {"--dry=run"}, 64, "gvload: unknown option '--dry'" + kTry},
+        // A missing value, named.
+        CommandLineCase{"gvcheck_missing_value", "gvcheck", {"--format"}, 64,
+                        "gvcheck: option '--format' needs a value" + kTry},
+        CommandLineCase{"gvdump_missing_value", "gvdump", {"w", "--block"}, 64,
+                        "gvdump: option '--block' needs a value" + kTry},
+        // A value to an option that takes none.
+        CommandLineCase{"gvworld_value_to_a_flag", "gvworld", {"--force=yes", "v"}, 64,
+                        "gvworld: option '--force' takes no value" + kTry},
+        CommandLineCase{"gvedit_value_to_help", "gvedit", {"--help=me"}, 64,
+                        "gvedit: option '--help' takes no value" + kTry},
+        // A value that is not one the option takes.
+        CommandLineCase{"gvcheck_bad_format", "gvcheck", {"--format=xml", "w"}, 64,
+                        "gvcheck: invalid value 'xml' for --format (text json)" + kTry},
+        CommandLineCase{"gvdump_bad_block", "gvdump", {"--block=0", "w"}, 64,
+                        "gvdump: invalid value '0' for --block (a block number from 1)" + kTry},
+        // Operands beyond what the program takes.
+        CommandLineCase{"gvsort_operand", "gvsort", {"w"}, 64, "gvsort: unexpected argument 'w'" + kTry},
+        CommandLineCase{"gvcheck_two_folders", "gvcheck", {"w", "w"}, 64, "gvcheck: unexpected argument 'w'" + kTry},
+        CommandLineCase{"gvload_three", "gvload", {"w", "-", "x"}, 64, "gvload: unexpected argument 'x'" + kTry},
+        CommandLineCase{"gvworld_no_directory", "gvworld", {"--large"}, 64, "gvworld: no directory given" + kTry},
+        // -- ends the options: what follows is a folder or a file, whatever it looks like.
+        CommandLineCase{"gvworld_folder_named_like_an_option", "gvworld", {"--", "--large"}, 0, ""},
+        CommandLineCase{"gvcheck_folder_after_double_dash", "gvcheck", {"--", "w"}, 0, ""},
+        CommandLineCase{"gvdump_file_named_like_an_option", "gvdump", {"--", "--kind"}, 2, "gvdump: runtime error 2 "},
+        CommandLineCase{"gvedit_double_dash_alone", "gvedit", {"--"}, 1, "gvedit: QFHUPDAT.DAT, "}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+// A value is taken the same whether it follows its option's name after '='
+// or as the next argument.
+struct BothFormsCase {
+  const char* name;
+  const char* program;
+  std::vector<std::string> joined;
+  std::vector<std::string> apart;
+};
+
+class BothForms : public ::testing::TestWithParam<BothFormsCase> {};
+
+TEST_P(BothForms, GiveTheSameRun) {
+  const BothFormsCase& c = GetParam();
+  const auto joined = run_built(gvtest::sample_world(), c.program, "", c.joined);
+  const auto apart = run_built(gvtest::sample_world(), c.program, "", c.apart);
+  EXPECT_EQ(joined.code, 0) << joined.err;
+  EXPECT_EQ(apart.code, joined.code) << apart.err;
+  EXPECT_EQ(apart.out, joined.out);
+  EXPECT_EQ(apart.err, joined.err);
+  EXPECT_FALSE(joined.out.empty());
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, BothForms,
+    ::testing::Values(BothFormsCase{"gvcheck_format", "gvcheck", {"--format=json"}, {"--format", "json"}},
+                      BothFormsCase{"gvdump_kind", "gvdump", {"--kind=items"}, {"--kind", "items"}},
+                      BothFormsCase{"gvdump_block", "gvdump", {"--block=87", "."}, {".", "--block", "87"}}),
+    [](const auto& info) { return std::string(info.param.name); });
+
 // The exit codes a program's --help lists are the ones it can end with:
-// gvcheck and gvdump draw no screen (no 78), take no lock (no 73) and read
+// gvcheck and gvdump draw no screen (no 78), take no lock (no 73, 77) and read
 // no keys (no 75). The files name the lock and the temporary and intent files of
 // the programs that write.
 struct HelpCase {
@@ -142,16 +253,17 @@ std::vector<std::string> with(std::vector<std::string> more) {
 INSTANTIATE_TEST_SUITE_P(
     EachProgram, HelpOfEachProgram,
     ::testing::Values(
-        HelpCase{"gvedit", with({"1", "73", "75", "78"}), {},
-                 {"ZKT07.LCK", "ZKT07.JNL", "FILE.gvdate", "FILE.gvnew-PID-N", "extract"}},
-        HelpCase{"gvsort", with({"73", "78"}), {"1", "75"}, {"ZKT07.LCK", "FILE.gvnew-PID-N", "FILE.gvdate"}},
-        HelpCase{"gvconv", with({"1", "73", "78"}), {"75"},
-                 {"ZKT07.LCK", "ZKT07.JNL", "FILE.gvdate", "ZKT07.IDX.gvnew-PID-N"}},
-        HelpCase{"gvworld", with({"1", "73", "78"}), {"75"}, {"ZKT07.LCK", "FILE.gvnew-PID-N"}},
-        HelpCase{"gvcheck", with({"1"}), {"73", "75", "78"}, {"ZKT07.LCK"}},
-        HelpCase{"gvdump", with({}), {"73", "75", "78"}, {"QFHUPDAT.DAT"}},
-        HelpCase{"gvload", with({"1", "73"}), {"75", "78"}, {"ZKT07.LCK", "ZKT07.JNL", "FILE.gvdate"}},
-        HelpCase{"gvhistory", with({"1", "73"}), {"75", "78"}, {"ZKT07.LCK", "ZKT07.JNL"}}),
+        HelpCase{"gvedit", with({"1", "73", "77", "75", "78"}), {},
+                 {"locked (flock)", "ZKT07.JNL", "FILE.gvdate", "FILE.gvnew-PID-N", "extract"}},
+        HelpCase{"gvsort", with({"73", "77", "78"}), {"1", "75"},
+                 {"locked (flock)", "FILE.gvnew-PID-N", "FILE.gvdate"}},
+        HelpCase{"gvconv", with({"1", "73", "77", "78"}), {"75"},
+                 {"locked (flock)", "ZKT07.JNL", "FILE.gvdate", "ZKT07.IDX.gvnew-PID-N"}},
+        HelpCase{"gvworld", with({"1", "73", "77", "78"}), {"75"}, {"locked (flock)", "FILE.gvnew-PID-N"}},
+        HelpCase{"gvcheck", with({"1"}), {"73", "77", "75", "78"}, {"/proc/locks"}},
+        HelpCase{"gvdump", with({}), {"73", "77", "75", "78"}, {"QFHUPDAT.DAT"}},
+        HelpCase{"gvload", with({"1", "73", "77"}), {"75", "78"}, {"locked (flock)", "ZKT07.JNL", "FILE.gvdate"}},
+        HelpCase{"gvhistory", with({"1", "73", "77"}), {"75", "78"}, {"locked (flock)", "ZKT07.JNL"}}),
     [](const auto& info) { return std::string(info.param.program); });
 
 TEST(ProgramArguments, ProgramsWithoutArgumentsNameAStrayOne) {

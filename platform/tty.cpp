@@ -15,6 +15,7 @@
 
 #include "platform/clock.h"
 #include "platform/cp437.h"
+#include "platform/dosfile.h"
 #include "platform/keyboard.h"
 #include "platform/keydecode.h"
 #include "platform/keyread.h"
@@ -206,6 +207,7 @@ void print_final_screen() {
 // SIGINT, SIGTERM, SIGHUP, SIGQUIT: give the terminal back, print the final
 // screen and end by the signal, as the shell expects.
 void on_end_signal(int sig) {
+  remove_temporaries_now();  // a replacement cut short leaves no half-made file
   give_back_terminal();
   g_terminal = 0;
   print_final_screen();

@@ -37,7 +37,7 @@ void fresh_platform() {
   platform::use_real_clock();
 }
 
-[[noreturn]] void run_in_child(int (*body)(int, char**)) {
+[[noreturn]] void run_in_child(int (*body)(const platform::Arguments&)) {
   char name[] = "t";
   char* argv[] = {name, nullptr};
   fresh_platform();
@@ -46,7 +46,7 @@ void fresh_platform() {
 }
 
 // Shows each key read as its number, until the input ends.
-int show_keys(int, char**) {
+int show_keys(const platform::Arguments&) {
   for (;;) {
     const uint8_t k = platform::read_key();
     platform::write_bytes(std::to_string(k) + " ");
@@ -77,7 +77,7 @@ struct Result {
 
 // Runs body headless: the input written to its stdin in pieces (a pause
 // between them), stdout and stderr collected.
-Result run_headless(int (*body)(int, char**), std::initializer_list<std::string> pieces, const char* escdelay = nullptr,
+Result run_headless(int (*body)(const platform::Arguments&), std::initializer_list<std::string> pieces, const char* escdelay = nullptr,
                     int pause_ms = 0) {
   int in[2], out[2], err[2];
   EXPECT_EQ(pipe(in), 0);
@@ -154,7 +154,7 @@ TEST(TtyHeadless, ASequenceCutBetweenTwoReadsIsOneKeyWhateverTheDelay) {
   EXPECT_EQ(exit_code(r.status), platform::kExitInputEnded);
 }
 
-int show_pauses_shown(int, char**) {
+int show_pauses_shown(const platform::Arguments&) {
   platform::write_bytes(platform::pauses_shown() ? "pauses shown" : "pauses skipped");
   return 0;
 }
@@ -165,7 +165,7 @@ TEST(TtyHeadless, PausesAreSkippedSinceNothingShowsThem) {
   EXPECT_EQ(exit_code(r.status), 0);
 }
 
-int draw_screen(int, char**) {
+int draw_screen(const platform::Arguments&) {
   platform::write_bytes("abc   ");
   platform::goto_xy(1, 3);
   platform::write_bytes(std::string("x\0y", 3));
@@ -183,7 +183,7 @@ TEST(TtyHeadless, FinalScreenIsPrintedAsText) {
   EXPECT_EQ(exit_code(r.status), 0);
 }
 
-int fail_with_run_error(int, char**) {
+int fail_with_run_error(const platform::Arguments&) {
   platform::write_bytes("working");
   platform::run_error(platform::dos::kDiskRead, "X.DAT block 3");
 }
@@ -195,7 +195,7 @@ TEST(TtyHeadless, RunErrorPrintsTheScreenThenTheError) {
   EXPECT_EQ(exit_code(r.status), 100);
 }
 
-int fail_with_an_exception(int, char**) {
+int fail_with_an_exception(const platform::Arguments&) {
   platform::write_bytes("working");
   throw std::logic_error("slot 0 of a 1-based table");
 }
@@ -213,7 +213,7 @@ TEST(TtyHeadless, AnExceptionIsAnInternalErrorWithCode70AndAskedToBeReported) {
 
 // Three files held open to the end, as the block store holds the update file;
 // with a standard stream closed, the first of them would take its place.
-int hold_files_then_read_a_key(int, char**) {
+int hold_files_then_read_a_key(const platform::Arguments&) {
   static platform::DosFile files[3];
   const char* const names[] = {"A.DAT", "B.DAT", "C.DAT"};
   for (int i = 0; i < 3; ++i) {
@@ -259,7 +259,7 @@ bool same_modes(const termios& a, const termios& b) {
 
 // Shows "Hello pty" and each key read; some keys end the program in one of
 // the ways a program can end.
-int pty_body(int, char**) {
+int pty_body(const platform::Arguments&) {
   platform::set_foreground(15, false);
   platform::set_background(1);
   platform::write_bytes("Hello pty");

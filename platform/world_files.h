@@ -1,23 +1,16 @@
-// The files of a world that the tools rewrite in place: the update file, the
-// player file and the six game data files. Only these are journaled, and only
-// these have their dates set back or their bytes put back from a record left
-// in the folder (a record naming another file is left alone).
+// A world is a folder of files. The one way to name a file of a world, and
+// the name of the file that makes a folder a world, which the lock asks for
+// below the update file's own layer.
 #pragma once
-#include <array>
+#include <string>
 #include <string_view>
 
 namespace platform {
 
-constexpr std::array<const char*, 8> kInPlaceFiles = {
-    "QFHUPDAT.DAT", "QFHUSERS.DAT", "QFHITEMS.dat", "QFHKNMSR.dat",
-    "QFHSPELS.dat", "QFHRACE.dat",  "QFHclass.dat", "QFHShopS.dat",
-};
+constexpr const char* kUpdateFile = "QFHUPDAT.DAT";
 
-// The name (without a folder) is one of them, exactly.
-inline bool is_in_place_file(std::string_view name) {
-  for (const char* f : kInPlaceFiles)
-    if (name == f) return true;
-  return false;
-}
+// The path of the file name in folder: the name alone for the current folder
+// ("" or "."), else the folder, one slash and the name.
+std::string world_file(std::string_view folder, std::string_view name);
 
 }  // namespace platform

@@ -11,7 +11,7 @@ constexpr int Races = updfile::type::Races, Classes = updfile::type::Classes, Ro
               Shops = updfile::type::Shops, Items = updfile::type::Items, Spells = updfile::type::Spells,
               Monsters = updfile::type::Monsters, Messages = updfile::type::Messages,
               Texts = updfile::type::Texts, Actions = updfile::type::Actions;
-constexpr int Players = 11;
+constexpr int Players = updfile::kPlayerKind;
 constexpr int Abilities = 12, Areas = 13, ItemTypes = 14, Coins = 15, WornSlots = 16;
 
 constexpr int kFirst = 1;

@@ -5,7 +5,7 @@
 #include "sorter/sort_run.h"
 
 namespace {
-int body(int, char**) {
+int body(const platform::Arguments&) {
   platform::hold_world("", "gvsort");
   sorter::sort_run();
   return 0;
@@ -28,14 +28,16 @@ int main(int argc, char** argv) {
           "  QFHUPDAT.DAT               the update file (read only)\n"
           "  QFHUSERS.DAT               the player file, for list 11 (read only)\n"
           "  ZKT07-n.SRT, ZKT07Sn.IDX   written whole, n = 1 to 16\n"
-          "  ZKT07.LCK                  the world's lock, held for the run\n"
+          "  the folder, QFHUPDAT.DAT   locked (flock) for the run: the world's lock\n"
           "  FILE.gvnew-PID-N           a list being written, renamed over FILE when\n"
           "                             whole: a failed run leaves the old list\n"
           "  FILE.gvdate                left by a killed gvedit or gvconv: FILE's\n"
           "                             date is set back at start\n",
       .exit_status =
           "  0         the lists are written\n"
-          "  73        another program writes the world (it is named on stderr)\n",
+          "  73        another program writes the world (it is named on stderr)\n"
+          "  77        the world's lock cannot be taken (why, and what to do, on\n"
+          "            stderr): nothing was changed\n",
   };
   return platform::run_program(info, argc, argv, body);
 }

@@ -55,7 +55,7 @@ void append_entry(std::string& out, std::string_view name, uint16_t block, int16
 }
 
 void flush_pending(ListWriter& w) {
-  if (w.pending.empty() || w.in_memory) return;
+  if (w.pending.empty() || w.sink) return;
   const int64_t first = w.written - static_cast<int64_t>(w.pending.size() / kListRecordSize);
   platform::write_bytes(w.list, first * static_cast<int64_t>(kListRecordSize), w.pending.data(), w.pending.size());
   w.pending.clear();
@@ -89,19 +89,12 @@ ListEntry decode_entry(std::string_view record) {
   return e;
 }
 
-ListWriter begin_list(int n) {
+ListWriter begin_list(int n, const ListSink* sink) {
   ListWriter w;
   w.n = n;
   w.slots.fill(kUnset);
-  w.list = platform::replace_file(list_file_name(n), kListRecordSize);
-  return w;
-}
-
-ListWriter begin_list_in_memory(int n) {
-  ListWriter w;
-  w.n = n;
-  w.slots.fill(kUnset);
-  w.in_memory = true;
+  w.sink = sink;
+  if (!sink) w.list = platform::replace_file(list_file_name(n), kListRecordSize);
   return w;
 }
 
@@ -116,6 +109,11 @@ void write_entry(ListWriter& w, std::string_view name, uint16_t block, int16_t n
 std::string index_bytes(const ListWriter& w) { return encode_index(complete(w.slots)); }
 
 void write_index(ListWriter& w) {
+  if (w.sink) {
+    (*w.sink)(ListBytes{w.n, std::move(w.pending), index_bytes(w)});
+    w.pending.clear();
+    return;
+  }
   flush_pending(w);
   const std::string rec = index_bytes(w);
   w.index = platform::replace_file(index_file_name(w.n), kIndexSize);

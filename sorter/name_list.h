@@ -4,6 +4,7 @@
 #pragma once
 #include <array>
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -28,6 +29,15 @@ struct ListEntry {
 
 using LetterSlots = std::array<uint16_t, kLetters>;
 
+// A list and its index as they would be written, byte for byte.
+struct ListBytes {
+  int n = 0;
+  std::string list;   // the 45-byte records
+  std::string index;  // the 52 bytes of the letter slots
+};
+// Where lists go instead of their files.
+using ListSink = std::function<void(ListBytes&&)>;
+
 // Writing one list: records in sorted order, then the index.
 struct ListWriter {
   platform::DosFile list;
@@ -35,22 +45,20 @@ struct ListWriter {
   int32_t written = 0;
   std::array<int32_t, kLetters> slots;  // -1: unset
   int n = 0;                            // the list number
-  bool in_memory = false;               // no files: every record stays in pending
+  const ListSink* sink = nullptr;       // set: no files, the bytes go there
   std::string pending;                  // records not yet on the disk
 };
 // Starts the list's new file; finish_list writes the index's and puts both in
 // place of the old ones (platform::replace_file), so that a run that fails
-// half-way leaves the old list and index whole.
-ListWriter begin_list(int n);
-// A writer that makes no file: the records it is given stay in pending, the
-// bytes the list file would get.
-ListWriter begin_list_in_memory(int n);
+// half-way leaves the old list and index whole. Given a sink, the writer
+// makes no file: write_index hands the list and its index to the sink.
+ListWriter begin_list(int n, const ListSink* sink = nullptr);
 void write_entry(ListWriter& w, std::string_view name, uint16_t block, int16_t number);  // name padded or cut to 40
 // The 52 bytes of the index for the records written so far.
 std::string index_bytes(const ListWriter& w);
 // Writes the rest of the records and the index: both are then whole in their
 // new files, which are not yet in place (platform::commit_files puts them,
-// with others, in place of the old ones).
+// with others, in place of the old ones); or, given a sink, goes to the sink.
 void write_index(ListWriter& w);
 void finish_list(ListWriter& w);  // write_index, then both put in place
 

@@ -38,8 +38,7 @@ std::optional<Position> position_of(int type) {
   }
 }
 
-size_t record_name_into(std::span<const uint8_t, updfile::kBlockSize> block, int type, size_t name_offset,
-                        std::span<char> out) {
+size_t record_name_into(updfile::BlockView block, int type, size_t name_offset, std::span<char> out) {
   out = out.first(std::min(out.size(), terminal::kMaxText));
   if (type != updfile::type::Texts) {
     // The bytes up to the first 0, as they are.
@@ -62,7 +61,7 @@ size_t record_name_into(std::span<const uint8_t, updfile::kBlockSize> block, int
   return n;
 }
 
-std::string record_name(std::span<const uint8_t, updfile::kBlockSize> block, int type, size_t name_offset) {
+std::string record_name(updfile::BlockView block, int type, size_t name_offset) {
   std::array<char, terminal::kMaxText> name;
   return std::string(name.data(), record_name_into(block, type, name_offset, name));
 }

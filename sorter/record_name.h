@@ -24,10 +24,9 @@ constexpr Position kPlayerPosition{true, 13, 11};
 
 // The record's name: bytes from the offset up to a 0 or the end of the block,
 // at most 255; texts records (type 9) store each character shifted by 32.
-std::string record_name(std::span<const uint8_t, updfile::kBlockSize> block, int type, size_t name_offset);
+std::string record_name(updfile::BlockView block, int type, size_t name_offset);
 // The same into a buffer, with no string made: as much of the name as the
 // buffer holds (kMaxText for all of it); returns the length put there.
-size_t record_name_into(std::span<const uint8_t, updfile::kBlockSize> block, int type, size_t name_offset,
-                        std::span<char> out);
+size_t record_name_into(updfile::BlockView block, int type, size_t name_offset, std::span<char> out);
 
 }  // namespace sorter

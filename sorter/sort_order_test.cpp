@@ -71,7 +71,7 @@ TEST_F(SortOrderTest, PassCountAndOrderMatchThePlainSortOnRandomTables) {
 TEST_F(SortOrderTest, SmallTablesShowOnePass) {
   for (size_t count : {0u, 1u}) {
     WorkTable t = table_of(std::vector<std::string>(count, "Solo"));
-    EXPECT_EQ(sorter::sort_table(t), 1);
+    EXPECT_EQ(sorter::sort_table(t, &sorter::sort_screen()), 1);
     EXPECT_EQ(gvtest::screen_row_trimmed(3), std::string(10, ' ') + "Pass 1");
   }
   WorkTable sorted = table_of({"a", "b", "c"});
@@ -79,7 +79,7 @@ TEST_F(SortOrderTest, SmallTablesShowOnePass) {
   WorkTable one_swap = table_of({"b", "a", "c"});
   EXPECT_EQ(sorter::sort_table(one_swap), 2);
   WorkTable reversed = table_of({"e", "d", "c", "b", "a"});
-  EXPECT_EQ(sorter::sort_table(reversed), 5);
+  EXPECT_EQ(sorter::sort_table(reversed, &sorter::sort_screen()), 5);
   EXPECT_EQ(gvtest::screen_row_trimmed(3), std::string(10, ' ') + "Pass 5");
 }
 
@@ -120,7 +120,7 @@ TEST_F(SortOrderTest, SortKeys) {
 
 TEST_F(SortOrderTest, TheSortingLineAndTheLastPassAreShown) {
   WorkTable t = table_of({"c", "b", "a"});
-  sorter::sort_table(t);
+  sorter::sort_table(t, &sorter::sort_screen());
   EXPECT_EQ(gvtest::screen_row_trimmed(2), std::string(10, ' ') + "Sorting...");
   EXPECT_EQ(gvtest::screen_row_trimmed(3), std::string(10, ' ') + "Pass 3");
   EXPECT_EQ(gvtest::cell_fg(11, 2), 11);

@@ -68,7 +68,7 @@ void time_check() {
 }
 
 void time_expire() {
-  pipe_write("|\x0CTime expired!|e");
+  pipe_write(std::string(colour::kLightRed) + "Time expired!|e");
   wait_ms(3000);
   platform::end_program(0);
 }

@@ -2,15 +2,18 @@
 
 #include <fcntl.h>
 #include <sys/mman.h>
+#include <sys/prctl.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <cerrno>
+#include <csignal>
 #include <cstdlib>
 #include <cstring>
 #include <sstream>
 #include <stdexcept>
 
+#include "platform/world_lock.h"
 #include "testing/harness.h"
 
 extern char** environ;
@@ -153,19 +156,38 @@ std::vector<std::string> lines(const std::string& text) {
   return out;
 }
 
-WorldLockHeld::WorldLockHeld(const std::filesystem::path& folder, const std::string& note) {
-  fd_ = ::open((folder / "ZKT07.LCK").c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0644);
-  if (fd_ < 0) throw std::runtime_error("cannot open the lock file in " + folder.string());
-  struct flock fl {};
-  fl.l_type = F_WRLCK;
-  fl.l_whence = SEEK_SET;
-  if (::pwrite(fd_, note.data(), note.size(), 0) != static_cast<ssize_t>(note.size()) ||
-      ::fcntl(fd_, F_OFD_SETLK, &fl) != 0)
-    throw std::runtime_error("cannot hold the lock in " + folder.string());
+WorldLockHeld::WorldLockHeld(const std::filesystem::path& folder, const std::string& program) : program_(program) {
+  int ready[2];
+  if (::pipe2(ready, O_CLOEXEC) != 0) throw std::runtime_error("pipe failed");
+  pid_ = ::fork();
+  if (pid_ < 0) throw std::runtime_error("fork failed");
+  if (pid_ == 0) {
+    ::close(ready[0]);
+    ::prctl(PR_SET_NAME, program.c_str());
+    platform::release_world();  // a lock of the parent's, shared by fork, is not the child's
+    try {
+      platform::hold_world(folder.string(), program.c_str());
+    } catch (...) {
+      ::_exit(1);
+    }
+    (void)!::write(ready[1], "x", 1);
+    for (;;) ::pause();
+  }
+  ::close(ready[1]);
+  char c = 0;
+  const bool held = ::read(ready[0], &c, 1) == 1;
+  ::close(ready[0]);
+  if (!held) {
+    ::waitpid(pid_, nullptr, 0);
+    pid_ = -1;
+    throw std::runtime_error("cannot hold the lock of " + folder.string());
+  }
 }
 
 WorldLockHeld::~WorldLockHeld() {
-  if (fd_ >= 0) ::close(fd_);
+  if (pid_ <= 0) return;
+  ::kill(pid_, SIGKILL);
+  ::waitpid(pid_, nullptr, 0);
 }
 
 }  // namespace gvtest

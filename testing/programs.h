@@ -5,6 +5,7 @@
 #include <filesystem>
 #include <string>
 #include <string_view>
+#include <sys/types.h>
 #include <vector>
 
 namespace gvtest {
@@ -41,18 +42,22 @@ Ran run_built(const std::filesystem::path& dir, const std::string& name, std::st
 const std::filesystem::path& sample_world();
 void copy_sample_world(const std::filesystem::path& to);
 
-// The world's lock in folder held as a writer does it (an open file
-// description lock on ZKT07.LCK, the holder's note in it: "gvedit 4242"),
-// until the object goes.
+// The world's lock in folder held as a writer holds it (platform::hold_world),
+// by a child process that goes by the name `program` in /proc, until the
+// object goes.
 class WorldLockHeld {
  public:
-  WorldLockHeld(const std::filesystem::path& folder, const std::string& note);
+  WorldLockHeld(const std::filesystem::path& folder, const std::string& program);
   ~WorldLockHeld();
   WorldLockHeld(const WorldLockHeld&) = delete;
   WorldLockHeld& operator=(const WorldLockHeld&) = delete;
+  pid_t pid() const { return pid_; }
+  // As a refusal or a warning names it: "gvedit (process 4242)".
+  std::string holder() const { return program_ + " (process " + std::to_string(pid_) + ")"; }
 
  private:
-  int fd_ = -1;
+  std::string program_;
+  pid_t pid_ = -1;
 };
 
 // A headless program's final screen, line by line.

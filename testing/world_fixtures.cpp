@@ -13,11 +13,11 @@ namespace gvtest {
 using fields::Descriptor;
 
 void LayoutFiles::set_descriptor(int t, int s, const Descriptor& d) {
-  fields::put_descriptor(t == fields::kPlayerTable ? player : fields, t, s, d);
+  fields::put_descriptor(t == updfile::kPlayerKind ? player : fields, t, s, d);
 }
 
 void LayoutFiles::set_count(int t, int count) {
-  fields::put_field_count(t == fields::kPlayerTable ? player : fields, t, count);
+  fields::put_field_count(t == updfile::kPlayerKind ? player : fields, t, count);
 }
 
 void LayoutFiles::set_table(int t, const std::vector<Descriptor>& descriptors, int count) {
@@ -79,7 +79,7 @@ LayoutFiles small_layouts() {
                      static_cast<uint8_t>(k < 43 ? 50 : 26)});
   l.set_table(9, texts);
   l.set_table(10, {{"NUMBER", 1, 2}, {"VERB", 12, 20}, {"TO ACTOR", 53, 75}});
-  l.set_table(fields::kPlayerTable, {{"NUMBER", 12, 2},
+  l.set_table(updfile::kPlayerKind, {{"NUMBER", 12, 2},
                                      {"NAME", 14, 20},
                                      {"RACE", 64, 2},
                                      {"CLASS", 66, 2},

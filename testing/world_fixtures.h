@@ -22,7 +22,7 @@ struct LayoutFiles {
   std::vector<uint8_t> fields = fields::empty_layout_file();
   std::vector<uint8_t> player = fields::empty_player_layout_file();
 
-  // Descriptors 1 ... n of table t (fields::kPlayerTable for the player
+  // Descriptors 1 ... n of table t (updfile::kPlayerKind for the player
   // layout) and its field count n, unless a count is given.
   void set_table(int t, const std::vector<fields::Descriptor>& descriptors, int count = -1);
   void set_descriptor(int t, int s, const fields::Descriptor& d);

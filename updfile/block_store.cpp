@@ -40,6 +40,7 @@ struct Store {
   // starts inside one at a third of the speed.
   alignas(64) std::array<Block, kSlots> slots{};
   alignas(64) Block first_block{};  // block 1, read from the disk for each call
+  alignas(64) Block alone{};        // the last block read on its own
   int32_t centre = 0;
   bool window_valid = false;
   int32_t lo = 1, hi = 0;            // the window: blocks lo .. hi around the centre
@@ -204,6 +205,16 @@ ScanInOrder::~ScanInOrder() {
 void read_block(const std::string& name, int32_t n, Block& buf) { buf = block_at(name, n); }
 
 const Block& read_block(const std::string& name, int32_t n) { return block_at(name, n); }
+
+const Block& read_block_alone(const std::string& name, int32_t n) {
+  use_file(name);
+  if (n < 1 || n > store.count) bad_block(platform::dos::kDiskRead, name, n);
+  const bool held = store.window_valid && n >= kFirstWindowBlock && n >= store.held_lo && n <= store.held_hi;
+  if (held) return store.slots[slot_of(n)];
+  platform::read_record(store.file, static_cast<int64_t>(n) - 1, store.alone.data());
+  count_read(1);
+  return store.alone;
+}
 
 std::string write_block(const std::string& name, int32_t n, const Block& buf) {
   const NumberedBlock one{n, buf};

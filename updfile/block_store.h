@@ -31,6 +31,12 @@ void read_block(const std::string& name, int32_t n, Block& buf);
 // next call of the store.
 const Block& read_block(const std::string& name, int32_t n);
 
+// The same block, read on its own: from the slots where they hold it, else
+// that one block from the disk, the window left as it is (for a reader that
+// knows where its next reads go: the converter's search reads the record it
+// found this way and walks on). Valid until the next call of the store.
+const Block& read_block_alone(const std::string& name, int32_t n);
+
 // A scan of a file in order, for as long as this lives: a fill that goes on
 // upwards from the blocks held reads 64 blocks ahead, so that the next
 // misses of the scan find their blocks held. When the last scan ends, the

@@ -121,6 +121,32 @@ TEST_F(BlockStoreTest, BlockOneIsAlwaysReadFromTheDisk) {
   EXPECT_EQ(disk_reads_of(kUpdateFile, 11, 1), 0);
 }
 
+// A block read on its own comes from the slots where they hold it, else it
+// is the one block read, and the window stays where it was.
+TEST_F(BlockStoreTest, ABlockReadOnItsOwnLeavesTheWindowWhereItWas) {
+  write_numbered_file(kUpdateFile, 100, 1);
+  disk_reads_of(kUpdateFile, 50, 1);  // the fill 40..60
+  auto alone = [](int32_t n) {
+    const int64_t before = updfile::store_counters().block_reads;
+    EXPECT_TRUE(updfile::read_block_alone(kUpdateFile, n) == numbered_block(n, 1)) << "block " << n;
+    return updfile::store_counters().block_reads - before;
+  };
+  EXPECT_EQ(alone(55), 0);
+  EXPECT_EQ(alone(90), 1);
+  EXPECT_EQ(alone(1), 1);
+  EXPECT_EQ(alone(90), 1);  // nothing kept of it
+  EXPECT_EQ(disk_reads_of(kUpdateFile, 41, 1), 0);
+  EXPECT_EQ(disk_reads_of(kUpdateFile, 60, 1), 0);
+  for (int32_t n : {0, 101}) {
+    try {
+      updfile::read_block_alone(kUpdateFile, n);
+      ADD_FAILURE() << "block " << n << " read";
+    } catch (const platform::RunError& e) {
+      EXPECT_EQ(e.code, platform::dos::kDiskRead) << n;
+    }
+  }
+}
+
 TEST_F(BlockStoreTest, TheWindowStopsAtTheLastBlock) {
   write_numbered_file(kUpdateFile, 12, 1);
   EXPECT_EQ(disk_reads_of(kUpdateFile, 12, 1), 11);  // the fill 2..12

@@ -49,13 +49,13 @@ void scan_type_index_block(TypeIndexScan& s, int64_t n, const Block& block) {
     s.entry[s.previous] = static_cast<uint16_t>(n);
 }
 
-std::array<uint16_t, 11> type_index_scanned(const TypeIndexScan& s) {
-  std::array<uint16_t, 11> entry = s.entry;
+TypeIndexEntries type_index_scanned(const TypeIndexScan& s) {
+  TypeIndexEntries entry = s.entry;
   entry[type::Messages] = kMessagesBlock;
   return entry;
 }
 
-std::array<uint16_t, 11> scan_type_index(int32_t block_count) {
+TypeIndexEntries scan_type_index(int32_t block_count) {
   const ScanInOrder in_order;
   TypeIndexScan s;
   // Block 11 is read even when the count says the file is shorter: a file too
@@ -67,7 +67,7 @@ std::array<uint16_t, 11> scan_type_index(int32_t block_count) {
 }
 
 void build_type_index() {
-  const std::array<uint16_t, 11> entry = scan_type_index(the_index.update_block_count);
+  const TypeIndexEntries entry = scan_type_index(the_index.update_block_count);
   the_index.entry = entry;
 
   IndexBytes bytes{};

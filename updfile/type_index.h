@@ -11,9 +11,13 @@ namespace updfile {
 constexpr const char* kTypeIndexFile = "ZKT07.IDX";
 constexpr size_t kTypeIndexFileSize = 20;
 
+// entry[t], t = 1..10, the first block of type t's first run; entry[0]
+// unused; 0: no run.
+using TypeIndexEntries = std::array<uint16_t, kTypeCount + 1>;
+
 struct TypeIndex {
-  std::array<uint16_t, 11> entry{};  // entry[t], t = 1..10; entry[0] unused; 0: no run
-  int32_t update_block_count = 0;    // whole blocks of QFHUPDAT.DAT, set by check_files
+  TypeIndexEntries entry{};
+  int32_t update_block_count = 0;  // whole blocks of QFHUPDAT.DAT, set by check_files
 };
 
 TypeIndex& type_index();
@@ -24,16 +28,16 @@ void build_type_index();  // scans QFHUPDAT.DAT from block 11, writes ZKT07.IDX
 // The entries build_type_index would make now from an update file of
 // block_count blocks, written nowhere (block 11 is read even when the count
 // is smaller, as the build reads it).
-std::array<uint16_t, 11> scan_type_index(int32_t block_count);
+TypeIndexEntries scan_type_index(int32_t block_count);
 
 // The same scan, given the blocks by the caller (every block from block 11 on,
 // in order), for a program that reads the file for more than this.
 struct TypeIndexScan {
-  std::array<uint16_t, 11> entry{};
+  TypeIndexEntries entry{};
   int previous = 0;  // the type of the run the scan is in
 };
 constexpr int32_t kFirstTypeIndexBlock = 11;  // blocks 1 to 10 hold no runs to index
 void scan_type_index_block(TypeIndexScan& s, int64_t n, const Block& block);
-std::array<uint16_t, 11> type_index_scanned(const TypeIndexScan& s);  // the entries, once every block is in
+TypeIndexEntries type_index_scanned(const TypeIndexScan& s);  // the entries, once every block is in
 
 }  // namespace updfile

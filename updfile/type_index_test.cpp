@@ -80,8 +80,8 @@ TEST_F(TypeIndexTest, TheScanAloneGivesTheBuildsEntriesAndWritesNothing) {
   for (uint8_t t : {8, 8, 1, 1, 2, 5}) u.add_record(t, 1);
   u.write(kUpdateFile);
   type_index().entry[4] = 77;  // the index in memory is left alone too
-  const std::array<uint16_t, 11> e = updfile::scan_type_index(updfile::block_count(kUpdateFile));
-  EXPECT_EQ(e, (std::array<uint16_t, 11>{0, 13, 15, 0, 0, 16, 0, 0, 3, 0, 0}));
+  const updfile::TypeIndexEntries e = updfile::scan_type_index(updfile::block_count(kUpdateFile));
+  EXPECT_EQ(e, (updfile::TypeIndexEntries{0, 13, 15, 0, 0, 16, 0, 0, 3, 0, 0}));
   EXPECT_EQ(type_index().entry[4], 77);
   EXPECT_FALSE(std::filesystem::exists(kTypeIndexFile));
 }

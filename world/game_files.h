@@ -47,7 +47,7 @@ std::vector<uint8_t> game_file(const GameKind& kind, const std::vector<GameRecor
 // Collects the records of the converted kinds from update-file blocks as they
 // are made, in file order.
 struct GameRecords {
-  std::vector<GameRecord> by_type[11];
+  std::vector<GameRecord> by_type[updfile::kTypeCount + 1];
   void take(const updfile::Block& block);
 };
 

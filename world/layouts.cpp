@@ -413,7 +413,7 @@ std::span<const FieldRow> layout_table(int t) {
     case 8: return kMessages;
     case 9: return texts_table();
     case 10: return kActions;
-    case kPlayerTable: return kPlayers;
+    case updfile::kPlayerKind: return kPlayers;
     default: return {};
   }
 }
@@ -450,11 +450,11 @@ std::vector<uint8_t> field_layout_file() {
 
 std::vector<uint8_t> player_layout_file() {
   std::vector<uint8_t> file = fields::empty_player_layout_file();
-  std::span<const FieldRow> rows = layout_table(kPlayerTable);
+  std::span<const FieldRow> rows = layout_table(updfile::kPlayerKind);
   for (size_t i = 0; i < rows.size(); ++i)
-    fields::put_descriptor(file, kPlayerTable, static_cast<int>(i + 1),
+    fields::put_descriptor(file, updfile::kPlayerKind, static_cast<int>(i + 1),
                            fields::Descriptor{rows[i].name, rows[i].position, rows[i].width});
-  fields::put_field_count(file, kPlayerTable, static_cast<int>(rows.size()));
+  fields::put_field_count(file, updfile::kPlayerKind, static_cast<int>(rows.size()));
   return file;
 }
 

@@ -12,8 +12,6 @@
 
 namespace world {
 
-constexpr int kPlayerTable = fields::kPlayerTable;
-
 // Name lists that a field's value names (the list numbers of the sorted name
 // lists): 1-10 a record of that type, 12 an ability, 13 an area, 14 an item
 // type, 15 a coin, 16 a worn slot.
@@ -32,7 +30,7 @@ struct FieldRow {
   uint8_t refers_to = refers::None;
 };
 
-// The fields of record type t (1-10), or of the player record (kPlayerTable),
+// The fields of record type t (1-10), or of the player record (updfile::kPlayerKind),
 // in descriptor order; empty for any other t.
 std::span<const FieldRow> layout_table(int t);
 const FieldRow* find_field(int t, std::string_view name);  // nullptr when the table has none

@@ -14,12 +14,11 @@
 namespace {
 
 using world::FieldRow;
-using world::kPlayerTable;
 using world::layout_table;
 
-const std::vector<int> kTables = {1, 2, 3, 4, 5, 6, 7, 8, 9, 10, kPlayerTable};
+const std::vector<int> kTables = {1, 2, 3, 4, 5, 6, 7, 8, 9, 10, updfile::kPlayerKind};
 
-std::string table_name(int t) { return t == kPlayerTable ? "players" : "table " + std::to_string(t); }
+std::string table_name(int t) { return t == updfile::kPlayerKind ? "players" : "table " + std::to_string(t); }
 
 class LayoutFilesTest : public gvtest::FileTest {};
 
@@ -61,7 +60,7 @@ TEST(LayoutBytesTest, DescriptorBytesAreTheFileFormat) {
   EXPECT_EQ(file[at + 20], 0x07);
   EXPECT_EQ(file[at + 21], 4);
   std::vector<uint8_t> player = world::player_layout_file();
-  EXPECT_EQ(player[5500], layout_table(kPlayerTable).size());
+  EXPECT_EQ(player[5500], layout_table(updfile::kPlayerKind).size());
   EXPECT_EQ(player[0], 6);  // "NUMBER"
   EXPECT_EQ(world::field_layout_file(), file);  // the same bytes every time
 }
@@ -75,9 +74,9 @@ TEST(LayoutTablesTest, NumberAndTitleStandWhereTheyAreRead) {
     int title;
     uint16_t title_position;
   };
-  for (Case c : {Case{1, 12, 2, 14}, Case{2, 12, 2, 14}, Case{3, 12, 3, 16}, Case{4, 12, 2, 16},
-                 Case{5, 12, 2, 16}, Case{6, 12, 2, 14}, Case{7, 12, 2, 16}, Case{8, 12, 2, 16},
-                 Case{9, 12, 2, 23}, Case{10, 1, 2, 12}, Case{kPlayerTable, 12, 2, 14}}) {
+  for (Case c : {Case{1, 12, 2, 14}, Case{2, 12, 2, 14}, Case{3, 12, 3, 16}, Case{4, 12, 2, 16}, Case{5, 12, 2, 16},
+                 Case{6, 12, 2, 14}, Case{7, 12, 2, 16}, Case{8, 12, 2, 16}, Case{9, 12, 2, 23}, Case{10, 1, 2, 12},
+                 Case{updfile::kPlayerKind, 12, 2, 14}}) {
     SCOPED_TRACE(table_name(c.t));
     std::span<const FieldRow> rows = layout_table(c.t);
     EXPECT_EQ(rows[0].position, c.number_position);
@@ -92,7 +91,7 @@ TEST(LayoutTablesTest, FieldsAreUsableAndDoNotOverlap) {
   for (int t : kTables) {
     SCOPED_TRACE(table_name(t));
     std::span<const FieldRow> rows = layout_table(t);
-    EXPECT_LE(rows.size(), t == kPlayerTable ? 250u : 140u);
+    EXPECT_LE(rows.size(), t == updfile::kPlayerKind ? 250u : 140u);
     std::set<std::string> names;
     std::vector<int> owner(2049, -1);
     for (size_t i = 0; i < rows.size(); ++i) {
@@ -145,7 +144,7 @@ TEST(LayoutTablesTest, ReferencesAreTheLookUpKindsOfTheirNames) {
   for (int t : kTables) {
     for (const FieldRow& row : layout_table(t)) {
       SCOPED_TRACE(table_name(t) + " " + row.name);
-      const int type = gvtest::editor_type(t);
+      const int type = t;  // the block type byte and the record type a table's records are edited with
       const std::vector<int> lists = fields::lookup_kinds(row.name, static_cast<uint8_t>(type), type);
       if (!lists.empty()) {
         EXPECT_EQ(row.refers_to, lists.back());
@@ -167,8 +166,7 @@ TEST(LayoutTablesTest, EveryLookUpKindIsUsed) {
   std::set<int> used;
   for (int t : kTables)
     for (const FieldRow& row : layout_table(t))
-      for (const fields::LookupMatch& m :
-           fields::lookup_matches(row.name, static_cast<uint8_t>(gvtest::editor_type(t)), gvtest::editor_type(t)))
+      for (const fields::LookupMatch& m : fields::lookup_matches(row.name, static_cast<uint8_t>(t), t))
         used.insert(m.rule);
   for (int rule = 1; rule <= fields::kLookupRules; ++rule) EXPECT_TRUE(used.count(rule)) << "look-up rule " << rule;
   // And the two conditions show: classes have a WEAPON field that is no look-up,

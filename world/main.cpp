@@ -11,6 +11,11 @@ namespace {
 
 constexpr const char* kUsage = "gvworld [--force] [--large] DIR";
 
+constexpr platform::Option kOptions[] = {
+    {.name = "force", .help = "replace the files of a world already in DIR"},
+    {.name = "large", .help = "a big generated world, for benchmarks"},
+};
+
 
 // Plain teletype output: a directory name is shown as it is, never read as pipe codes.
 void say(const std::string& line) { platform::write_bytes(line + "\r\n"); }
@@ -24,23 +29,12 @@ std::string right_aligned(const std::string& s, size_t width) {
   return s.size() < width ? std::string(width - s.size(), ' ') + s : s;
 }
 
-int run(int argc, char** argv) {
+int run(const platform::Arguments& args) {
   world::WorldOptions options;
-  std::string dir;
-  for (int i = 1; i < argc; ++i) {
-    std::string arg = argv[i];
-    if (arg == "--force")
-      options.force = true;
-    else if (arg == "--large")
-      options.large = true;
-    else if (arg.size() > 1 && arg[0] == '-')
-      platform::usage_error("unknown option '" + arg + "'");
-    else if (!dir.empty())
-      platform::usage_error("one directory only");
-    else
-      dir = arg;
-  }
-  if (dir.empty()) platform::usage_error("no directory given");
+  options.force = args.has("force");
+  options.large = args.has("large");
+  if (args.operands.empty()) platform::usage_error("no directory given");
+  const std::string& dir = args.operands[0];
   options.writer = "gvworld";
 
   std::vector<world::WrittenFile> files = world::write_world(dir, options);
@@ -64,7 +58,8 @@ int main(int argc, char** argv) {
       .name = "gvworld",
       .summary = "writes a sample world of Grimvale into a directory",
       .usage = kUsage,
-      .takes_arguments = true,
+      .options = kOptions,
+      .max_operands = 1,
       .about =
           "Makes DIR when it is missing and writes a small world of our own into it\n"
           "(the village of Hollowmere), or with --large a big generated one for\n"
@@ -80,11 +75,13 @@ int main(int argc, char** argv) {
           "  DIR/FILE.gvnew-PID-N       FILE being written, renamed over it when\n"
           "                             whole; a link at FILE is replaced, never\n"
           "                             written through\n"
-          "  DIR/ZKT07.LCK              the world's lock, held for the run\n",
+          "  DIR, DIR/QFHUPDAT.DAT      locked (flock) for the run: the world's lock\n",
       .exit_status =
           "  0         the world is written\n"
           "  1         files of a world exist in DIR and --force was not given\n"
-          "  73        another program writes the world (it is named on stderr)\n",
+          "  73        another program writes the world (it is named on stderr)\n"
+          "  77        the world's lock cannot be taken (why, and what to do, on\n"
+          "            stderr): nothing was changed\n",
   };
   return platform::run_program(info, argc, argv, run);
 }

@@ -130,7 +130,7 @@ std::string random_words(Rng& rng, size_t max_length) {
 // spare block; entry i is block i + 3.
 struct LargePlan {
   std::vector<std::pair<uint8_t, int16_t>> blocks;
-  std::array<int32_t, 11> count{};  // records of each type
+  std::array<int32_t, updfile::kTypeCount + 1> count{};  // records of each type
 };
 
 LargePlan plan_large(const LargeWorld& w) {
@@ -164,7 +164,7 @@ Block random_record(Rng& rng, int t, int16_t number, const std::array<int32_t, 1
     text.resize(std::min(text.size(), length));
     return make_text_record(number, text);
   }
-  Block b = record_start(t == kPlayerTable ? kPlayerType : static_cast<uint8_t>(t));
+  Block b = record_start(static_cast<uint8_t>(t));
   std::span<const FieldRow> rows = layout_table(t);
   for (size_t i = 0; i < rows.size(); ++i) {
     const FieldRow& row = rows[i];
@@ -181,7 +181,7 @@ Block random_record(Rng& rng, int t, int16_t number, const std::array<int32_t, 1
     } else if (row.refers_to != refers::None) {
       CodeRange r = code_range(row.refers_to);
       v.number = rng.between(r.first, r.last);
-    } else if (row.width >= 5) {
+    } else if (fields::is_text_width(row.width)) {
       text = random_words(rng, std::min<size_t>(row.width - 1u, 74));
       v.text = text.c_str();
     } else {
@@ -204,8 +204,9 @@ void put_value(Block& block, int t, const Value& value) {
 }
 
 Block make_record(int t, std::span<const Value> values) {
-  if (t != kPlayerTable && !updfile::is_known_type(t)) throw std::invalid_argument("no record type " + std::to_string(t));
-  Block b = record_start(t == kPlayerTable ? kPlayerType : static_cast<uint8_t>(t));
+  if (t != updfile::kPlayerKind && !updfile::is_known_type(t))
+    throw std::invalid_argument("no record type " + std::to_string(t));
+  Block b = record_start(static_cast<uint8_t>(t));
   for (const Value& v : values) put_value(b, t, v);
   return b;
 }
@@ -253,7 +254,7 @@ void sample_update_file(const BlockSink& sink) {
 void sample_player_file(const BlockSink& sink) {
   sink(note_block("Grimvale sample world: the player file. Players from block 5."));
   for (int i = 0; i < 3; ++i) sink(Block{});
-  emit_run(sink, kPlayerTable, sample::players());
+  emit_run(sink, updfile::kPlayerKind, sample::players());
 }
 
 void large_update_file(const LargeWorld& w, const BlockSink& sink) {
@@ -270,7 +271,8 @@ void large_player_file(const LargeWorld& w, const BlockSink& sink) {
   Rng rng{w.seed ^ 0x504c4159455253ULL};
   sink(note_block("Grimvale large world: the player file. Players from block 5."));
   for (int i = 0; i < 3; ++i) sink(Block{});
-  for (int32_t n = 1; n <= w.players && n <= 32767; ++n) sink(random_record(rng, kPlayerTable, static_cast<int16_t>(n), plan.count));
+  for (int32_t n = 1; n <= w.players && n <= 32767; ++n)
+    sink(random_record(rng, updfile::kPlayerKind, static_cast<int16_t>(n), plan.count));
 }
 
 }  // namespace world

@@ -11,8 +11,6 @@
 
 namespace world {
 
-constexpr uint8_t kPlayerType = 11;  // byte 10 of a player block: the player editor's record type
-
 // One field's value, by the field's name in the record type's layout table.
 struct Value {
   const char* field;
@@ -22,7 +20,8 @@ struct Value {
   constexpr Value(const char* f, const char* t) : field(f), text(t) {}
 };
 
-// A record start of type t (1-10, or kPlayerTable for a player block) holding
+// A record start of type t (1-10, or updfile::kPlayerKind for a player block,
+// whose byte 10 it is too) holding
 // the values; every other byte is 0. Throws std::invalid_argument for a field
 // the layout does not have or a value that does not fit it.
 updfile::Block make_record(int t, std::span<const Value> values);

@@ -134,7 +134,7 @@ void check_world(const gvtest::WorldBlocks& w) {
   std::vector<Run> player_runs = runs_of(p, 1);
   ASSERT_EQ(player_runs.size(), 1u);
   EXPECT_EQ(player_runs[0].first, 5);
-  EXPECT_EQ(player_runs[0].type, world::kPlayerType);
+  EXPECT_EQ(player_runs[0].type, updfile::kPlayerKind);
   int previous = 0;
   for (int32_t n : player_runs[0].starts) {
     const Block& b = p[n - 1];
@@ -143,8 +143,8 @@ void check_world(const gvtest::WorldBlocks& w) {
     previous = number;
     std::string name(reinterpret_cast<const char*>(b.data() + 13));
     EXPECT_FALSE(name.empty());
-    EXPECT_EQ(name, gvtest::text_at(b, world::layout_table(world::kPlayerTable)[1]));
-    check_references(b, world::kPlayerTable, n);
+    EXPECT_EQ(name, gvtest::text_at(b, world::layout_table(updfile::kPlayerKind)[1]));
+    check_references(b, updfile::kPlayerKind, n);
   }
   for (size_t i = 0; i + 1 < player_runs[0].starts.size(); ++i)
     EXPECT_EQ(step_right(p, player_runs[0].starts[i]), player_runs[0].starts[i + 1]);

@@ -9,6 +9,7 @@
 #include "fields/layout.h"
 #include "platform/dosfile.h"
 #include "platform/program.h"
+#include "platform/world_files.h"
 #include "platform/world_lock.h"
 #include "world/game_files.h"
 #include "world/layouts.h"
@@ -16,11 +17,6 @@
 namespace world {
 
 namespace {
-
-std::string path_in(const std::string& dir, const std::string& name) {
-  if (dir.empty()) return name;
-  return dir.back() == '/' ? dir + name : dir + "/" + name;
-}
 
 bool exists(const std::string& path) {
   struct stat st;
@@ -45,7 +41,7 @@ void remove_file(const std::string& path) {
 }
 
 WrittenFile write_whole(const std::string& dir, const std::string& name, const std::vector<uint8_t>& bytes) {
-  platform::DosFile f = platform::replace_file(path_in(dir, name), 1);
+  platform::DosFile f = platform::replace_file(platform::world_file(dir, name), 1);
   platform::write_bytes(f, 0, bytes.data(), bytes.size());
   platform::commit_file(f);
   return {name, static_cast<int64_t>(bytes.size())};
@@ -101,14 +97,14 @@ std::vector<WrittenFile> write_world(const std::string& dir, const WorldOptions&
   if (options.writer) platform::hold_world(dir, options.writer, platform::WorldKind::Made);
   std::vector<std::string> present;
   for (const std::string& name : world_file_names())
-    if (exists(path_in(dir, name))) present.push_back(name);
+    if (exists(platform::world_file(dir, name))) present.push_back(name);
   if (!present.empty() && !options.force) {
-    std::string what = path_in(dir, present.front()) + " exists";
+    std::string what = platform::world_file(dir, present.front()) + " exists";
     if (present.size() > 1) what += " (and " + std::to_string(present.size() - 1) + " more of the world's files)";
     platform::end_program(1, what + "; gvworld --force replaces them");
   }
   if (options.force)
-    for (const std::string& name : derived_file_names()) remove_file(path_in(dir, name));
+    for (const std::string& name : derived_file_names()) remove_file(platform::world_file(dir, name));
 
   std::vector<WrittenFile> written;
   written.push_back(write_whole(dir, fields::kLayoutFile, field_layout_file()));
@@ -116,7 +112,7 @@ std::vector<WrittenFile> write_world(const std::string& dir, const WorldOptions&
 
   GameRecords records;
   {
-    BlockWriter update(path_in(dir, updfile::kUpdateFile));
+    BlockWriter update(platform::world_file(dir, updfile::kUpdateFile));
     BlockSink sink = [&](const updfile::Block& b) {
       update.add(b);
       records.take(b);
@@ -128,7 +124,7 @@ std::vector<WrittenFile> write_world(const std::string& dir, const WorldOptions&
     written.push_back({updfile::kUpdateFile, update.finish()});
   }
   {
-    BlockWriter players(path_in(dir, updfile::kPlayerFile));
+    BlockWriter players(platform::world_file(dir, updfile::kPlayerFile));
     BlockSink sink = [&](const updfile::Block& b) { players.add(b); };
     if (options.large)
       large_player_file(options.large_world, sink);

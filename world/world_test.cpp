@@ -116,7 +116,7 @@ TEST_F(WriteWorldTest, TheEditorsStartUpFindsTheRuns) {
   updfile::type_index().update_block_count = updfile::block_count(updfile::kUpdateFile);
   updfile::build_type_index();
   updfile::close_store();
-  std::array<uint16_t, 11> expected{};
+  updfile::TypeIndexEntries expected{};
   std::string bytes = gvtest::read_file(updfile::kUpdateFile);
   int previous = 0;
   for (size_t n = 11; n * 2048 <= bytes.size(); ++n) {

@@ -33,9 +33,6 @@ inline WorldBlocks large_world_blocks(const world::LargeWorld& shape) {
   return w;
 }
 
-// The block type byte and the record type a table's records are edited with.
-inline int editor_type(int t) { return t == world::kPlayerTable ? world::kPlayerType : t; }
-
 inline int32_t number_at(const updfile::Block& b, const world::FieldRow& row) {
   size_t at = row.position - 1u;
   switch (row.width) {
