@@ -88,6 +88,7 @@ Report check_world() {
   check_references(update, players, loaded, values, r);
   check_name_lists(update, lists, r);
   check_game_files(update, index, r);
+  check_journal(r);
   updfile::close_store();
   std::stable_sort(r.findings.begin(), r.findings.end(),
                    [](const Finding& a, const Finding& b) { return a.check < b.check; });
