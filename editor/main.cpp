@@ -1,12 +1,33 @@
 // gvedit: the editor. Start-up checks, the main menu, the closing screen.
+#include <string>
+
 #include "editor/check_files.h"
 #include "editor/menu.h"
+#include "editor/value.h"
 #include "platform/program.h"
 #include "platform/world_lock.h"
 
 namespace {
 
-int run_editor(const platform::Arguments&) {
+// Ours, off unless given; the defaults may sit in GVEDIT.
+constexpr platform::Option kOptions[] = {
+    {.name = "ask", .help = "a changed record is marked; leaving it asks whether to save it"},
+    {.name = "no-ask", .help = "leaving a changed record drops the changes (the default)"},
+    {.name = "names", .help = "names beside reference values from the start, as F6 shows them"},
+    {.name = "no-names", .help = "no names at the start (the default; F6 shows them)"},
+};
+
+// The last of each pair given wins: GVEDIT's words come first.
+void take_options(const platform::Arguments& args) {
+  for (const platform::Arguments::Given& g : args.given) {
+    const std::string name = g.option->name;
+    if (name == "ask" || name == "no-ask") editor::editor_state().ask_to_save = name == "ask";
+    if (name == "names" || name == "no-names") editor::editor_state().show_names = name == "names";
+  }
+}
+
+int run_editor(const platform::Arguments& args) {
+  take_options(args);
   platform::hold_world("", "gvedit");
   if (!editor::start_up(editor::kEditorName, editor::CheckFor::Editor)) return editor::kExitFilesMissing;
   editor::main_menu();
@@ -20,7 +41,9 @@ int main(int argc, char** argv) {
   const platform::ProgramInfo info{
       .name = "gvedit",
       .summary = "the Grimvale world editor (works in the current directory)",
-      .usage = "gvedit",
+      .usage = "gvedit [--ask] [--names]",
+      .options = kOptions,
+      .defaults_variable = "GVEDIT",
       .about =
           "Checks the world's files in the current directory, then shows a main menu\n"
           "from which every kind of record (actions, classes, items, messages, mobiles,\n"
@@ -28,7 +51,9 @@ int main(int argc, char** argv) {
           "changed field by field. A field that holds another record's number is\n"
           "filled by picking that record by name. F8 saves the record's block; the\n"
           "file keeps its date and time. Run gvsort first, and again after names\n"
-          "change; then gvconv carries the changes into the game's data files.\n",
+          "change; then gvconv carries the changes into the game's data files.\n"
+          "U and R undo and redo changes to the record before F8; gvhistory takes\n"
+          "back a save. GVEDIT may hold default options: GVEDIT=\"--ask --names\".\n",
       .files =
           "  QFHUPDAT.DAT               the update file (read, and written by F8)\n"
           "  ZKT07-1.SRT, ZKT07-2.SRT   name lists, made by gvsort (also the other\n"
