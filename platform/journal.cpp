@@ -20,6 +20,12 @@ namespace platform {
 namespace {
 
 constexpr int64_t kMinimumLimit = int64_t{1} << 20;
+// A rewrite's old bytes are read this many at most at a time (neighbouring
+// regions together), and its records written in pieces of this size.
+constexpr int64_t kReadPiece = int64_t{1} << 20;
+constexpr size_t kWritePiece = size_t{4} << 20;
+// A bytes record beside its old bytes: head, file, offset, CRC, tail.
+constexpr size_t kBytesRecordOverhead = kRecordHeadSize + 1 + 8 + 4 + kRecordTailSize;
 constexpr int64_t kTimesTheUpdateFile = 4;
 
 // The journal as this program holds it open, and the run under way.
@@ -220,12 +226,13 @@ void keep_within_limit(int64_t adding) {
   const int64_t limit = journal_limit(g.folder);
   if (limit <= 0 || g.end + adding <= limit) return;
   const std::string path = journal_path(g.folder);
-  const JournalContents j = read_journal(path);
-  int64_t cut = j.whole_end;  // nothing kept but the run under way
-  for (auto r = j.runs.rbegin(); r != j.runs.rend(); ++r) {
-    const bool current = g.run != 0 && r->head.number == g.run;
-    if (!current && j.whole_end - r->start + adding > limit / 2) break;
-    cut = r->start;
+  int64_t whole_end = 0;
+  const std::vector<RunStart> runs = run_starts(path, whole_end);
+  int64_t cut = whole_end;  // nothing kept but the run under way
+  for (auto r = runs.rbegin(); r != runs.rend(); ++r) {
+    const bool current = g.run != 0 && r->number == g.run;
+    if (!current && whole_end - r->at + adding > limit / 2) break;
+    cut = r->at;
   }
   if (cut <= static_cast<int64_t>(kJournalHeaderSize)) return;  // nothing to drop
   DosFile out = replace_file(path, 1);
@@ -234,9 +241,17 @@ void keep_within_limit(int64_t adding) {
   std::vector<uint8_t> bytes;
   append_journal_header(bytes);
   write_bytes(out, 0, bytes.data(), bytes.size());
+  // The runs kept, copied by the kernel where it can, else through a buffer.
   int64_t to = static_cast<int64_t>(kJournalHeaderSize);
-  for (int64_t at = cut; at < j.whole_end;) {
-    const int64_t n = std::min<int64_t>(j.whole_end - at, 4 << 20);
+  loff_t from_at = cut, to_at = to;
+  while (from_at < whole_end) {
+    const ssize_t n = ::copy_file_range(g.journal.fd(), &from_at, out.fd(), &to_at,
+                                        static_cast<size_t>(whole_end - from_at), 0);
+    if (n <= 0) break;
+  }
+  to = to_at;
+  for (int64_t at = from_at; at < whole_end;) {
+    const int64_t n = std::min<int64_t>(whole_end - at, 4 << 20);
     bytes.resize(static_cast<size_t>(n));
     read_bytes(g.journal, at, bytes.data(), bytes.size());
     write_bytes(out, to, bytes.data(), bytes.size());
@@ -339,54 +354,93 @@ KeptRewrite begin_rewrite(DosFile& file) {
 void before_overwrite(KeptRewrite& w, DosFile& file, std::span<Overwrite> regions) {
   if (!w.journaled || regions.empty()) return;
   const std::string folder = folder_of(file.name());
-  // The regions that change: bytes written over the same bytes need no way back.
-  std::vector<std::vector<uint8_t>> olds;
-  std::vector<const Overwrite*> changing;
-  for (Overwrite& r : regions) {
-    std::vector<uint8_t> old(r.bytes.size());
-    read_bytes(file, r.offset, old.data(), old.size());
-    r.unchanged = std::equal(old.begin(), old.end(), r.bytes.begin(), r.bytes.end());
-    if (r.unchanged) continue;
-    olds.push_back(std::move(old));
-    changing.push_back(&r);
-  }
-  if (changing.empty()) return;
-  if (!open_journal(folder, true))
-    run_error(dos::kDiskWrite, journal_path(folder) + ": not a journal of these tools; nothing written");
-  struct stat st {};
-  if (::fstat(file.fd(), &st) != 0) run_error(dos::kDiskRead, file.name() + ": cannot read the date and time");
-  std::vector<uint8_t> records;
-  if (g.run == 0) records = run_record();
   const uint32_t run = g.run ? g.run : g.last_run + 1;
-  uint32_t added = g.run ? 0 : 1;
-  auto known = std::find_if(g.files.begin(), g.files.end(), [&](const State::File& f) {
-    return f.device == static_cast<uint64_t>(st.st_dev) && f.inode == static_cast<uint64_t>(st.st_ino);
-  });
+  uint32_t added = 0;
   std::optional<State::File> new_file;
   uint8_t id = 0;
-  if (known != g.files.end()) {
-    id = known->id;
-  } else {
-    if (g.files.size() > 255) run_error(dos::kDiskWrite, journal_path(g.folder) + ": a run of more than 256 files");
-    id = static_cast<uint8_t>(g.files.size());
-    FileHead h;
-    h.id = id;
-    h.name = base_name(file.name());
-    h.device = static_cast<uint64_t>(st.st_dev);
-    h.inode = static_cast<uint64_t>(st.st_ino);
-    h.size = static_cast<int64_t>(st.st_size);
-    h.modified = w.stamp.modified;
-    h.accessed = w.stamp.accessed;
-    append_file_record(records, run, h);
-    ++added;
-    new_file = State::File{h.device, h.inode, id};
+  std::vector<uint8_t> piece;  // records not yet written
+  int64_t written = 0;         // of this call's records, from g.end on
+  bool started = false;
+
+  // The run's and the file's records, before the first bytes record: the
+  // journal made or opened, kept within its bound for all that may follow.
+  const auto start = [&] {
+    started = true;
+    if (!open_journal(folder, true))
+      run_error(dos::kDiskWrite, journal_path(folder) + ": not a journal of these tools; nothing written");
+    struct stat st {};
+    if (::fstat(file.fd(), &st) != 0) run_error(dos::kDiskRead, file.name() + ": cannot read the date and time");
+    if (g.run == 0) {
+      piece = run_record();
+      ++added;
+    }
+    const auto known = std::find_if(g.files.begin(), g.files.end(), [&](const State::File& f) {
+      return f.device == static_cast<uint64_t>(st.st_dev) && f.inode == static_cast<uint64_t>(st.st_ino);
+    });
+    if (known != g.files.end()) {
+      id = known->id;
+    } else {
+      if (g.files.size() > 255) run_error(dos::kDiskWrite, journal_path(folder) + ": a run of more than 256 files");
+      id = static_cast<uint8_t>(g.files.size());
+      FileHead h;
+      h.id = id;
+      h.name = base_name(file.name());
+      h.device = static_cast<uint64_t>(st.st_dev);
+      h.inode = static_cast<uint64_t>(st.st_ino);
+      h.size = static_cast<int64_t>(st.st_size);
+      h.modified = w.stamp.modified;
+      h.accessed = w.stamp.accessed;
+      append_file_record(piece, run, h);
+      ++added;
+      new_file = State::File{h.device, h.inode, id};
+    }
+    int64_t most = static_cast<int64_t>(piece.size());
+    for (const Overwrite& r : regions) most += static_cast<int64_t>(r.bytes.size() + kBytesRecordOverhead);
+    keep_within_limit(most);
+  };
+  const auto put_piece = [&] {
+    write_bytes(g.journal, g.end + written, piece.data(), piece.size());
+    written += static_cast<int64_t>(piece.size());
+    piece.clear();
+  };
+
+  try {
+    std::vector<uint8_t> old;
+    for (size_t i = 0; i < regions.size();) {
+      // The old bytes of neighbouring regions in one read.
+      size_t n = i + 1;
+      int64_t end = regions[i].offset + static_cast<int64_t>(regions[i].bytes.size());
+      while (n < regions.size() && regions[n].offset == end && end - regions[i].offset < kReadPiece)
+        end += static_cast<int64_t>(regions[n++].bytes.size());
+      old.resize(static_cast<size_t>(end - regions[i].offset));
+      read_bytes(file, regions[i].offset, old.data(), old.size());
+      for (size_t at = 0; i < n; ++i) {
+        Overwrite& r = regions[i];
+        const std::span<const uint8_t> was = std::span<const uint8_t>(old).subspan(at, r.bytes.size());
+        at += r.bytes.size();
+        // Bytes written over the same bytes need no way back.
+        r.unchanged = std::equal(was.begin(), was.end(), r.bytes.begin(), r.bytes.end());
+        if (r.unchanged) continue;
+        if (!started) start();
+        append_bytes_record(piece, run, BytesHead{id, r.offset, journal_crc(r.bytes)}, was);
+        ++added;
+        if (piece.size() >= kWritePiece) put_piece();
+      }
+    }
+    if (!started) return;
+    put_piece();
+    flush_data(g.journal);
+  } catch (const RunError&) {
+    // Records cut short would stand before the next ones: cut them off.
+    if (written > 0) {
+      try {
+        truncate_file(g.journal, g.end);
+      } catch (const RunError&) {
+      }
+    }
+    throw;
   }
-  for (size_t i = 0; i < changing.size(); ++i) {
-    append_bytes_record(records, run, BytesHead{id, changing[i]->offset, journal_crc(changing[i]->bytes)}, olds[i]);
-    ++added;
-  }
-  keep_within_limit(static_cast<int64_t>(records.size()));
-  append(records, true);
+  g.end += written;
   g.run = run;
   g.last_run = std::max(g.last_run, run);
   g.records += added;

@@ -376,6 +376,37 @@ JournalContents read_journal(const std::string& path) {
   return j;
 }
 
+std::vector<RunStart> run_starts(const std::string& path, int64_t& whole_end) {
+  std::vector<RunStart> starts;
+  {
+    DosFile f = open_file_read_only(path, 1);
+    Window w;
+    w.file = &f;
+    w.size = file_size(f);
+    bool framed = is_journal_header(bytes_at(w, 0, kJournalHeaderSize));
+    int64_t at = static_cast<int64_t>(kJournalHeaderSize);
+    while (framed && at < w.size) {
+      const std::span<const uint8_t> head = bytes_at(w, at, kRecordHeadSize);
+      const std::optional<uint32_t> length = record_length(head);
+      if (!length || *length > w.size - at || get_u32(bytes_at(w, at + *length - 4, 4), 0) != *length) {
+        framed = false;
+        break;
+      }
+      if (get_u8(head, 12) == static_cast<uint8_t>(RecordKind::Run)) starts.push_back({get_u32(head, 8), at});
+      at += *length;
+    }
+    if (framed) {
+      whole_end = at;
+      return starts;
+    }
+  }
+  const JournalContents j = read_journal(path);
+  starts.clear();
+  for (const JournalRun& r : j.runs) starts.push_back({r.head.number, r.start});
+  whole_end = j.whole_end;
+  return starts;
+}
+
 std::vector<uint8_t> read_old_bytes(const std::string& path, const JournalBytes& b) {
   DosFile f = open_file_read_only(path, 1);
   std::vector<uint8_t> bytes(b.length);

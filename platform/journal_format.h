@@ -139,6 +139,16 @@ struct JournalContents {
 // plain file or not a journal of ours is refused, and nothing of it is read.
 JournalContents read_journal(const std::string& path);
 
+// Where each run begins in the journal at path, oldest first, and the end of
+// its records: the records' frames walked (magic, lengths at both ends)
+// without their CRCs, which is all a writer needs to drop old runs. Where a
+// frame does not hold, the whole journal is read as read_journal reads it.
+struct RunStart {
+  uint32_t number = 0;
+  int64_t at = 0;
+};
+std::vector<RunStart> run_starts(const std::string& path, int64_t& whole_end);
+
 // The old bytes of one region, from the journal at path.
 std::vector<uint8_t> read_old_bytes(const std::string& path, const JournalBytes& b);
 
