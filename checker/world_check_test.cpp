@@ -280,10 +280,11 @@ TEST_F(JournalCheck, AnEndCutShortIsAProblemThatSaysWhatIsWhole) {
   const int64_t end = contents_.runs[3].stop, cut = end - 5;
   gvtest::write_file(platform::kJournalFile, bytes_.substr(0, static_cast<size_t>(cut)));
   const Report r = checker::check_world();
-  EXPECT_EQ(all_lines(r), "ZKT07.JNL: bytes " + std::to_string(end - 29) + "-" + std::to_string(cut - 1) +
-                              " are no whole record (the end cut short, as by a kill while a run wrote it; the next "
-                              "writer cuts it off); runs 1-4 before it whole\n"
-                              "ZKT07.JNL: run 4 (gv) did not end: the next writer sets its files' dates back from it\n");
+  EXPECT_EQ(all_lines(r),
+            "ZKT07.JNL: bytes " + std::to_string(end - 29) + "-" + std::to_string(cut - 1) +
+                " are no whole record (the end cut short, as by a kill while a run wrote it; the next "
+                "writer cuts it off); runs 1-4 before it whole\n"
+                "ZKT07.JNL: run 4 (gv) did not end: the next writer sets its files' dates back from it\n");
   EXPECT_EQ(checker::problem_count(r), 1);
 }
 

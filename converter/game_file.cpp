@@ -13,8 +13,8 @@
 #include "platform/journal.h"
 #include "platform/le.h"
 #include "platform/program.h"
-#include "platform/video.h"
 #include "platform/tty.h"
+#include "platform/video.h"
 #include "terminal/pipe.h"
 #include "terminal/text.h"
 #include "updfile/block_store.h"
@@ -216,8 +216,7 @@ void write_changed(PageRun& r) {
       for (int64_t p = i; p < end; ++p) (*r.sink)(r.first + p, page_of(r, r.first + p));
     } else {
       const auto from = r.bytes.begin() + i * r.page_bytes;
-      r.pending.push_back({(r.first + i) * r.page_bytes,
-                           std::vector<uint8_t>(from, from + (end - i) * r.page_bytes)});
+      r.pending.push_back({(r.first + i) * r.page_bytes, std::vector<uint8_t>(from, from + (end - i) * r.page_bytes)});
     }
     r.stats->page_writes += static_cast<int32_t>(end - i);
     ++r.stats->page_write_calls;

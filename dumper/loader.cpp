@@ -6,10 +6,10 @@
 #include <optional>
 #include <string_view>
 
-#include "fields/names.h"
 #include "dumper/record_text.h"
-#include "fields/text_form.h"
 #include "fields/field_forms.h"
+#include "fields/names.h"
+#include "fields/text_form.h"
 #include "platform/journal.h"
 #include "platform/tty.h"
 #include "sorter/list_numbers.h"

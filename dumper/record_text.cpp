@@ -87,7 +87,9 @@ std::string record_words(const Header& h) {
   return std::string(fields::kind_word(h.kind)) + " " + std::to_string(h.number) + " " + fields::quote(h.name, 0);
 }
 
-std::string header_line(const Header& h, int32_t block) { return record_words(h) + " at block " + std::to_string(block); }
+std::string header_line(const Header& h, int32_t block) {
+  return record_words(h) + " at block " + std::to_string(block);
+}
 
 std::string field_value(updfile::BlockView block, const fields::Descriptor& d, int base) {
   if (!fields::field_usable(d)) return "(unusable)";

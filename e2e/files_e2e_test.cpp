@@ -248,7 +248,8 @@ void kill_while_rewriting(const path& top, const path& world, bool linked_update
   for (int i = 0; i < 30 && std::chrono::steady_clock::now() < deadline; ++i) {
     const bool convert = !linked_update && i % 3 == 2;
     if (convert) unconvert_game_files(files);
-    if (run_and_kill(world, convert ? "gvconv" : "gvedit", keys, busy, std::chrono::microseconds(delay_us(rng)))) ++kills;
+    if (run_and_kill(world, convert ? "gvconv" : "gvedit", keys, busy, std::chrono::microseconds(delay_us(rng))))
+      ++kills;
     // Any writer restores; gvsort writes nothing in place itself.
     const gvtest::Ran next = run_in(world, "gvsort", "");
     ASSERT_EQ(next.code, 0) << next.err;

@@ -372,7 +372,8 @@ enum class Leave { Go, Stay };
 Leave ask_before_leaving(Screen& e) {
   if (!editor_state().ask_to_save || !changed(e)) return Leave::Go;
   platform::goto_xy(2, 23);
-  terminal::pipe_write("|\x0F" "Save changes? (Y/N, Esc stays)");
+  terminal::pipe_write("|\x0F"
+                       "Save changes? (Y/N, Esc stays)");
   for (;;) {
     const Key k = read_editor_key();
     if (k.extended) continue;

@@ -11,8 +11,8 @@
 #include <sys/stat.h>
 #include <vector>
 
-#include "fields/layout.h"
 #include "editor/value.h"
+#include "fields/layout.h"
 #include "platform/dosfile.h"
 #include "platform/journal_format.h"
 #include "platform/keyboard.h"

@@ -1,8 +1,8 @@
 // gvhistory on the built programs: every writer's run taken back to the
 // byte and the date, undo of an undo, runs taken back alone, refusals, kills
 // in the middle of writes, and the journal's bound.
-#include <gtest/gtest.h>
 #include <fcntl.h>
+#include <gtest/gtest.h>
 #include <signal.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -135,13 +135,17 @@ struct WriterCase {
 const std::string kItemWeight = kDown + kDown + kRight + kDown + kDown + kDown + kDown;
 
 const WriterCase kWriters[] = {
-    {"gvedit F8 on an item", "gvedit", {},
+    {"gvedit F8 on an item",
+     "gvedit",
+     {},
      [](const path& w) {
        const gvtest::Ran r = run_in(w, "gvedit", kItemWeight + kF4 + "9\r" + kF8 + "x" + kEsc + kEsc);
        EXPECT_EQ(r.code, 0) << r.err;
      },
      "gvedit  root  QFHUPDAT.DAT 1 block: item 1 \"Rusted Sword\""},
-    {"gvedit F8 on a player", "gvedit", {},
+    {"gvedit F8 on a player",
+     "gvedit",
+     {},
      [](const path& w) {
        std::string keys;
        for (int i = 0; i < 10; ++i) keys += kDown;
@@ -150,7 +154,9 @@ const WriterCase kWriters[] = {
        EXPECT_EQ(r.code, 0) << r.err;
      },
      "QFHUSERS.DAT 1 block: player 1 \"Morwen Ashby\""},
-    {"gvload of a change in many records", "gvload", {},
+    {"gvload of a change in many records",
+     "gvload",
+     {},
      [](const path& w) {
        const gvtest::Ran r = load(w, with_zeros_set_to_one(dump(w)));
        EXPECT_EQ(r.code, 0) << r.err;
@@ -358,7 +364,8 @@ TEST_F(GvhistoryTest, AfterKillsInTheMiddleOfWritesAnUndoRestoresTheWorldExactly
   // below are no part of any run.
   const auto without_lists = [](World w) {
     for (auto it = w.begin(); it != w.end();)
-      it = it->first.find(".SRT") != std::string::npos || it->first.rfind("ZKT07S", 0) == 0 ? w.erase(it) : std::next(it);
+      it = it->first.find(".SRT") != std::string::npos || it->first.rfind("ZKT07S", 0) == 0 ? w.erase(it)
+                                                                                            : std::next(it);
     return w;
   };
   const World start = without_lists(world_state(world_));
@@ -369,8 +376,9 @@ TEST_F(GvhistoryTest, AfterKillsInTheMiddleOfWritesAnUndoRestoresTheWorldExactly
   for (int i = 0; i < 15 && std::chrono::steady_clock::now() < deadline; ++i) {
     switch (i % 3) {
       case 0: run_and_kill(world_, "gvedit", {}, keys, std::chrono::microseconds(delay_us(rng))); break;
-      case 1: run_and_kill(world_, "gvload", {".", i % 2 ? "changed.dump" : "original.dump"}, "/dev/null",
-                           std::chrono::microseconds(delay_us(rng)));
+      case 1:
+        run_and_kill(world_, "gvload", {".", i % 2 ? "changed.dump" : "original.dump"}, "/dev/null",
+                     std::chrono::microseconds(delay_us(rng)));
         break;
       default: run_and_kill(world_, "gvconv", {}, "/dev/null", std::chrono::microseconds(delay_us(rng))); break;
     }

@@ -140,8 +140,10 @@ std::vector<RegionRecord> region_records(const std::string& file, int64_t offset
     for (size_t at = 0; at + updfile::kBlockSize <= n; at += updfile::kBlockSize) {
       RegionRecord r;
       r.where = "block " + std::to_string((offset + static_cast<int64_t>(at)) / updfile::kBlockSize + 1);
-      r.before.assign(before.begin() + static_cast<ptrdiff_t>(at), before.begin() + static_cast<ptrdiff_t>(at) + updfile::kBlockSize);
-      r.after.assign(after.begin() + static_cast<ptrdiff_t>(at), after.begin() + static_cast<ptrdiff_t>(at) + updfile::kBlockSize);
+      r.before.assign(before.begin() + static_cast<ptrdiff_t>(at),
+                      before.begin() + static_cast<ptrdiff_t>(at) + updfile::kBlockSize);
+      r.after.assign(after.begin() + static_cast<ptrdiff_t>(at),
+                     after.begin() + static_cast<ptrdiff_t>(at) + updfile::kBlockSize);
       const updfile::BlockView a(r.after.data(), updfile::kBlockSize), b(r.before.data(), updfile::kBlockSize);
       r.kind = dumper::record_kind(a, players);
       if (r.kind == 0) r.kind = dumper::record_kind(b, players);

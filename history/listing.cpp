@@ -17,10 +17,8 @@ std::string undo_words(const platform::RunHead& h) {
     case platform::UndoKind::Runs:
       return h.undo_from == h.undo_to ? "undo of run " + std::to_string(h.undo_from)
                                       : "undo of runs " + std::to_string(h.undo_from) + "-" + std::to_string(h.undo_to);
-    case platform::UndoKind::Only:
-      return "undo of run " + std::to_string(h.undo_from) + " alone";
-    case platform::UndoKind::None:
-      break;
+    case platform::UndoKind::Only: return "undo of run " + std::to_string(h.undo_from) + " alone";
+    case platform::UndoKind::None: break;
   }
   return "";
 }
@@ -79,7 +77,8 @@ std::string file_words(const Journal& j, Present& p, const std::string& file, co
 
 std::string run_line(const Journal& j, Present& p, size_t run) {
   const platform::JournalRun& r = j.contents.runs[run];
-  std::string line = std::to_string(r.head.number) + "  " + run_time(r.head) + "  " + r.head.program + "  " + r.head.user + "  ";
+  std::string line =
+      std::to_string(r.head.number) + "  " + run_time(r.head) + "  " + r.head.program + "  " + r.head.user + "  ";
   const std::string undo = undo_words(r.head);
   if (!undo.empty()) line += undo + ": ";
   const auto files = regions_by_file(j, run);
@@ -116,7 +115,8 @@ std::string show_run(const Journal& j, Present& p, size_t run, const fields::Nam
       const std::vector<dumper::FieldLine> old_fields = dumper::record_fields(before, r.kind);
       std::vector<std::string> old_lines, new_lines;
       for (const dumper::FieldLine& f : old_fields) old_lines.push_back(dumper::field_line(f, names));
-      for (const dumper::FieldLine& f : dumper::record_fields(after, r.kind)) new_lines.push_back(dumper::field_line(f, names));
+      for (const dumper::FieldLine& f : dumper::record_fields(after, r.kind))
+        new_lines.push_back(dumper::field_line(f, names));
       if (old_lines.size() == new_lines.size()) {
         for (size_t i = 0; i < old_lines.size(); ++i)
           if (old_lines[i] != new_lines[i]) out += "-" + old_lines[i] + "\n+" + new_lines[i] + "\n";

@@ -130,8 +130,11 @@ int undo(const Options& o) {
     present.files.clear();
     std::vector<std::string> told;
     const uint32_t number = history::apply_undo(plan, told);
-    say("Took back " + what + ": " + files + (plan.only ? "." : "; every file as it was before run " + std::to_string(plan.from) + ", its date too."));
-    if (number) say("This undo is run " + std::to_string(number) + ": gvhistory --undo " + std::to_string(number) + " takes it back.");
+    say("Took back " + what + ": " + files +
+        (plan.only ? "." : "; every file as it was before run " + std::to_string(plan.from) + ", its date too."));
+    if (number)
+      say("This undo is run " + std::to_string(number) + ": gvhistory --undo " + std::to_string(number) +
+          " takes it back.");
   }
   if (plan.names_changed) say("Names or numbers changed: run gvsort to bring the name lists up to date.");
   if (!plan.converted_kinds.empty())
@@ -200,23 +203,21 @@ int main(int argc, char** argv) {
       .usage = kUsage,
       .options = kOptions,
       .max_operands = 1,
-      .about =
-          "Every program that rewrites a world file in place (gvedit's F8, gvload,\n"
-          "gvconv, an undo of gvhistory) first puts the bytes it overwrites into the\n"
-          "journal ZKT07.JNL in the world's folder. gvhistory lists those runs in DIR\n"
-          "(default: the current directory), newest first, one line each. --show N\n"
-          "prints what run N changed as gvdump's lines, before (-) and after (+).\n"
-          "--undo N takes back run N and every later run, newest first, all or\n"
-          "nothing: every file is then byte for byte what it was before run N, its\n"
-          "date too. --only N takes back run N alone, where no later run changed the\n"
-          "same bytes. --dry-run says what would change. An undo is itself a run:\n"
-          "it can be taken back the same way.\n",
-      .files =
-          "  ZKT07.JNL                  the journal (read; an undo adds its own run)\n"
-          "  QFHUPDAT.DAT, QFHUSERS.DAT, QFHITEMS.dat and the other game data files\n"
-          "                             read, and written in place by an undo\n"
-          "  ZKT07-1.INF, ZKT07-1A.INF  the layouts, for the records' names and fields\n"
-          "  the folder, QFHUPDAT.DAT   locked (flock) for an undo: the world's lock\n",
+      .about = "Every program that rewrites a world file in place (gvedit's F8, gvload,\n"
+               "gvconv, an undo of gvhistory) first puts the bytes it overwrites into the\n"
+               "journal ZKT07.JNL in the world's folder. gvhistory lists those runs in DIR\n"
+               "(default: the current directory), newest first, one line each. --show N\n"
+               "prints what run N changed as gvdump's lines, before (-) and after (+).\n"
+               "--undo N takes back run N and every later run, newest first, all or\n"
+               "nothing: every file is then byte for byte what it was before run N, its\n"
+               "date too. --only N takes back run N alone, where no later run changed the\n"
+               "same bytes. --dry-run says what would change. An undo is itself a run:\n"
+               "it can be taken back the same way.\n",
+      .files = "  ZKT07.JNL                  the journal (read; an undo adds its own run)\n"
+               "  QFHUPDAT.DAT, QFHUSERS.DAT, QFHITEMS.dat and the other game data files\n"
+               "                             read, and written in place by an undo\n"
+               "  ZKT07-1.INF, ZKT07-1A.INF  the layouts, for the records' names and fields\n"
+               "  the folder, QFHUPDAT.DAT   locked (flock) for an undo: the world's lock\n",
       .exit_status = "  0         done (an undo: the files are as they were before the run)\n"
                      "  1         the undo was refused (why on stderr), or --show of a run the\n"
                      "            journal does not hold; nothing was written\n"

@@ -1,8 +1,8 @@
 #include "history/undo.h"
 
+#include <sys/stat.h>
 #include <algorithm>
 #include <map>
-#include <sys/stat.h>
 
 #include "converter/game_file.h"
 #include "dumper/record_text.h"
@@ -35,7 +35,8 @@ void put(Chunks& c, int64_t offset, const std::vector<uint8_t>& bytes) {
     ++last;
   }
   std::vector<uint8_t> joined(static_cast<size_t>(hi - lo));
-  for (auto it = first; it != last; ++it) std::copy(it->second.begin(), it->second.end(), joined.begin() + (it->first - lo));
+  for (auto it = first; it != last; ++it)
+    std::copy(it->second.begin(), it->second.end(), joined.begin() + (it->first - lo));
   std::copy(bytes.begin(), bytes.end(), joined.begin() + (offset - lo));
   c.erase(first, last);
   c.emplace(lo, std::move(joined));
@@ -50,7 +51,9 @@ std::vector<uint8_t> get(const Chunks& c, Present& p, const std::string& file, i
   for (; it != c.end() && it->first < end; ++it) {
     const int64_t from = std::max(offset, it->first);
     const int64_t to = std::min(end, it->first + static_cast<int64_t>(it->second.size()));
-    if (from < to) std::copy(it->second.begin() + (from - it->first), it->second.begin() + (to - it->first), out.begin() + (from - offset));
+    if (from < to)
+      std::copy(it->second.begin() + (from - it->first), it->second.begin() + (to - it->first),
+                out.begin() + (from - offset));
   }
   return out;
 }
@@ -76,7 +79,8 @@ std::string damage_after(const Journal& j, size_t from) {
       return "the journal is damaged after " + run_words(first) + " (bytes " + std::to_string(d.from) + "-" +
              std::to_string(d.to - 1) + " are no whole record): what they held cannot be taken back";
   for (size_t r = from; r < j.contents.runs.size(); ++r)
-    if (j.contents.runs[r].damaged) return run_words(j.contents.runs[r]) + " is damaged in the journal and cannot be taken back";
+    if (j.contents.runs[r].damaged)
+      return run_words(j.contents.runs[r]) + " is damaged in the journal and cannot be taken back";
   return "";
 }
 
@@ -87,7 +91,8 @@ std::string files_unchanged(const Journal& j, const std::vector<size_t>& runs) {
       if (!platform::is_rewritten_in_place(f.name))
         return run_words(j.contents.runs[r]) + " names " + f.name + ", which is no file the tools rewrite in place";
       struct stat st {};
-      if (::stat(f.name.c_str(), &st) != 0) return f.name + " is not there: " + run_words(j.contents.runs[r]) + " cannot be taken back";
+      if (::stat(f.name.c_str(), &st) != 0)
+        return f.name + " is not there: " + run_words(j.contents.runs[r]) + " cannot be taken back";
       if (static_cast<uint64_t>(st.st_dev) != f.device || static_cast<uint64_t>(st.st_ino) != f.inode)
         return f.name + " was replaced since " + run_words(j.contents.runs[r]) +
                " (gvworld --force, a copy?): the runs before it cannot be taken back";
@@ -113,7 +118,8 @@ void describe(UndoPlan& plan, Present& p) {
         if (rec.before == rec.after) continue;
         plan.records.push_back(f.name + " " + rec.where + ": " + (rec.words.empty() ? "no record" : rec.words));
         if (!block_file) continue;
-        const updfile::BlockView before(rec.before.data(), updfile::kBlockSize), after(rec.after.data(), updfile::kBlockSize);
+        const updfile::BlockView before(rec.before.data(), updfile::kBlockSize),
+            after(rec.after.data(), updfile::kBlockSize);
         const bool players = f.name == updfile::kPlayerFile;
         const int kb = dumper::record_kind(before, players), ka = dumper::record_kind(after, players);
         if (kb != ka || (ka && dumper::record_words(dumper::record_header(before, kb)) !=
@@ -167,8 +173,8 @@ UndoPlan plan_undo(const Journal& j, Present& p, uint32_t number, bool only) {
     if (!clashes.empty()) {
       std::string list;
       for (size_t i = 0; i < clashes.size(); ++i) list += (i ? ", " : "") + std::to_string(clashes[i]);
-      plan.refused = "run " + std::to_string(number) + " cannot be taken back alone: " +
-                     (clashes.size() == 1 ? "run " : "runs ") + list +
+      plan.refused = "run " + std::to_string(number) +
+                     " cannot be taken back alone: " + (clashes.size() == 1 ? "run " : "runs ") + list +
                      " changed the same bytes after it (gvhistory --undo " + std::to_string(number) +
                      " takes it back with every later run)";
       return plan;
@@ -228,8 +234,7 @@ UndoPlan plan_undo(const Journal& j, Present& p, uint32_t number, bool only) {
 
 uint32_t apply_undo(const UndoPlan& plan, std::vector<std::string>& told) {
   const platform::EndSignalsHeld held;
-  platform::JournalRunHeld run(
-      {plan.only ? platform::UndoKind::Only : platform::UndoKind::Runs, plan.from, plan.to});
+  platform::JournalRunHeld run({plan.only ? platform::UndoKind::Only : platform::UndoKind::Runs, plan.from, plan.to});
   for (const FileUndo& f : plan.files) {
     platform::DosFile file = platform::open_file(f.name, 1);
     platform::KeptRewrite w = platform::begin_rewrite(file);
@@ -238,7 +243,8 @@ uint32_t apply_undo(const UndoPlan& plan, std::vector<std::string>& told) {
     platform::before_overwrite(w, file, regions);
     try {
       for (size_t i = 0; i < regions.size(); ++i)
-        if (!regions[i].unchanged) platform::write_bytes(file, f.regions[i].offset, f.regions[i].bytes.data(), f.regions[i].bytes.size());
+        if (!regions[i].unchanged)
+          platform::write_bytes(file, f.regions[i].offset, f.regions[i].bytes.data(), f.regions[i].bytes.size());
     } catch (const platform::RunError&) {
       platform::end_rewrite(file, w);
       throw;

@@ -30,9 +30,9 @@ struct UndoPlan {
   bool only = false;
   uint32_t from = 0, to = 0;  // the run numbers taken back
   // What the undo changes that other programs derive from.
-  bool names_changed = false;            // a record's name or number, or a record start
-  std::vector<int> converted_kinds;      // record types of the game files' kinds changed in the update file
-  std::vector<std::string> records;      // "QFHUPDAT.DAT block 87: item 1 \"Rusted Sword\"", each record it changes
+  bool names_changed = false;        // a record's name or number, or a record start
+  std::vector<int> converted_kinds;  // record types of the game files' kinds changed in the update file
+  std::vector<std::string> records;  // "QFHUPDAT.DAT block 87: item 1 \"Rusted Sword\"", each record it changes
 };
 
 // Run `number` and every later one (only: that run alone, which no later

@@ -256,12 +256,13 @@ DosFile open_dos_file(const std::string& name, uint32_t record_size, OpenMode mo
     fd = open_with(name, flags, 0666);
   if (fd < 0) {
     const int err = errno;
-    if (mode == OpenMode::ReadWriteOwn && err == ELOOP) fail(dos::kAccessDenied, name, "cannot open: a symbolic link", 0);
+    if (mode == OpenMode::ReadWriteOwn && err == ELOOP)
+      fail(dos::kAccessDenied, name, "cannot open: a symbolic link", 0);
     fail(open_error_code(name, err, fallback), name, action, err);
   }
   if (mode == OpenMode::ReadWriteOwn) {
     struct stat st {};
-    const char* refusal = ::fstat(fd, &st) != 0 ? "cannot open"
+    const char* refusal = ::fstat(fd, &st) != 0  ? "cannot open"
                           : !S_ISREG(st.st_mode) ? "cannot open: not a plain file"
                           : st.st_nlink > 1      ? "cannot open: a file with more than one link"
                                                  : nullptr;

@@ -17,9 +17,9 @@ struct FileStamp {
 };
 
 enum class OpenMode {
-  ReadWrite,  // an existing file
-  ReadOnly,   // an existing file
-  CreateNew,  // a file that does not exist yet; a name taken by anything, a link too, is refused
+  ReadWrite,     // an existing file
+  ReadOnly,      // an existing file
+  CreateNew,     // a file that does not exist yet; a name taken by anything, a link too, is refused
   ReadWriteOwn,  // an existing plain file of its own: a link at the name (symbolic, or a second
                  // hard link) is refused with access denied, never written through
 };

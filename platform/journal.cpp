@@ -1,14 +1,14 @@
 #include "platform/journal.h"
 
+#include <fcntl.h>
+#include <pwd.h>
+#include <sys/stat.h>
+#include <unistd.h>
 #include <algorithm>
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
-#include <fcntl.h>
-#include <pwd.h>
 #include <set>
-#include <sys/stat.h>
-#include <unistd.h>
 #include <vector>
 
 #include "platform/le.h"
@@ -32,12 +32,12 @@ constexpr int64_t kTimesTheUpdateFile = 4;
 struct State {
   std::string folder;  // of the journal open ("." for the current one)
   DosFile journal;
-  int64_t end = 0;         // where the next record goes
-  uint32_t last_run = 0;   // the number of the last run in the journal
+  int64_t end = 0;        // where the next record goes
+  uint32_t last_run = 0;  // the number of the last run in the journal
   bool explicit_run = false;
   RunInfo info;
-  uint32_t run = 0;        // the run under way, once its run record is written
-  uint32_t records = 0;    // its records so far
+  uint32_t run = 0;      // the run under way, once its run record is written
+  uint32_t records = 0;  // its records so far
   struct File {
     uint64_t device = 0, inode = 0;
     uint8_t id = 0;
@@ -85,7 +85,9 @@ std::optional<int64_t> limit_from_variable() {
   else if (end && (*end == 'G' || *end == 'g')) shift = 30, ++end;
   if (errno || end == text || *end || n < 0 || n > (int64_t{1} << 50)) {
     static bool told = false;
-    if (!told) note(std::string(kJournalSizeVariable) + "=" + text + " is not a size (bytes, or with K, M or G): the default is kept");
+    if (!told)
+      note(std::string(kJournalSizeVariable) + "=" + text +
+           " is not a size (bytes, or with K, M or G): the default is kept");
     told = true;
     return std::nullopt;
   }
@@ -109,8 +111,7 @@ void tell_unusable(const std::string& folder, const std::string& why) {
 void create_journal(const std::string& path, const std::string& folder) {
   DosFile f = replace_file(path, 1);
   struct stat st {};
-  if (::stat(world_file(folder, kUpdateFile).c_str(), &st) == 0)
-    ::fchmod(f.fd(), st.st_mode & 0666);
+  if (::stat(world_file(folder, kUpdateFile).c_str(), &st) == 0) ::fchmod(f.fd(), st.st_mode & 0666);
   std::vector<uint8_t> header;
   append_journal_header(header);
   write_bytes(f, 0, header.data(), header.size());
@@ -139,7 +140,8 @@ bool open_journal(const std::string& folder, bool make) {
   const std::string path = journal_path(folder);
   if (g.journal.is_open() && g.folder == folder) {
     // Still the file at the name (not removed or replaced meanwhile)?
-    struct stat held {}, named {};
+    struct stat held {
+    }, named{};
     if (::fstat(g.journal.fd(), &held) == 0 && ::lstat(path.c_str(), &named) == 0 && held.st_dev == named.st_dev &&
         held.st_ino == named.st_ino)
       return true;
@@ -245,8 +247,8 @@ void keep_within_limit(int64_t adding) {
   int64_t to = static_cast<int64_t>(kJournalHeaderSize);
   loff_t from_at = cut, to_at = to;
   while (from_at < whole_end) {
-    const ssize_t n = ::copy_file_range(g.journal.fd(), &from_at, out.fd(), &to_at,
-                                        static_cast<size_t>(whole_end - from_at), 0);
+    const ssize_t n =
+        ::copy_file_range(g.journal.fd(), &from_at, out.fd(), &to_at, static_cast<size_t>(whole_end - from_at), 0);
     if (n <= 0) break;
   }
   to = to_at;
@@ -518,8 +520,8 @@ int recover_journal(const std::string& folder_in) {
       } else {
         ::fsync(fd);
         ++restored;
-        note(name + ": date and time set back, as run " + std::to_string(run.head.number) + " (" +
-             run.head.program + ", process " + std::to_string(run.head.pid) + ") recorded it before it was cut short");
+        note(name + ": date and time set back, as run " + std::to_string(run.head.number) + " (" + run.head.program +
+             ", process " + std::to_string(run.head.pid) + ") recorded it before it was cut short");
       }
     }
     if (fd >= 0) ::close(fd);

@@ -36,11 +36,11 @@ struct Overwrite {
 };
 
 struct KeptRewrite {
-  FileStamp stamp;           // set back at the end (the date before the run, unless changed)
-  bool journaled = false;    // the journal holds the file's stamp: no intent file
-  bool written = false;      // regions of it are to be written
-  bool own_run = false;      // the rewrite is a run of its own, ended with it
-  InPlaceWrite intent;       // without the journal
+  FileStamp stamp;         // set back at the end (the date before the run, unless changed)
+  bool journaled = false;  // the journal holds the file's stamp: no intent file
+  bool written = false;    // regions of it are to be written
+  bool own_run = false;    // the rewrite is a run of its own, ended with it
+  InPlaceWrite intent;     // without the journal
 };
 
 // The name (no folder) is one of the files the tools rewrite in place

@@ -2,10 +2,10 @@
 
 #include <zlib.h>
 
+#include <sys/stat.h>
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
-#include <sys/stat.h>
 
 #include "platform/dosfile.h"
 #include "platform/le.h"
@@ -132,6 +132,7 @@ std::optional<FileHead> decode_file(const RawRecord& r) {
 }
 
 constexpr size_t kBytesFields = 1 + 8 + 4;
+constexpr int64_t kMaxOffset = int64_t{1} << 48;
 
 // The window of the journal the reader looks at: the file read in large
 // pieces, so that neither a record nor a search for one reads it byte by byte.
@@ -214,7 +215,8 @@ void take_record(JournalContents& j, const RawRecord& r, int64_t at) {
       b.new_crc = in.u32();
       b.length = static_cast<uint32_t>(r.payload.size() - std::min(r.payload.size(), kBytesFields));
       b.at = at + static_cast<int64_t>(kRecordHeadSize + kBytesFields);
-      if (!in.ok || b.offset < 0 || !run->file(b.file)) run->damaged = true;
+      // An offset no file of a world reaches is damage (and would overflow).
+      if (!in.ok || b.offset < 0 || b.offset > kMaxOffset || !run->file(b.file)) run->damaged = true;
       else run->bytes.push_back(b);
       break;
     }
@@ -229,8 +231,7 @@ void take_record(JournalContents& j, const RawRecord& r, int64_t at) {
       run->how = static_cast<RunEnd>(std::min<uint8_t>(how, 1));
       break;
     }
-    case RecordKind::Run:
-      break;
+    case RecordKind::Run: break;
   }
 }
 

@@ -60,7 +60,7 @@ struct RunHead {
 // A file as the run found it before its first write: the stamps are the
 // ones to set back.
 struct FileHead {
-  uint8_t id = 0;  // within the run
+  uint8_t id = 0;    // within the run
   std::string name;  // a name of the folder, no path
   uint64_t device = 0, inode = 0;
   int64_t size = 0;
@@ -112,7 +112,7 @@ struct JournalRun {
   std::vector<JournalBytes> bytes;
   bool ended = false;
   RunEnd how = RunEnd::Ended;
-  bool damaged = false;  // records of it are lost or do not agree: it cannot be undone
+  bool damaged = false;         // records of it are lost or do not agree: it cannot be undone
   int64_t start = 0, stop = 0;  // its bytes in the journal (records of other runs never lie between)
   uint32_t records = 0;
 
@@ -127,7 +127,7 @@ struct JournalContents {
   bool present = false;
   std::string refused;  // why the file is not read as a journal: a link, not ours ...; empty when read
   int64_t size = 0;
-  int64_t whole_end = 0;  // the end of the last whole record: where the next one goes
+  int64_t whole_end = 0;         // the end of the last whole record: where the next one goes
   std::vector<JournalRun> runs;  // in journal order, oldest first
   std::vector<JournalStretch> damage;
 

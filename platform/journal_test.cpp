@@ -42,7 +42,8 @@ void rewrite(const char* name, const std::vector<std::pair<int64_t, std::string>
     regions.push_back({at, std::span<const uint8_t>(reinterpret_cast<const uint8_t*>(text.data()), text.size())});
   platform::before_overwrite(w, f, regions);
   for (size_t i = 0; i < writes.size(); ++i)
-    if (!regions[i].unchanged) platform::write_bytes(f, writes[i].first, writes[i].second.data(), writes[i].second.size());
+    if (!regions[i].unchanged)
+      platform::write_bytes(f, writes[i].first, writes[i].second.data(), writes[i].second.size());
   EXPECT_EQ(platform::end_rewrite(f, w), "");
 }
 
@@ -92,8 +93,8 @@ TEST_F(JournalTest, ARunIsItsFileItsDateAndTheBytesItOverwrote) {
   EXPECT_EQ(old_bytes(first.bytes[0]), "aaaa");
   EXPECT_EQ(first.bytes[1].offset, 40);
   EXPECT_EQ(old_bytes(first.bytes[1]), "aa");
-  EXPECT_EQ(first.bytes[0].new_crc, platform::journal_crc(std::span<const uint8_t>(
-                                        reinterpret_cast<const uint8_t*>("bbbb"), 4)));
+  EXPECT_EQ(first.bytes[0].new_crc,
+            platform::journal_crc(std::span<const uint8_t>(reinterpret_cast<const uint8_t*>("bbbb"), 4)));
   EXPECT_EQ(old_bytes(j.runs[1].bytes[0]), "bb");
   EXPECT_EQ(j.whole_end, j.size);
 }

@@ -1,14 +1,14 @@
 #include "platform/program.h"
 
+#include <fcntl.h>
+#include <unistd.h>
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <algorithm>
 #include <exception>
-#include <fcntl.h>
 #include <new>
-#include <unistd.h>
 #include <utility>
 
 #include "platform/tty.h"
