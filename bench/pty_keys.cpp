@@ -11,7 +11,7 @@
 // the screen to measure and count in no latency. After the last key QUIT is
 // typed (the bytes of the argument, \e for Esc) and the program's end is
 // awaited. Prints one line:
-//   keys=N framed=N latency_us=MEDIAN p90_us=P90 cpu_us=N wall_ms=N
+//   keys=N framed=N latency_us=MEDIAN p90_us=P90 cpu_us=N user_us=N wall_ms=N
 // With -r FRAMES, what the program wrote is kept: its start, then the bytes
 // that came for each key, for frame_echo to write again.
 //   pty_keys [-r FRAMES] [-n UNTIMED] TEXT KEYS QUIT PROGRAM [ARG]...
@@ -202,7 +202,7 @@ int main(int argc, char** argv) {
 
   std::sort(latencies.begin(), latencies.end());
   auto at = [&](double q) { return latencies.empty() ? 0.0 : latencies[static_cast<size_t>(q * static_cast<double>(latencies.size() - 1))]; };
-  std::printf("keys=%zu framed=%zu latency_us=%.1f p90_us=%.1f cpu_us=%lld wall_ms=%.0f\n", keys.size(), framed,
-              at(0.5), at(0.9), micros(usage.ru_utime) + micros(usage.ru_stime), wall);
+  std::printf("keys=%zu framed=%zu latency_us=%.1f p90_us=%.1f cpu_us=%lld user_us=%lld wall_ms=%.0f\n", keys.size(),
+              framed, at(0.5), at(0.9), micros(usage.ru_utime) + micros(usage.ru_stime), micros(usage.ru_utime), wall);
   return WIFEXITED(status) && WEXITSTATUS(status) == 0 ? 0 : 1;
 }

@@ -45,8 +45,7 @@ Finding record_finding(Check check, const std::string& file, int32_t block, int 
 Finding file_finding(Check check, const std::string& file, std::string message,
                      Severity severity = Severity::Problem);
 
-// A file that is there, and its bytes, read for reading only.
-bool file_present(const std::string& name);
+// A file's bytes, read for reading only.
 int64_t file_bytes(const std::string& name);  // its size; RunError when it cannot be opened to be read
 std::string read_whole_file(const std::string& name);
 // Every whole block of a file from block `from` on, in order, read in large
@@ -108,6 +107,10 @@ void check_name_lists(const BlockFile& update, ListsNow& now, Report& r);
 void check_journal(Report& r);
 
 // The game data files: there, whole, and as gvconv would leave them.
-void check_game_files(const BlockFile& update, const std::optional<updfile::TypeIndexEntries>& index, Report& r);
+// The conversion preview, with the type index gvconv would use; a stale one
+// (index_stale) is said in a note, since the preview then leaves out what
+// the index misses.
+void check_game_files(const BlockFile& update, const std::optional<updfile::TypeIndexEntries>& index, bool index_stale,
+                      Report& r);
 
 }  // namespace checker

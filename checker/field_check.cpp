@@ -6,8 +6,11 @@
 
 #include "checker/checks.h"
 #include "fields/field_forms.h"
+#include "platform/words.h"
 #include "fields/layout.h"
 #include "fields/lookup_rules.h"
+#include "fields/references.h"
+#include "platform/dosfile.h"
 #include "sorter/labels.h"
 #include "sorter/list_numbers.h"
 #include "sorter/sort_run.h"
@@ -24,14 +27,14 @@ constexpr int kFirstPiece = 3, kLastFullPiece = 42, kLastPiece = 43;
 
 // Missing or short: a finding; otherwise the file is loaded.
 bool check_layout_file(const char* file, size_t size, const char* needed_by, void (*load)(), Report& r) {
-  if (!file_present(file)) {
+  if (!platform::file_exists(file)) {
     r.findings.push_back(file_finding(Check::Layouts, file, std::string("missing: ") + needed_by + " it"));
     return false;
   }
   const int64_t bytes = file_bytes(file);
   if (bytes < static_cast<int64_t>(size)) {
     r.findings.push_back(file_finding(Check::Layouts, file,
-                                      std::to_string(bytes) + " bytes, shorter than the " + std::to_string(size) +
+                                      platform::plural(bytes, "byte", "bytes") + ", shorter than the " + std::to_string(size) +
                                           " of its layout: " + needed_by + " end with runtime error 100"));
     return false;
   }
@@ -104,43 +107,7 @@ void check_table(const char* file, int t, uint8_t stored_count, int limit, Repor
   }
 }
 
-std::string label_list_name(int n) {
-  switch (n) {
-    case list::Abilities: return "abilities";
-    case list::Areas: return "areas";
-    case list::ItemTypes: return "item types";
-    case list::Coins: return "coins";
-    case list::WornSlots: return "worn slots";
-  }
-  return "list " + std::to_string(n);
-}
-
-// What exists to be referred to: record numbers by type, codes by label list.
-struct Referable {
-  // By type, a mark for each 16-bit record number that exists.
-  std::array<std::vector<bool>, updfile::kTypeCount + 1> numbers;
-  std::map<int, std::pair<int32_t, int32_t>> codes;  // label list -> first and last code
-
-  Referable() {
-    for (int n : sorter::kLabelListOrder) {
-      const sorter::LabelTable labels = sorter::label_table(n);
-      codes[n] = {labels.first_written, static_cast<int32_t>(labels.texts.size()) - 1};
-    }
-  }
-  // The problem with value v in a field that refers to list n; empty when none.
-  std::string problem(int n, int32_t v) const {
-    if (v == 0) return {};
-    if (n >= list::kFirst && n <= list::Actions) {
-      const std::vector<bool>& there = numbers[static_cast<size_t>(n)];
-      if (v >= INT16_MIN && v <= INT16_MAX && !there.empty() && there[static_cast<uint16_t>(v)]) return {};
-      return kind_name(n) + " " + std::to_string(v) + " does not exist";
-    }
-    const auto at = codes.find(n);
-    if (at == codes.end() || (v >= at->second.first && v <= at->second.second)) return {};
-    return std::to_string(v) + " is no code of the " + label_list_name(n) + " (" + std::to_string(at->second.first) +
-           " to " + std::to_string(at->second.second) + ")";
-  }
-};
+using fields::Referable;
 
 struct ReferenceField {
   fields::Descriptor d;
@@ -187,18 +154,6 @@ struct Value {
   int32_t value = 0;
 };
 
-// Every record that exists so far can be referred to; a value that refers to
-// none of them is kept, to be checked again when all are known.
-void mark_referable(Referable& can, const updfile::Block& b) {
-  const int t = updfile::record_type(b);
-  if (!updfile::is_record_start(b) || !updfile::is_known_type(t)) return;
-  const std::optional<int16_t> number = record_number_of(b, t);
-  if (!number) return;
-  std::vector<bool>& there = can.numbers[static_cast<size_t>(t)];
-  if (there.empty()) there.resize(1 << 16);
-  there[static_cast<uint16_t>(*number)] = true;
-}
-
 }  // namespace
 
 struct ReferenceValues::Held {
@@ -223,7 +178,9 @@ ReferenceValues start_reference_values(const LayoutsLoaded& loaded) {
 void take_reference_values(ReferenceValues& v, int32_t block, const updfile::Block& b) {
   if (!v.held || !v.held->loaded) return;
   ReferenceValues::Held& held = *v.held;
-  mark_referable(held.so_far, b);
+  // Every record that exists so far can be referred to; a value that refers
+  // to none of them is kept, to be checked again when all are known.
+  held.so_far.add_block(b);
   const int t = updfile::record_type(b);
   if (block < updfile::kFirstRecordBlock || !updfile::is_record_start(b) || !updfile::is_known_type(t)) return;
   FieldsByType& fields = held.tables[t];
@@ -239,14 +196,15 @@ void take_reference_values(ReferenceValues& v, int32_t block, const updfile::Blo
 
 LayoutsLoaded check_layouts(Report& r) {
   LayoutsLoaded loaded;
-  loaded.fields = check_layout_file(fields::kLayoutFile, fields::kLayoutFileSize, "gvedit and gvconv need",
-                                    fields::load_field_layouts, r);
+  loaded.fields = check_layout_file(
+      fields::kLayoutFile, fields::kLayoutFileSize, "gvedit and gvconv need", [] { fields::load_field_layouts(); }, r);
   if (loaded.fields)
     for (int t = 1; t <= updfile::kTypeCount; ++t)
       check_table(fields::kLayoutFile, t, fields::layouts().fields[fields::kCountOffset + static_cast<size_t>(t)],
                   fields::kMaxFields, r);
-  loaded.player = check_layout_file(fields::kPlayerLayoutFile, fields::kPlayerLayoutFileSize, "gvedit needs",
-                                    fields::load_player_layout, r);
+  loaded.player = check_layout_file(
+      fields::kPlayerLayoutFile, fields::kPlayerLayoutFileSize, "gvedit needs", [] { fields::load_player_layout(); },
+      r);
   if (loaded.player)
     check_table(fields::kPlayerLayoutFile, updfile::kPlayerKind, fields::layouts().player.back(),
                 fields::kMaxPlayerFields, r);
@@ -257,11 +215,7 @@ void check_references(const BlockFile& update, const BlockFile& players, const L
                       const ReferenceValues& values, Report& r) {
   Referable can;
   for (const RecordStart& s : update.starts)
-    if (s.number && updfile::is_known_type(s.type)) {
-      std::vector<bool>& there = can.numbers[s.type];
-      if (there.empty()) there.resize(1 << 16);
-      there[static_cast<uint16_t>(*s.number)] = true;
-    }
+    if (s.number) can.add(s.type, *s.number);
   if (loaded.fields && update.present && values.held) {
     ReferenceValues::Held& held = *values.held;
     for (const Value& v : held.values) {

@@ -4,6 +4,7 @@
 #include <nlohmann/json.hpp>
 
 #include "platform/cp437.h"
+#include "platform/words.h"
 
 namespace checker {
 
@@ -55,7 +56,7 @@ std::string kind_plural(int type) {
 }
 
 std::string count_of(int64_t n, int type) {
-  return std::to_string(n) + " " + (n == 1 ? kind_name(type) : kind_plural(type));
+  return platform::plural(n, kind_name(type), kind_plural(type));
 }
 
 std::string text_line(const Finding& f) {
@@ -96,6 +97,23 @@ int problem_count(const Report& r) {
   return n;
 }
 
+namespace {
+
+// A check's word for one problem of it, beside check_name for more:
+// "1 name list, 2 references".
+const char* check_word(Check c) {
+  switch (c) {
+    case Check::NameLists: return "name list";
+    case Check::References: return "reference";
+    case Check::Layouts: return "layout";
+    case Check::GameFiles: return "game file";
+    case Check::Players: return "player";
+    default: return check_name(c);
+  }
+}
+
+}  // namespace
+
 std::string summary_line(const Report& r) {
   std::array<int, kCheckCount> per_check{};
   int notes = 0;
@@ -110,7 +128,7 @@ std::string summary_line(const Report& r) {
     for (int c = 0; c < kCheckCount; ++c) {
       if (per_check[c] == 0) continue;
       if (!parts.empty()) parts += ", ";
-      parts += std::to_string(per_check[c]) + " " + check_name(static_cast<Check>(c));
+      parts += platform::plural(per_check[c], check_word(static_cast<Check>(c)), check_name(static_cast<Check>(c)));
     }
     line += " (" + parts + ")";
   }

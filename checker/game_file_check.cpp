@@ -5,7 +5,9 @@
 
 #include "checker/checks.h"
 #include "converter/game_file.h"
+#include "platform/dosfile.h"
 #include "platform/le.h"
+#include "platform/words.h"
 #include "updfile/type_index.h"
 
 namespace checker {
@@ -15,14 +17,14 @@ namespace {
 constexpr size_t kNumbersShown = 5;
 
 bool check_present_and_whole(const converter::Kind& k, Report& r) {
-  if (!file_present(k.file)) {
+  if (!platform::file_exists(k.file)) {
     r.findings.push_back(file_finding(Check::GameFiles, k.file, "missing: gvconv ends with runtime error 2"));
     return false;
   }
   const int64_t bytes = file_bytes(k.file);
   if (bytes < 2 * static_cast<int64_t>(k.page_bytes)) {
     r.findings.push_back(file_finding(Check::GameFiles, k.file,
-                                      std::to_string(bytes) + " bytes, no page 1 in pages of " +
+                                      platform::plural(bytes, "byte", "bytes") + ", no page 1 in pages of " +
                                           std::to_string(k.page_bytes) + ": gvconv ends with runtime error 100"));
     return false;
   }
@@ -62,7 +64,8 @@ std::string numbers_text(const std::vector<int16_t>& numbers) {
 
 }  // namespace
 
-void check_game_files(const BlockFile& update, const std::optional<updfile::TypeIndexEntries>& index, Report& r) {
+void check_game_files(const BlockFile& update, const std::optional<updfile::TypeIndexEntries>& index, bool index_stale,
+                      Report& r) {
   bool all_there = true;
   for (const converter::Kind& k : converter::kKinds) all_there = check_present_and_whole(k, r) && all_there;
   // gvconv checks every game file before its first pass, and needs the
@@ -87,6 +90,11 @@ void check_game_files(const BlockFile& update, const std::optional<updfile::Type
     summary += (summary.empty() ? "" : ", ") + count_of(c.slots, k.record_type);
   }
   if (!summary.empty()) r.conversions = "gvconv would change " + summary;
+  if (index_stale)
+    r.findings.push_back(file_finding(Check::GameFiles, updfile::kTypeIndexFile,
+                                      "the conversion preview used this stale index, as gvconv would: what it "
+                                      "misses is left out (delete ZKT07.IDX and check again)",
+                                      Severity::Note));
 }
 
 }  // namespace checker

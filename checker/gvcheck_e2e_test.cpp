@@ -72,15 +72,16 @@ TEST_F(GvcheckRun, ExitCodes) {
   fs::remove(world / "ZKT07-6.SRT");
   Ran r = gvtest::run_built(world, "gvcheck", "");
   EXPECT_EQ(r.code, 1);
-  EXPECT_EQ(r.out, "ZKT07-6.SRT: missing: run gvsort\ngvcheck: 1 problem (1 name lists), 0 notes\n");
+  EXPECT_EQ(r.out, "ZKT07-6.SRT: missing: run gvsort\ngvcheck: 1 problem (1 name list), 0 notes\n");
 
-  // A file that is there but cannot be read (a folder under its name): the
-  // read's run-time error, naming the file.
+  // A file that is there but is no file (a folder under its name): refused
+  // with that reason, as access denied.
   fs::remove(world / "QFHITEMS.dat");
   fs::create_directory(world / "QFHITEMS.dat");
   r = gvtest::run_built(world, "gvcheck", "");
-  EXPECT_EQ(r.code, 100) << r.out << r.err;
-  EXPECT_EQ(r.err.rfind("gvcheck: runtime error 100 (disk read error): QFHITEMS.dat", 0), 0u) << r.err;
+  EXPECT_EQ(r.code, 5) << r.out << r.err;
+  EXPECT_EQ(r.err, "gvcheck: runtime error 5 (file access denied): QFHITEMS.dat: cannot open: not a plain file (a "
+                   "folder)\n");
 }
 
 TEST_F(GvcheckRun, JsonLinesHoldTheFindingsWithFixedKeys) {
@@ -89,7 +90,7 @@ TEST_F(GvcheckRun, JsonLinesHoldTheFindingsWithFixedKeys) {
   fs::remove(world / "ZKT07-6.SRT");
   const Ran r = gvtest::run_built(world, "gvcheck", "", {"--format=json"});
   EXPECT_EQ(r.code, 1);
-  EXPECT_EQ(r.err, "gvcheck: 1 problem (1 name lists), 1 note\n");
+  EXPECT_EQ(r.err, "gvcheck: 1 problem (1 name list), 1 note\n");
   const std::vector<std::string> lines = gvtest::lines(r.out);
   ASSERT_EQ(lines.size(), 2u) << r.out;
   const nlohmann::json note = nlohmann::json::parse(lines[0]);

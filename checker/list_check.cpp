@@ -2,7 +2,9 @@
 #include <map>
 
 #include "checker/checks.h"
+#include "platform/dosfile.h"
 #include "sorter/list_numbers.h"
+#include "platform/words.h"
 #include "sorter/name_list.h"
 #include "sorter/sort_run.h"
 
@@ -19,7 +21,7 @@ std::string content_of(int n) {
 }
 
 void check_list_file(const std::string& file, const std::string& now, bool needed, Report& r) {
-  if (!file_present(file)) {
+  if (!platform::file_exists(file)) {
     r.findings.push_back(file_finding(Check::NameLists, file,
                                       std::string("missing: run gvsort") +
                                           (needed ? " (gvedit and gvconv do not start without it)" : "")));
@@ -29,7 +31,8 @@ void check_list_file(const std::string& file, const std::string& now, bool neede
   if (held == now) return;
   std::string how;
   if (held.size() != now.size())
-    how = "holds " + std::to_string(held.size()) + " bytes, gvsort would write " + std::to_string(now.size());
+    how = "holds " + platform::plural(static_cast<int64_t>(held.size()), "byte", "bytes") + ", gvsort would write " +
+          std::to_string(now.size());
   else
     how = "differs from what gvsort would write now";
   r.findings.push_back(file_finding(Check::NameLists, file, "stale: " + how + ": run gvsort"));
@@ -40,7 +43,7 @@ void check_left_over(int n, bool players_there, Report& r) {
                               ? std::string(players_there ? "QFHUSERS.DAT holds no list" : "there is no QFHUSERS.DAT")
                               : "QFHUPDAT.DAT has no " + content_of(n);
   for (const std::string& file : {sorter::list_file_name(n), sorter::index_file_name(n)})
-    if (file_present(file))
+    if (platform::file_exists(file))
       r.findings.push_back(file_finding(Check::NameLists, file,
                                         "stale: " + why + ", so gvsort writes no such list: this one is left "
                                                           "from another world or an earlier run (delete it)"));
@@ -52,7 +55,7 @@ void check_name_lists(const BlockFile& update, ListsNow& lists_now, Report& r) {
   if (!update.present || update.blocks < updfile::kFirstRecordBlock) return;  // gvsort cannot run: said above
   lists_now.from_blocks.finish();
   const std::map<int, sorter::ListBytes>& now = lists_now.lists;
-  const bool players_there = file_present(updfile::kPlayerFile);
+  const bool players_there = platform::file_exists(updfile::kPlayerFile);
   for (int n = list::kFirst; n <= list::kLast; ++n) {
     const auto at = now.find(n);
     if (at == now.end()) {

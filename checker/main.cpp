@@ -1,13 +1,11 @@
 // gvcheck: checks a world and says what is wrong with it, one problem a line.
-#include <unistd.h>
-
-#include <cerrno>
 #include <cstdio>
 #include <string>
 
 #include "checker/world_check.h"
 #include "platform/dosfile.h"
 #include "platform/program.h"
+#include "platform/world_files.h"
 #include "platform/world_lock.h"
 
 namespace {
@@ -28,8 +26,7 @@ int run(const platform::Arguments& args) {
   if (format != "text" && format != "json") platform::bad_value("format", format, kOptions[0].choices);
   const bool json = format == "json";
   const std::string dir = args.operands.empty() ? "" : args.operands[0];
-  if (!dir.empty() && ::chdir(dir.c_str()) != 0)
-    platform::run_error(platform::dos_code_for_errno(errno, platform::dos::kPathNotFound), dir + ": cannot enter the folder");
+  platform::enter_world(dir);
 
   // Reading never waits for a writer; what it writes meanwhile may show here.
   if (const auto writer = platform::world_writer(""))
@@ -52,6 +49,7 @@ int main(int argc, char** argv) {
       .usage = kUsage,
       .options = kOptions,
       .max_operands = 1,
+      .folder_operands = true,
       .about =
           "Reads every world file in DIR (default: the current directory), for reading\n"
           "only, and prints each problem on a line,\n"

@@ -6,7 +6,10 @@
 #include "checker/checks.h"
 #include "fields/field_forms.h"
 #include "fields/layout.h"
+#include "fields/references.h"
+#include "platform/dosfile.h"
 #include "platform/le.h"
+#include "platform/words.h"
 #include "sorter/sort_run.h"
 #include "updfile/block_store.h"
 #include "updfile/type_index.h"
@@ -24,10 +27,7 @@ constexpr int32_t kLastReachable = updfile::kMaxIndexedBlock;
 
 std::optional<int16_t> record_number_of(const updfile::Block& b, int kind) {
   if (kind == updfile::kPlayerKind) return platform::get_i16(b, sorter::kPlayerPosition.number_offset);
-  if (kind == updfile::type::Rooms) return updfile::record_number(b);
-  const std::optional<sorter::Position> p = sorter::position_of(kind);
-  if (!p || !updfile::is_known_type(kind)) return std::nullopt;
-  return platform::get_i16(b, p->number_offset);
+  return fields::referable_number(b, kind);
 }
 
 namespace {
@@ -44,7 +44,7 @@ std::optional<std::string> name_of(const updfile::Block& b, int kind) {
 BlockFile scan(const std::string& file, int kind_of_all, const BlockVisitor& visit = {}) {
   BlockFile f;
   f.file = file;
-  f.present = file_present(file);
+  f.present = platform::file_exists(file);
   if (!f.present) return f;
   f.blocks = updfile::block_count(file);
   f.bytes = file_bytes(file);
@@ -61,7 +61,7 @@ void check_part_block(const BlockFile& f, Check check, Report& r) {
   const int64_t rest = f.bytes % updfile::kBlockSize;
   if (rest != 0)
     r.findings.push_back(file_finding(check, f.file,
-                                      "ends in a part block of " + std::to_string(rest) + " bytes after block " +
+                                      "ends in a part block of " + platform::plural(rest, "byte", "bytes") + " after block " +
                                           std::to_string(f.blocks) + ", which no program reads"));
 }
 
@@ -172,8 +172,8 @@ BlockFile check_update_framing(Report& r, const BlockVisitor& visit) {
   check_part_block(f, Check::Framing, r);
   if (f.blocks < updfile::kFirstRecordBlock)
     r.findings.push_back(file_finding(Check::Framing, f.file,
-                                      "holds " + std::to_string(f.blocks) +
-                                          " blocks: the records begin at block 3 (gvsort ends with runtime error 100)"));
+                                      "holds " + platform::plural(f.blocks, "block", "blocks") +
+                                          ": the records begin at block 3 (gvsort ends with runtime error 100)"));
   for (const RecordStart& s : f.starts) {
     if (s.block < updfile::kFirstRecordBlock) {
       r.findings.push_back(record_finding(Check::Framing, f.file, s.block, s.type, "",
@@ -201,14 +201,14 @@ std::optional<updfile::TypeIndexEntries> check_type_index(const BlockFile& updat
   std::optional<updfile::TypeIndexEntries> now;  // what a build would give now
   if (update.present && update.blocks >= updfile::kFirstTypeIndexBlock) now = updfile::type_index_scanned(scan);
 
-  if (!file_present(file)) {
+  if (!platform::file_exists(file)) {
     if (now) {
       r.findings.push_back(
           file_finding(Check::TypeIndex, file, "missing: gvedit and gvconv build it from QFHUPDAT.DAT", Severity::Note));
     } else if (update.present) {
       r.findings.push_back(file_finding(Check::TypeIndex, file,
-                                        "missing, and QFHUPDAT.DAT holds " + std::to_string(update.blocks) +
-                                            " blocks, too few to build it from (block 11 on): gvedit and gvconv "
+                                        "missing, and QFHUPDAT.DAT holds " + platform::plural(update.blocks, "block", "blocks") +
+                                            ", too few to build it from (block 11 on): gvedit and gvconv "
                                             "end with runtime error 100"));
     }
     return now;
@@ -216,7 +216,7 @@ std::optional<updfile::TypeIndexEntries> check_type_index(const BlockFile& updat
   const int64_t bytes = file_bytes(file);
   if (bytes < static_cast<int64_t>(updfile::kTypeIndexFileSize)) {
     r.findings.push_back(file_finding(Check::TypeIndex, file,
-                                      std::to_string(bytes) + " bytes, shorter than the 20 of a type index: gvedit "
+                                      platform::plural(bytes, "byte", "bytes") + ", shorter than the 20 of a type index: gvedit "
                                                               "and gvconv end with runtime error 100 (delete it, "
                                                               "gvedit builds it anew)"));
     return std::nullopt;
@@ -224,14 +224,9 @@ std::optional<updfile::TypeIndexEntries> check_type_index(const BlockFile& updat
   updfile::load_type_index();
   const updfile::TypeIndexEntries held = updfile::type_index().entry;
   if (!now) return held;
-  for (int t = 1; t <= updfile::kTypeCount; ++t) {
-    if (held[t] == (*now)[t]) continue;
-    const std::string says = held[t] ? "the index says " + std::to_string(held[t]) : "the index says none";
-    const std::string is = (*now)[t] ? kind_plural(t) + " start at block " + std::to_string((*now)[t])
-                                     : "QFHUPDAT.DAT has no " + kind_plural(t) + " from block 11 on";
-    r.findings.push_back(file_finding(Check::TypeIndex, file,
-                                      "stale: " + is + ", " + says + " (delete ZKT07.IDX: gvedit builds it anew)"));
-  }
+  for (const std::string& is : updfile::stale_entries(held, *now))
+    r.findings.push_back(
+        file_finding(Check::TypeIndex, file, "stale: " + is + " (delete ZKT07.IDX: gvedit builds it anew)"));
   return held;
 }
 

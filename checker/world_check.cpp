@@ -14,11 +14,6 @@
 
 namespace checker {
 
-bool file_present(const std::string& name) {
-  std::error_code ec;
-  return std::filesystem::exists(name, ec);
-}
-
 int64_t file_bytes(const std::string& name) {
   platform::DosFile f = platform::open_file_read_only(name, 1);
   const int64_t n = platform::file_size(f);
@@ -87,7 +82,10 @@ Report check_world() {
   const BlockFile players = check_player_framing(r);
   check_references(update, players, loaded, values, r);
   check_name_lists(update, lists, r);
-  check_game_files(update, index, r);
+  // The preview is what gvconv would do now: with ZKT07.IDX as it stands.
+  const bool stale_index = index && update.present && update.blocks >= updfile::kFirstTypeIndexBlock &&
+                           *index != updfile::type_index_scanned(index_scan);
+  check_game_files(update, index, stale_index, r);
   check_journal(r);
   updfile::close_store();
   std::stable_sort(r.findings.begin(), r.findings.end(),

@@ -132,7 +132,12 @@ TEST_F(SampleWorldCheck, AStaleTypeIndexNamesTheRunAndTheEntry) {
                 ", the index says none");
   EXPECT_EQ(lines[1].substr(0, lines[1].find(" (")),
             "ZKT07.IDX: stale: items start at block " + std::to_string(items) + ", the index says 120");
-  EXPECT_EQ(checker::problem_count(r), static_cast<int>(r.findings.size()));
+  // The conversion preview, made with the index as gvconv would use it, says so.
+  const std::vector<std::string> games = lines_of(r, Check::GameFiles);
+  ASSERT_EQ(games.size(), 1u) << all_lines(r);
+  EXPECT_EQ(games[0], "ZKT07.IDX: the conversion preview used this stale index, as gvconv would: what it misses is "
+                      "left out (delete ZKT07.IDX and check again)");
+  EXPECT_EQ(checker::problem_count(r), static_cast<int>(r.findings.size()) - 1);
 }
 
 TEST_F(SampleWorldCheck, AShortTypeIndex) {
@@ -460,6 +465,35 @@ TEST_F(SmallUpdateFile, APartBlockAndTooFewBlocks) {
   EXPECT_EQ(lines_of(r, Check::TypeIndex),
             std::vector<std::string>{"ZKT07.IDX: missing, and QFHUPDAT.DAT holds 2 blocks, too few to build it from "
                                      "(block 11 on): gvedit and gvconv end with runtime error 100"});
+}
+
+TEST_F(SmallUpdateFile, OneBlockAndOneByteAreSaidInTheSingular) {
+  gvtest::UpdateFileBuilder u;
+  u.add_blanks(1);
+  u.write(kUpdateFile, std::string(1, '\x80'));
+  const Report r = checker::check_world();
+  EXPECT_EQ(lines_of(r, Check::Framing),
+            (std::vector<std::string>{
+                "QFHUPDAT.DAT: ends in a part block of 1 byte after block 1, which no program reads",
+                "QFHUPDAT.DAT: holds 1 block: the records begin at block 3 (gvsort ends with runtime error 100)"}));
+}
+
+// The counts of the summary line: one problem of a check in the singular.
+TEST(SummaryLine, CountsEachCheckInTheSingularForOne) {
+  Report one, two;
+  checker::Finding f;
+  for (int c = 0; c < checker::kCheckCount; ++c) {
+    f.check = static_cast<Check>(c);
+    for (Report* r : {&one, &two, &two}) r->findings.push_back(f);
+  }
+  f.severity = checker::Severity::Note;
+  one.findings.push_back(f);
+  EXPECT_EQ(checker::summary_line(one),
+            "gvcheck: 8 problems (1 framing, 1 type index, 1 name list, 1 reference, 1 layout, 1 game file, "
+            "1 player, 1 journal), 1 note");
+  EXPECT_EQ(checker::summary_line(two),
+            "gvcheck: 16 problems (2 framing, 2 type index, 2 name lists, 2 references, 2 layouts, 2 game files, "
+            "2 players, 2 journal), 0 notes");
 }
 
 TEST_F(SmallUpdateFile, RecordsBeyondBlock65535AreCountedOnce) {

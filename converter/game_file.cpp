@@ -1,7 +1,6 @@
 #include "converter/game_file.h"
 
 #include <algorithm>
-#include <charconv>
 #include <cstring>
 #include <span>
 #include <string_view>
@@ -9,12 +8,14 @@
 #include <unordered_set>
 #include <vector>
 
+#include "converter/pass_screen.h"
 #include "platform/dosfile.h"
 #include "platform/journal.h"
 #include "platform/le.h"
 #include "platform/program.h"
-#include "platform/tty.h"
+#include "platform/signals.h"
 #include "platform/video.h"
+#include "platform/words.h"
 #include "terminal/pipe.h"
 #include "terminal/text.h"
 #include "updfile/block_store.h"
@@ -26,7 +27,6 @@ namespace converter {
 namespace {
 
 namespace colour = terminal::colour;
-constexpr const char* kLabelColour = colour::kLightCyan;
 
 int32_t g_saved = 0;
 
@@ -156,36 +156,19 @@ bool gate_open(std::span<const uint8_t> page) {
 
 size_t slot_offset(const Kind& k, int slot) { return kPageHeader + static_cast<size_t>(slot - 1) * k.record_bytes; }
 
-// One line per search: the label's colour, then its text, the number and
-// ten spaces straight into screen memory in one run; the same cells as the
-// whole line through pipe_write.
-void write_progress(const Kind& k, int32_t number) {
-  platform::goto_xy(11, 3);
-  terminal::pipe_write(kLabelColour);
-  const std::string_view text(k.label);
-  char line[64];
-  if (text.find('|') != std::string_view::npos || text.size() > sizeof line - 21) {
-    terminal::pipe_write(std::string(text) + terminal::number_to_text(number) + terminal::spaces(10));
-    return;
-  }
-  std::memcpy(line, text.data(), text.size());
-  char* end = std::to_chars(line + text.size(), line + sizeof line - 10, number).ptr;
-  std::memset(end, ' ', 10);
-  platform::write_plain(line, static_cast<size_t>(end - line) + 10);
-}
-
-// Changed neighbours of a run of pages, as they are to be written.
+// The pages of a game file that a pass works on, read a run of them at a
+// time. A page changed in the run is written back when the pass leaves the
+// run, changed neighbours in one write, so that a page is written once
+// however many of its records the pass replaced.
+// Changed neighbours of a run of pages, as they are to be written: from
+// page `first` on.
 struct PendingWrite {
-  int64_t offset = 0;
+  int64_t first = 0;
   std::vector<uint8_t> bytes;
 };
 
-// The pages of a game file that a pass works on, read a run of them at a
-// time. A page changed in the run is taken for writing when the pass leaves
-// the run, changed neighbours as one write, so that a page is written once
-// however many of its records the pass replaced. The writes wait for the end
-// of the pass: their old bytes go to the journal together, in one flush,
-// before the first of them.
+// The pages of a pass take their writes to the end of the pass, so that the
+// old bytes of them all go to the journal in one flush before the first.
 struct PageRun {
   platform::DosFile* file = nullptr;
   uint32_t page_bytes = 0;
@@ -195,7 +178,8 @@ struct PageRun {
   std::vector<bool> changed;
   PassStats* stats = nullptr;
   const PageSink* sink = nullptr;  // set: the changed pages go there, not to the file
-  std::vector<PendingWrite> pending;  // without a sink: the writes for the file
+  bool write_failed = false;       // a write to the file failed: nothing more is written
+  std::vector<PendingWrite> pending;  // without a sink: the writes for the file, at the pass's end
 };
 
 bool holds(const PageRun& r, int64_t page) { return page >= r.first && page < r.first + r.count; }
@@ -216,7 +200,7 @@ void write_changed(PageRun& r) {
       for (int64_t p = i; p < end; ++p) (*r.sink)(r.first + p, page_of(r, r.first + p));
     } else {
       const auto from = r.bytes.begin() + i * r.page_bytes;
-      r.pending.push_back({(r.first + i) * r.page_bytes, std::vector<uint8_t>(from, from + (end - i) * r.page_bytes)});
+      r.pending.push_back({r.first + i, std::vector<uint8_t>(from, from + (end - i) * r.page_bytes)});
     }
     r.stats->page_writes += static_cast<int32_t>(end - i);
     ++r.stats->page_write_calls;
@@ -226,16 +210,24 @@ void write_changed(PageRun& r) {
 }
 
 // The pass's writes into the game file: their old bytes to the journal, then
-// each in its place. A write that fails stops the rest; what was written
-// before it is flushed and the date set back (end_rewrite) by the caller.
+// each in its place, pages that already hold their bytes left alone. A write
+// that fails stops the rest.
 void write_pending(PageRun& r, platform::KeptRewrite& rewrite) {
   std::vector<platform::Overwrite> regions;
   regions.reserve(r.pending.size());
-  for (const PendingWrite& p : r.pending) regions.push_back({p.offset, p.bytes});
+  for (const PendingWrite& p : r.pending) regions.push_back({p.first * r.page_bytes, p.bytes});
   platform::before_overwrite(rewrite, *r.file, regions);
-  for (size_t i = 0; i < regions.size(); ++i)
-    if (!regions[i].unchanged)
-      platform::write_bytes(*r.file, r.pending[i].offset, r.pending[i].bytes.data(), r.pending[i].bytes.size());
+  for (size_t i = 0; i < regions.size(); ++i) {
+    if (regions[i].unchanged) continue;
+    const PendingWrite& p = r.pending[i];
+    try {
+      platform::write_records(*r.file, p.first, static_cast<int64_t>(p.bytes.size() / r.page_bytes), p.bytes.data(),
+                              "page");
+    } catch (const platform::RunError&) {
+      r.write_failed = true;
+      throw;
+    }
+  }
   r.pending.clear();
 }
 
@@ -256,26 +248,7 @@ void read_run(PageRun& r, int64_t page, int64_t pages) {
   r.count = count;
 }
 
-// On a row of the pass's own below the count, leaving the cursor and the
-// colour where the progress lines left them.
-void write_pass_note(const Kind& k, const std::string& text) {
-  platform::Video& v = platform::video();
-  const int col = v.col, row = v.row;
-  const uint8_t attr = v.attr;
-  platform::goto_xy(11, 8 + k.pass);
-  terminal::pipe_write(progress_label(k) + text);
-  platform::goto_xy(col, row);
-  v.attr = attr;
-}
-
-void write_skipped(const Kind& k) {
-  write_pass_note(
-      k, std::string(colour::kCyan) + "- no records of this kind in " + updfile::kUpdateFile + ", pass skipped");
-}
-
 }  // namespace
-
-std::string progress_label(const Kind& k) { return kLabelColour + std::string(k.label); }
 
 int32_t& saved_count() { return g_saved; }
 
@@ -285,19 +258,19 @@ void check_game_files() {
     if (platform::record_count(f) < 2)
       platform::run_error(platform::dos::kDiskRead,
                           std::string(k.file) + ": page 1 cannot be read (" +
-                              std::to_string(platform::file_size(f)) + " bytes, pages of " +
+                              platform::plural(platform::file_size(f), "byte", "bytes") + ", pages of " +
                               std::to_string(k.page_bytes) + ")");
     platform::close_file(f);
   }
 }
 
-PassStats apply_kind(const Kind& k, const PageSink& sink) {
+PassStats apply_kind(const Kind& k, const PageSink& sink, PassProgress* progress) {
   PassStats stats;
   const int32_t first = updfile::type_index().entry.at(k.record_type);
   if (first == 0) {
     // No run of this type: a search would read block 0.
     stats.skipped = true;
-    write_skipped(k);
+    if (progress) progress->skipped(k);
     return stats;
   }
 
@@ -345,7 +318,7 @@ PassStats apply_kind(const Kind& k, const PageSink& sink) {
       } while (!((gate_open(page) && number >= 1) || end));
       if (end) break;
 
-      write_progress(k, number);
+      if (progress) progress->searching(k, number);
       ++stats.searches;
       if (const int32_t found = search(s, number, stats)) {
         ++g_saved;
@@ -362,16 +335,18 @@ PassStats apply_kind(const Kind& k, const PageSink& sink) {
     write_changed(run);
   } catch (...) {
     // What the pass changed before it failed still reaches the file, as if
-    // each page had been written when its record was replaced, and the file
-    // keeps its date; the failure is the one reported.
-    if (!sink) {
+    // each page had been written when its record was replaced, unless a
+    // write to the file is what failed: then nothing more is written. The
+    // pages written are flushed and the date is set back; the failure is the
+    // one reported.
+    if (!run.write_failed) {
       try {
         write_changed(run);
-        write_pending(run, rewrite);
+        if (!sink) write_pending(run, rewrite);
       } catch (...) {
       }
-      platform::end_rewrite(file, rewrite);
     }
+    if (!sink) platform::end_failed_rewrite(file, rewrite);
     throw;
   }
 
@@ -379,19 +354,54 @@ PassStats apply_kind(const Kind& k, const PageSink& sink) {
     try {
       write_pending(run, rewrite);
     } catch (...) {
-      platform::end_rewrite(file, rewrite);
+      platform::end_failed_rewrite(file, rewrite);
       throw;
     }
-    // The pages are written: a flush or a date that fails now is told on the
-    // pass's own row and on stderr, and the other files are still converted.
+    // The pages are written: a date that cannot be set back now is told on
+    // the pass's own row and on stderr, and the other files are still
+    // converted; a flush that fails is an error (the data may not be on the
+    // disk).
     const std::string told = platform::end_rewrite(file, rewrite);
-    if (!told.empty())
-      write_pass_note(k, std::string(colour::kYellow) + "Warning: " + colour::kCyan +
-                             terminal::with_literal_bars(terminal::pad_to_width(told, 54)));
+    if (!told.empty() && progress) progress->warning(k, told);
   }
   platform::close_file(file);
   return stats;
 }
+
+namespace {
+
+// Nothing was converted: when the update file holds records of the six
+// kinds all the same, a stale type index is the likely cause (a kind it
+// misses is never searched), and is named when it is one.
+void warn_nothing_converted() {
+  const int32_t count = updfile::block_count(updfile::kUpdateFile);
+  int64_t records = 0;
+  updfile::Block b{};
+  for (int32_t n = 1; n <= count; ++n) {
+    updfile::read_block(updfile::kUpdateFile, n, b);
+    if (!updfile::is_record_start(b)) continue;
+    for (const Kind& k : kKinds) records += updfile::record_type(b) == k.record_type;
+  }
+  if (records == 0) return;
+  const std::vector<std::string> stale = updfile::stale_entries_now();
+  std::string told = "nothing was converted, yet " + std::string(updfile::kUpdateFile) + " holds " +
+                     std::to_string(records) + " records of the six kinds";
+  if (stale.empty()) {
+    told += ": no live record of the game files has one of their numbers";
+  } else {
+    told += ": " + std::string(updfile::kTypeIndexFile) + " is stale (";
+    for (size_t i = 0; i < stale.size(); ++i) told += (i ? "; " : "") + stale[i];
+    told += "): delete ZKT07.IDX and run gvconv again, which builds it anew";
+  }
+  platform::note(told);
+  const std::string shown = stale.empty()
+                                ? "nothing converted, yet " + std::string(updfile::kUpdateFile) + " holds " +
+                                      std::to_string(records) + " such records"
+                                : std::string(updfile::kTypeIndexFile) + " is stale: delete it and run gvconv again";
+  terminal::pipe_write(std::string("|e") + colour::kYellow + "Warning: " + colour::kCyan + shown);
+}
+
+}  // namespace
 
 void run_passes() {
   check_game_files();
@@ -400,7 +410,7 @@ void run_passes() {
   {
     // The six passes are one run of the journal: one step back.
     const platform::JournalRunHeld run;
-    for (const Kind& k : kKinds) apply_kind(k);
+    for (const Kind& k : kKinds) apply_kind(k, {}, &pass_screen());
   }
   terminal::pipe_write("|e|e|e|eSaved: " + terminal::number_to_text(g_saved));
   // "Saved: 0" alone would pass for a world with nothing to carry over.
@@ -408,6 +418,8 @@ void run_passes() {
     const std::string told = std::string(updfile::kUpdateFile) + " holds no blocks: nothing was converted";
     platform::note(told);
     terminal::pipe_write(std::string("|e") + colour::kYellow + "Warning: " + colour::kCyan + told);
+  } else if (g_saved == 0) {
+    warn_nothing_converted();
   }
 }
 

@@ -57,9 +57,6 @@ struct PassStats {
 // Records overwritten by all passes of the run.
 int32_t& saved_count();
 
-// A pass's label as the screen shows it: its colour and its words.
-std::string progress_label(const Kind& k);
-
 // Every game data file exists, can be written and holds page 1; else the
 // run-time error of the first that does not, before any pass writes.
 void check_game_files();
@@ -69,11 +66,24 @@ void check_game_files();
 // the game data file is opened for reading only and nothing is written.
 using PageSink = std::function<void(int64_t page, std::span<const uint8_t> bytes)>;
 
-// One pass over the kind's game data file.
-PassStats apply_kind(const Kind& kind, const PageSink& sink = {});
+// What a pass reports as it goes, as a build reports to a status printer:
+// the number of each search, a pass skipped for want of records, and a
+// warning once its pages are written. gvconv's screen draws them
+// (converter/pass_screen.h); gvcheck, which runs the passes into memory,
+// gives none.
+class PassProgress {
+ public:
+  virtual ~PassProgress() = default;
+  virtual void searching(const Kind& kind, int32_t number) = 0;
+  virtual void skipped(const Kind& kind) = 0;
+  virtual void warning(const Kind& kind, const std::string& told) = 0;
+};
+
+// One pass over the kind's game data file; progress, when given, hears of it.
+PassStats apply_kind(const Kind& kind, const PageSink& sink = {}, PassProgress* progress = nullptr);
 
 // The converter's work after its start-up: the check above, a clear screen,
-// the six passes, and "Saved: " with the count.
+// the six passes on the screen, and "Saved: " with the count.
 void run_passes();
 
 }  // namespace converter

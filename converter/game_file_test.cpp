@@ -1,4 +1,5 @@
 #include "converter/game_file.h"
+#include "converter/pass_screen.h"
 
 #include <cerrno>
 #include <fcntl.h>
@@ -11,6 +12,7 @@
 #include <vector>
 
 #include "platform/dosfile.h"
+#include "platform/journal_format.h"
 #include "platform/kept_date.h"
 #include "platform/program.h"
 #include "platform/video.h"
@@ -104,7 +106,7 @@ class GameFileTest : public gvtest::FileTest {
     write_update();
     before_ = game_file(k, pages);
     gvtest::write_file(k.file, before_);
-    const converter::PassStats stats = converter::apply_kind(k);
+    const converter::PassStats stats = converter::apply_kind(k, {}, &converter::pass_screen());
     after_ = gvtest::read_file(k.file);
     return stats;
   }
@@ -167,7 +169,7 @@ TEST_F(GameFileTest, ThreePagesOfItems) {
   write_update();
   before_ = game_file(kItems, {{9, {1, 2}}, {9, {3, 0}}}) + "tail of a page";
   gvtest::write_file(kItems.file, before_);
-  const auto stats = converter::apply_kind(kItems);
+  const auto stats = converter::apply_kind(kItems, {}, &converter::pass_screen());
   after_ = gvtest::read_file(kItems.file);
 
   EXPECT_EQ(stats.searches, 3);
@@ -438,6 +440,60 @@ TEST_F(GameFileTest, WhatAFailedPassChangedIsInTheFile) {
   EXPECT_EQ(slot_bytes(kItems, after_, 1, 1), copied(kItems, first[0]));
   EXPECT_EQ(slot_bytes(kItems, after_, 2, 1), slot_bytes(kItems, before_, 2, 1));
   EXPECT_EQ(after_.size(), before_.size());
+}
+
+// A page write that fails (EIO, a full disk) ends the pass as the block
+// store's batch does: the pages written before it stay, the failed one and
+// those after it are not written (nor the failed one written again), the
+// file gets its old date back, no intent file is left, and the error names
+// the file and the page. A flush that fails after the writes is an error
+// too: the data may not be on the disk.
+TEST_F(GameFileTest, AFailedWriteOrFlushEndsThePassAsTheBlockStoreDoes) {
+  const auto blocks = add_run(5, {1, 2});
+  write_update();
+  const struct {
+    const char* name;
+    platform::FileOp op;
+    // What comes first: the journal's making (a write; two flushes) and
+    // the pass's entry (a write; a flush).
+    int nth;
+    int err;
+    const char* what;
+    bool second_page_written;
+  } cases[] = {
+      {"write of page 3", platform::FileOp::Write, 4, EIO, "QFHITEMS.dat: page 3: write failed (Input/output error)",
+       false},
+      {"write, disk full", platform::FileOp::Write, 4, ENOSPC,
+       "QFHITEMS.dat: page 3: write failed (No space left on device)", false},
+      {"flush", platform::FileOp::Flush, 4, EIO,
+       "QFHITEMS.dat: the data may not be on the disk (flush: Input/output error)", true},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    // Two changed pages apart: two writes.
+    before_ = game_file(kItems, {{9, {1, 0}}, {9, {0, 0}}, {9, {2, 0}}, {9, {}}});
+    gvtest::write_file(kItems.file, before_);
+    const timespec old_times[2] = {{1'400'000'000, 7}, {1'400'000'000, 7}};
+    ASSERT_EQ(utimensat(AT_FDCWD, kItems.file, old_times, 0), 0);
+    std::filesystem::remove(platform::kJournalFile);
+    platform::inject_failure(c.op, c.nth, c.err);
+    try {
+      converter::apply_kind(kItems);
+      ADD_FAILURE() << "no error";
+    } catch (const platform::RunError& e) {
+      EXPECT_EQ(e.code, platform::dos::kDiskWrite);
+      EXPECT_EQ(e.what, c.what);
+    }
+    platform::clear_injected_failures();
+    after_ = gvtest::read_file(kItems.file);
+    EXPECT_EQ(slot_bytes(kItems, after_, 1, 1), copied(kItems, blocks[0]));
+    EXPECT_EQ(slot_bytes(kItems, after_, 3, 1) == copied(kItems, blocks[1]), c.second_page_written);
+    struct stat st {};
+    ASSERT_EQ(stat(kItems.file, &st), 0);
+    EXPECT_EQ(st.st_mtim.tv_sec, old_times[1].tv_sec);
+    EXPECT_EQ(st.st_mtim.tv_nsec, old_times[1].tv_nsec);
+    EXPECT_FALSE(std::filesystem::exists(std::string(kItems.file) + ".gvdate"));
+  }
 }
 
 // Each kind's progress line leaves row 3 as its text through pipe_write

@@ -45,7 +45,7 @@ int main(int argc, char** argv) {
           "  ZKT07.IDX.gvnew-PID-N      the type index being built, then renamed\n",
       .exit_status =
           "  0         the records are written; also when a file's pages reached it\n"
-          "            but its flush or date failed (warned, the others converted)\n"
+          "            but its date could not be set (warned, the others converted)\n"
           "  1         files it needs are missing (named on stderr)\n"
           "  73        another program writes the world (it is named on stderr)\n"
           "  77        the world's lock cannot be taken (why, and what to do, on\n"

@@ -1,13 +1,20 @@
 #include "dumper/dump_reader.h"
 
+#include <unistd.h>
+
+#include <cerrno>
 #include <charconv>
+#include <cstring>
 
 #include "fields/names.h"
 #include "fields/text_form.h"
+#include "platform/program.h"
 
 namespace dumper {
 
 namespace {
+
+constexpr size_t kChunk = 64 * 1024;  // read at a time
 
 std::string_view trimmed(std::string_view s) {
   while (!s.empty() && (s.front() == ' ' || s.front() == '\t')) s.remove_prefix(1);
@@ -94,37 +101,108 @@ bool read_field(std::string_view line, TextField& f, std::string& error) {
 
 }  // namespace
 
-ParsedDump read_dump(std::string_view text) {
-  ParsedDump d;
+TextLines::TextLines(int fd, std::string name) : fd_(fd), name_(std::move(name)), buffer_(kChunk + kLongestLine + 1, '\0') {}
+
+TextLines::TextLines(std::string_view text) : buffer_(text), end_(text.size()), ended_(true) {}
+
+bool TextLines::fill() {
+  if (ended_) return false;
+  // What is left moves to the front: less than a longest line and its end.
+  buffer_.erase(0, start_);
+  end_ -= start_;
+  start_ = 0;
+  buffer_.resize(kChunk + kLongestLine + 1);
+  ssize_t n;
+  do {
+    n = ::read(fd_, buffer_.data() + end_, buffer_.size() - end_);
+  } while (n < 0 && errno == EINTR);
+  if (n < 0)
+    platform::run_error(platform::dos::kDiskRead, name_ + ": cannot read the text (" + std::strerror(errno) + ")");
+  if (n == 0) {
+    ended_ = true;
+    return false;
+  }
+  end_ += static_cast<size_t>(n);
+  return true;
+}
+
+bool TextLines::next(std::string_view& line, bool& too_long) {
+  too_long = false;
+  for (;;) {
+    const std::string_view rest(buffer_.data() + start_, end_ - start_);
+    const size_t nl = rest.substr(0, kLongestLine + 1).find('\n');
+    if (nl != std::string_view::npos) {
+      line = rest.substr(0, nl);
+      start_ += nl + 1;
+      return true;
+    }
+    if (rest.size() > kLongestLine) break;
+    if (!fill()) {
+      if (start_ == end_) return false;
+      line = std::string_view(buffer_.data() + start_, end_ - start_);  // the last line, without a line feed
+      start_ = end_;
+      return true;
+    }
+  }
+  // Too long: its start is kept, the rest is read past up to its line feed.
+  too_long = true;
+  long_start_.assign(buffer_.data() + start_, kLongestLine);
+  start_ += kLongestLine;
+  for (;;) {
+    const std::string_view rest(buffer_.data() + start_, end_ - start_);
+    const size_t nl = rest.find('\n');
+    if (nl != std::string_view::npos) {
+      start_ += nl + 1;
+      break;
+    }
+    start_ = end_;
+    if (!fill()) break;
+  }
+  line = long_start_;
+  return true;
+}
+
+void read_dump(TextLines& text, const DumpParts& to) {
   int number = 0;
   bool skipping = false;  // after a bad first line, its fields are not checked
-  while (!text.empty()) {
-    const size_t nl = text.find('\n');
-    std::string_view line = text.substr(0, nl);
-    text = nl == std::string_view::npos ? std::string_view{} : text.substr(nl + 1);
+  bool any_record = false;
+  std::string_view line;
+  bool too_long = false;
+  while (text.next(line, too_long)) {
     ++number;
+    if (too_long) {
+      to.error({number, "a line of more than " + std::to_string(kLongestLine) +
+                            " bytes, longer than any field can hold"});
+      if (line.substr(0, 2) != "  ") skipping = true;
+      continue;
+    }
     if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
     if (trimmed(line).empty() || trimmed(line).front() == '#') continue;
     std::string error;
     if (line.substr(0, 2) == "  ") {
       if (skipping) continue;
-      if (d.records.empty()) {
-        d.errors.push_back({number, "a field's line before the first record"});
+      if (!any_record) {
+        to.error({number, "a field's line before the first record"});
         continue;
       }
       TextField f;
       f.line = number;
-      if (read_field(line.substr(2), f, error)) d.records.back().fields.push_back(std::move(f));
-      else d.errors.push_back({number, error});
+      if (read_field(line.substr(2), f, error))
+        to.field(f);
+      else
+        to.error({number, error});
       continue;
     }
     TextRecord r;
     r.line = number;
     skipping = !read_header(line, r, error);
-    if (skipping) d.errors.push_back({number, error});
-    else d.records.push_back(std::move(r));
+    if (skipping) {
+      to.error({number, error});
+    } else {
+      any_record = true;
+      to.record(r);
+    }
   }
-  return d;
 }
 
 }  // namespace dumper

@@ -1,7 +1,10 @@
 // Reading gvdump's text back: records with their header and field lines,
-// each with its line number. What the values mean is the loader's business.
+// each with its line number, handed on one at a time as they are read, so
+// that no more than a line of the text is ever held. What the values mean is
+// the loader's business.
 #pragma once
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -15,12 +18,12 @@ struct TextField {
   std::string note;   // what follows "->" after a number, or the name it is given by
 };
 
+// A record's first line; its field lines follow it.
 struct TextRecord {
   int line = 0;
   int kind = 0;  // 1-11
   int16_t number = 0;
   int32_t block = 0;
-  std::vector<TextField> fields;
 };
 
 struct LineError {
@@ -28,11 +31,44 @@ struct LineError {
   std::string what;
 };
 
-struct ParsedDump {
-  std::vector<TextRecord> records;
-  std::vector<LineError> errors;
+// The longest line a dump can need: a field of a whole block's bytes, every
+// byte written as \xHH, with its name and what follows. A longer line is an
+// error at once, and the rest of it is read past, never held.
+constexpr size_t kLongestLine = 4 * 2048 + 1024;
+
+// A text's lines, one at a time: read in pieces from a file descriptor, or
+// taken from a text in memory.
+class TextLines {
+ public:
+  // name: the text's name in a read error ("stdin").
+  TextLines(int fd, std::string name);
+  explicit TextLines(std::string_view text);
+
+  // The next line, without its line feed; false at the end. A line longer
+  // than kLongestLine comes back as its first kLongestLine bytes, with
+  // too_long set. The line stays valid until the next call. A read that
+  // fails is a disk read error (100) naming the text.
+  bool next(std::string_view& line, bool& too_long);
+
+ private:
+  bool fill();  // more bytes into the buffer; false at the end of the text
+  int fd_ = -1;
+  std::string name_;
+  std::string buffer_;
+  size_t start_ = 0, end_ = 0;  // the bytes of the buffer not taken yet
+  bool ended_ = false;
+  std::string long_start_;      // the start of a line too long
 };
 
-ParsedDump read_dump(std::string_view text);
+// What the reader finds, in the text's order.
+struct DumpParts {
+  std::function<void(const TextRecord&)> record;  // a record's first line
+  std::function<void(const TextField&)> field;    // a field line of the last record
+  std::function<void(const LineError&)> error;    // a line that does not parse
+};
+
+// Reads the whole text, handing each part on as it comes. The field lines
+// after a first line that does not parse are skipped.
+void read_dump(TextLines& text, const DumpParts& to);
 
 }  // namespace dumper

@@ -1,14 +1,14 @@
 // gvdump: a world as text on stdout (docs/dump.md). Reads only.
-#include <unistd.h>
-
 #include <cstdio>
 #include <filesystem>
 #include <string>
 
 #include "dumper/dump_writer.h"
-#include "fields/names.h"
 #include "fields/layout.h"
+#include "fields/names.h"
+#include "platform/dosfile.h"
 #include "platform/program.h"
+#include "platform/world_files.h"
 #include "platform/world_lock.h"
 #include "terminal/text.h"
 #include "updfile/block_store.h"
@@ -24,11 +24,6 @@ constexpr platform::Option kOptions[] = {
     {.name = "kind", .value = "KIND", .help = "records of that kind only (repeatable)", .choices = fields::kKindWords},
     {.name = "block", .value = "N", .help = "the record at block N only"},
 };
-
-void change_folder(const fs::path& dir) {
-  if (::chdir(dir.c_str()) != 0)
-    platform::run_error(platform::dos::kPathNotFound, dir.string() + ": cannot change to the folder");
-}
 
 bool is_player_file(const fs::path& file) {
   const std::string name = terminal::upper_case(file.filename().string());
@@ -61,15 +56,15 @@ int run(const platform::Arguments& args) {
   std::error_code ec;
   std::string world;  // the folder of the files dumped ("" the current one)
   if (fs::is_directory(path, ec)) {
-    change_folder(path);
+    platform::enter_world(path.string());
     source.update_path = updfile::kUpdateFile;
-    if (terminal::file_exists(updfile::kPlayerFile)) source.player_path = updfile::kPlayerFile;
+    if (platform::file_exists(updfile::kPlayerFile)) source.player_path = updfile::kPlayerFile;
   } else {
     // A file: the layouts come from its folder, or from the current folder
     // when its folder has none (git hands a textconv driver a temporary copy).
     const fs::path file = fs::absolute(path, ec);
     const fs::path folder = file.parent_path();
-    if (fs::exists(folder / fields::kLayoutFile, ec)) change_folder(folder);
+    if (fs::exists(folder / fields::kLayoutFile, ec)) platform::enter_world(folder.string());
     (is_player_file(file) ? source.player_path : source.update_path) = file.string();
     world = folder.string();
   }
@@ -82,9 +77,9 @@ int run(const platform::Arguments& args) {
   updfile::init_store(updfile::StoreAccess::ReadOnly);
 
   fields::NameIndex names;
-  const std::string names_from = !source.update_path.empty()                    ? source.update_path
-                                 : terminal::file_exists(updfile::kUpdateFile) ? updfile::kUpdateFile
-                                                                                : "";
+  const std::string names_from = !source.update_path.empty()                   ? source.update_path
+                                 : platform::file_exists(updfile::kUpdateFile) ? updfile::kUpdateFile
+                                                                               : "";
   if (!names_from.empty()) {
     names = fields::index_names(names_from);
     source.names = &names;

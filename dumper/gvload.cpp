@@ -1,52 +1,46 @@
 // gvload: applies an edited dump back to the world (docs/dump.md). Checks the
 // whole text first; writes nothing unless every line is right.
+#include <fcntl.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <cstdio>
 #include <filesystem>
-#include <fstream>
-#include <iostream>
-#include <iterator>
-#include <set>
-#include <sstream>
 #include <string>
 
 #include "dumper/dump_reader.h"
 #include "dumper/loader.h"
 #include "fields/layout.h"
+#include "platform/dosfile.h"
 #include "platform/program.h"
+#include "platform/words.h"
 #include "platform/world_lock.h"
-#include "terminal/text.h"
 #include "updfile/framing.h"
 
 namespace {
 
 namespace fs = std::filesystem;
 
-constexpr const char* kUsage = "gvload [--dry-run] [DIR] [TEXT]";
+constexpr const char* kUsage = "gvload [--dry-run] [--strict] [DIR] [TEXT]";
 constexpr int kExitRefused = 1;
 
 constexpr platform::Option kOptions[] = {
     {.name = "dry-run", .help = "print each change and write nothing"},
+    {.name = "strict", .help = "refuse the load when it warns of a reference to nothing"},
 };
 
-std::string read_text(const std::string& path) {
-  if (path == "-") {
-    std::string text((std::istreambuf_iterator<char>(std::cin)), std::istreambuf_iterator<char>());
-    return text;
-  }
+// The text's file, open for reading; standard input for "-".
+int open_text(const std::string& path) {
+  if (path == "-") return 0;
   std::error_code ec;
   if (!fs::is_regular_file(path, ec))
     platform::run_error(fs::exists(path, ec) ? platform::dos::kAccessDenied : platform::dos::kFileNotFound,
                         path + ": cannot read the text");
-  std::ifstream f(path, std::ios::binary);
-  std::stringstream ss;
-  ss << f.rdbuf();
-  if (!f && !f.eof()) platform::run_error(platform::dos::kDiskRead, path + ": cannot read the text");
-  return ss.str();
+  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0)
+    platform::run_error(platform::dos_code_for_errno(errno, platform::dos::kDiskRead), path + ": cannot read the text");
+  return fd;
 }
-
-std::string plural(size_t n, const char* one, const char* many) { return std::to_string(n) + " " + (n == 1 ? one : many); }
 
 void say(const std::string& line) { std::fwrite((line + "\n").data(), 1, line.size() + 1, stdout); }
 
@@ -62,11 +56,11 @@ void report(const dumper::LoadPlan& plan, bool dry_run) {
   for (const char* file : {updfile::kUpdateFile, updfile::kPlayerFile}) {
     const auto written = plan.writes.find(file);
     const size_t blocks = written == plan.writes.end() ? 0 : written->second.size();
-    size_t fields = 0;
-    for (const dumper::Change& c : plan.changes) fields += c.file == file;
+    const auto changed = plan.fields_changed.find(file);
+    const size_t fields = changed == plan.fields_changed.end() ? 0 : changed->second;
     if (blocks)
-      say(std::string(dry_run ? "Would write " : "Wrote ") + plural(fields, "field", "fields") + " in " +
-          plural(blocks, "block", "blocks") + " of " + file + ".");
+      say(std::string(dry_run ? "Would write " : "Wrote ") + platform::plural(static_cast<int64_t>(fields), "field", "fields") + " in " +
+          platform::plural(static_cast<int64_t>(blocks), "block", "blocks") + " of " + file + ".");
   }
   if (dry_run) say("Dry run: nothing written.");
   if (plan.names_changed) say("Names or numbers changed: run gvsort to bring the name lists up to date.");
@@ -74,6 +68,7 @@ void report(const dumper::LoadPlan& plan, bool dry_run) {
 
 int run(const platform::Arguments& args) {
   const bool dry_run = args.has("dry-run");
+  const bool strict = args.has("strict");
   const std::vector<std::string>& positional = args.operands;
   std::string dir = ".", text_path = "-";
   std::error_code ec;
@@ -84,28 +79,35 @@ int run(const platform::Arguments& args) {
     (fs::is_directory(positional[0], ec) ? dir : text_path) = positional[0];
   }
   const std::string text_name = text_path == "-" ? "stdin" : text_path;
-  const std::string text = read_text(text_path);
-  if (::chdir(dir.c_str()) != 0)
-    platform::run_error(platform::dos::kPathNotFound, dir + ": cannot change to the folder");
+  const int text_fd = open_text(text_path);
+  platform::enter_world(dir);
 
   // A writer of the world: one at a time, and the whole check under the lock.
   if (!dry_run) platform::hold_world("", "gvload");
-  const dumper::ParsedDump dump = dumper::read_dump(text);
   fields::load_field_layouts();
-  for (const dumper::TextRecord& r : dump.records)
-    if (r.kind == updfile::kPlayerKind && terminal::file_exists(updfile::kPlayerFile)) {
-      fields::load_player_layout();
-      break;
-    }
-  const dumper::LoadPlan plan = dumper::plan_load(dump);
-  if (!plan.errors.empty()) {
+  // The text is read as it is checked, never held whole: memory goes by the
+  // world's size, not the text's.
+  dumper::TextLines text(text_fd, text_name);
+  const dumper::LoadPlan plan = dumper::plan_load(text, {.keep_changes = dry_run, .load_player_layout = true});
+  if (text_fd != 0) ::close(text_fd);
+  if (plan.error_count > 0) {
     for (const dumper::LineError& e : plan.errors)
       std::fprintf(stderr, "%s:%d: %s\n", text_name.c_str(), e.line, e.what.c_str());
-    std::fprintf(stderr, "gvload: %s: nothing written\n", plural(plan.errors.size(), "error", "errors").c_str());
+    if (plan.error_count > plan.errors.size())
+      std::fprintf(stderr, "gvload: and %zu more errors\n", plan.error_count - plan.errors.size());
+    std::fprintf(stderr, "gvload: %s: nothing written\n",
+                 platform::plural(static_cast<int64_t>(plan.error_count), "error", "errors").c_str());
     return kExitRefused;
   }
-  if (!dry_run)
-    for (const std::string& told : dumper::apply_load(plan)) platform::note(told);
+  for (const dumper::LineError& w : plan.warnings)
+    std::fprintf(stderr, "%s:%d: warning: %s\n", text_name.c_str(), w.line, w.what.c_str());
+  if (strict && !plan.warnings.empty()) {
+    std::fprintf(stderr, "gvload: %s and --strict: nothing written\n",
+                 platform::plural(static_cast<int64_t>(plan.warnings.size()), "warning", "warnings").c_str());
+    return kExitRefused;
+  }
+  // What the store tells (a date that could not be set back) it has noted.
+  if (!dry_run) dumper::apply_load(plan);
   report(plan, dry_run);
   if (std::fflush(stdout) != 0)
     platform::run_error(platform::dos::kDiskWrite, "standard output: cannot write (the world is written)");
@@ -126,7 +128,9 @@ int main(int argc, char** argv) {
           "world in DIR (default: the current directory) every field whose value in the\n"
           "text differs from the file. Each record is matched by its block, kind and\n"
           "number. Everything is checked first: every error is printed as TEXT:LINE and\n"
-          "nothing is written. --dry-run prints each change and writes nothing.\n",
+          "nothing is written. --dry-run prints each change and writes nothing.\n"
+          "A changed reference to a record or label that does not exist is warned of\n"
+          "on stderr as TEXT:LINE: warning: ...; --strict refuses the load then.\n",
       .files =
           "  QFHUPDAT.DAT, QFHUSERS.DAT    written in place, only the blocks that change\n"
           "  ZKT07-1.INF, ZKT07-1A.INF     the layouts (read only)\n"
@@ -138,7 +142,8 @@ int main(int argc, char** argv) {
           "  FILE.gvdate                   FILE's date and time while FILE is rewritten,\n"
           "                                where there is no journal\n",
       .exit_status = "  0         the text is applied (or, with --dry-run, would be)\n"
-                     "  1         the text has errors: nothing was written\n"
+                     "  1         the text has errors (or, with --strict, warnings):\n"
+                     "            nothing was written\n"
                      "  73        another program writes the world (it is named on stderr)\n"
                      "  77        the world's lock cannot be taken (why, and what to do, on\n"
                      "            stderr): nothing was changed\n",

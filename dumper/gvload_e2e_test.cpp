@@ -293,6 +293,7 @@ INSTANTIATE_TEST_SUITE_P(
         BadText{"LineThatDoesNotParse", "  PRICE 78\n", 4, "NAME = VALUE"},
         BadText{"NotARecordLine", "dragon 1 \"Smaug\" at block 90\n", 4, "not a record's first line"},
         BadText{"UnknownField", "  COLOUR = 3\n", 4, "no field COLOUR"},
+        BadText{"FieldGivenTwice", "  PRICE = 78\n", 4, "item records have no field PRICE more than once"},
         BadText{"NumberOutOfRange", "  WEIGHT = 70000\n", 4, "out of range"},
         BadText{"OneByteNegative", "  LEVEL = -1\n", 4, "out of range"},
         BadText{"NotANumber", "  WEIGHT = heavy\n", 4, "is not a number"},
@@ -309,6 +310,29 @@ INSTANTIATE_TEST_SUITE_P(
         BadText{"PlayerBeforeBlockFive", "player 1 \"x\" at block 2\n", 4, "players begin at block 5"}),
     [](const auto& info) { return std::string(info.param.what); });
 
+// A folder or a FIFO where the update file should be: refused with that
+// reason, never read as a file of two blocks (or waited on for ever).
+TEST_F(GvloadTest, AnUpdateFileThatIsNoPlainFileIsRefusedAsSuch) {
+  fs::remove(world_ / "QFHUPDAT.DAT");
+  for (bool folder : {true, false}) {
+    if (folder)
+      fs::create_directory(world_ / "QFHUPDAT.DAT");
+    else
+      ASSERT_EQ(mkfifo((world_ / "QFHUPDAT.DAT").c_str(), 0644), 0);
+    for (bool dry_run : {false, true}) {
+      SCOPED_TRACE(std::string(folder ? "a folder" : "a FIFO") + (dry_run ? ", --dry-run" : ""));
+      std::vector<std::string> args;
+      if (dry_run) args.push_back("--dry-run");
+      const gvtest::Ran r = load(world_, "item 1 \"Rusted Sword\" at block 87\n  PRICE = 20\n", args);
+      EXPECT_EQ(r.code, 5);
+      EXPECT_EQ(r.err, std::string("gvload: runtime error 5 (file access denied): QFHUPDAT.DAT: cannot open: not a "
+                                   "plain file") +
+                           (folder ? " (a folder)" : "") + "\n");
+    }
+    fs::remove(world_ / "QFHUPDAT.DAT");
+  }
+}
+
 TEST_F(GvloadTest, EveryErrorIsReportedNotOnlyTheFirst) {
   const auto before = world_state(world_);
   const gvtest::Ran r = load(world_, "item 1 \"Rusted Sword\" at block 87\n  PRICE = x\n  WEIGHT = 70000\n"
@@ -320,6 +344,135 @@ TEST_F(GvloadTest, EveryErrorIsReportedNotOnlyTheFirst) {
   EXPECT_NE(r.err.find(f + ":4: block 88 holds item 2"), std::string::npos) << r.err;
   EXPECT_NE(r.err.find("3 errors"), std::string::npos) << r.err;
   EXPECT_TRUE(world_state(world_) == before);
+}
+
+// A text of many errors prints the first hundred by line, then how many
+// more there are; the count and the refusal stay as they were.
+TEST_F(GvloadTest, AtMostAHundredErrorLinesThenHowManyMore) {
+  const auto before = world_state(world_);
+  std::string text = "item 1 \"Rusted Sword\" at block 87\n";
+  for (int i = 0; i < 20'000; ++i) text += "item 1 \"Rusted Sword\" at block 87\n  PRICE = 77\n";
+  const gvtest::Ran r = piped(world_, text);
+  EXPECT_EQ(r.code, 1);
+  const std::vector<std::string> lines = gvtest::lines(r.err);
+  ASSERT_EQ(lines.size(), 102u) << r.err.substr(0, 500);
+  for (size_t i = 0; i < 100; ++i)
+    EXPECT_EQ(lines[i], "stdin:" + std::to_string(2 + 2 * i) + ": block 87 is given twice (first at line 1)");
+  EXPECT_EQ(lines[100], "gvload: and 19900 more errors");
+  EXPECT_EQ(lines[101], "gvload: 20000 errors: nothing written");
+  EXPECT_EQ(r.out, "");
+  EXPECT_TRUE(world_state(world_) == before);
+}
+
+// A line longer than any field can hold is an error on its line at once
+// (the rest of it is read past, not held), and the lines after it are
+// checked on.
+TEST_F(GvloadTest, ALineLongerThanAnyFieldIsAnErrorAtOnce) {
+  const auto before = world_state(world_);
+  const std::string text = "item 1 \"Rusted Sword\" at block 87\n  NAME = \"" + std::string(5'000'000, 'x') +
+                           "\"\n  PRICE = 77\n  WEIGHT = heavy\n";
+  const gvtest::Ran r = piped(world_, text);
+  EXPECT_EQ(r.code, 1);
+  EXPECT_EQ(r.err,
+            "stdin:2: a line of more than 9216 bytes, longer than any field can hold\n"
+            "stdin:4: WEIGHT: \"heavy\" is not a number\n"
+            "gvload: 2 errors: nothing written\n");
+  EXPECT_TRUE(world_state(world_) == before);
+}
+
+// A date that cannot be set back (the files of another user, written by
+// one who may write them) is said once, after the blocks reached the disk.
+TEST_F(GvloadTest, AWarningIsSaidOnce) {
+  if (geteuid() != 0 || !fs::exists("/usr/bin/setpriv"))
+    GTEST_SKIP() << "needs root and setpriv: the files of one user written by another";
+  fs::permissions(dir_.path(), fs::perms::others_exec | fs::perms::group_exec, fs::perm_options::add);
+  fs::permissions(world_, fs::perms(0777));
+  for (const auto& e : fs::directory_iterator(world_)) fs::permissions(e.path(), fs::perms(0666));
+  spill(world_ / "edit.dump", "item 1 \"Rusted Sword\" at block 87\n  PRICE = 77\n");
+  fs::permissions(world_ / "edit.dump", fs::perms(0644));
+  gvtest::Command c{"/usr/bin/setpriv",
+                    {"--reuid=65534", "--regid=65534", "--clear-groups", gvtest::built_program("gvload"), "edit.dump"},
+                    world_};
+  const gvtest::Ran r = gvtest::run(c);
+  EXPECT_EQ(r.code, 0) << r.err;
+  EXPECT_EQ(r.err, "gvload: QFHUPDAT.DAT: cannot set the date and time (Operation not permitted)\n");
+  EXPECT_EQ(r.out, "Wrote 1 field in 1 block of QFHUPDAT.DAT.\n");
+}
+
+}  // namespace
+
+namespace {
+
+// ---- references to what does not exist, and names cut at 40 ----
+
+TEST_F(GvloadTest, AChangedReferenceToNothingIsWarnedOfAndStrictRefusesTheLoad) {
+  const std::string text = "item 1 \"Rusted Sword\" at block 87\n  CAST SPELL # = 99\n  CURRENCY = 1\n  WORN ON = 1\n"
+                           "  BREAK MESSAGE # = 16\n  USE MSG # = 2\n";
+  const auto before = world_state(world_);
+  const std::string f = (dir_.path() / "edit.dump").string();
+
+  const gvtest::Ran strict = load(world_, text, {"--strict"});
+  EXPECT_EQ(strict.code, 1);
+  EXPECT_NE(strict.err.find(f + ":2: warning: CAST SPELL #: spell 99 does not exist\n"), std::string::npos)
+      << strict.err;
+  EXPECT_NE(strict.err.find("gvload: 1 warning and --strict: nothing written"), std::string::npos) << strict.err;
+  EXPECT_TRUE(world_state(world_) == before);
+
+  // Without --strict the load is made, the warning said all the same; the
+  // fields it leaves as the file has them (BREAK MESSAGE # 16) and those
+  // that refer to what exists (USE MSG # 2) are no warning.
+  const gvtest::Ran r = load(world_, text);
+  EXPECT_EQ(r.code, 0) << r.err;
+  EXPECT_EQ(r.err, f + ":2: warning: CAST SPELL #: spell 99 does not exist\n");
+  EXPECT_NE(r.out.find("Wrote 2 fields in 1 block"), std::string::npos) << r.out;
+  EXPECT_NE(dump(world_).find("  CAST SPELL # = 99  -> no spell 99\n"), std::string::npos);
+}
+
+TEST_F(GvloadTest, AReferenceToARecordTheSameLoadNumbersIsNoWarning) {
+  // Spell 8 becomes spell 99 in the same text that refers to spell 99.
+  const std::string original = dump(world_);
+  const size_t spell = original.find("\nspell 8 ");
+  ASSERT_NE(spell, std::string::npos);
+  const std::string head = original.substr(spell + 1, original.find('\n', spell + 1) - spell);
+  const std::string text = head + "  NUMBER = 99\nitem 1 \"Rusted Sword\" at block 87\n  CAST SPELL # = 99\n";
+  const gvtest::Ran r = load(world_, text, {"--strict"});
+  EXPECT_EQ(r.code, 0) << r.err;
+  EXPECT_EQ(r.err, "");
+}
+
+TEST_F(GvloadTest, ANameCutAt40AsGvdumpWritesItLoads) {
+  // Item 10's name made 45 characters long (running into the fields after
+  // it, as a damaged or hand-made record may): its list entry holds 39 and
+  // the cut mark, gvdump writes its first 40.
+  const std::string long_name = "Shield of the Forty-Five Character Long Name!";
+  ASSERT_EQ(long_name.size(), 45u);
+  const std::string first = dump(world_);
+  const std::string head = "\nitem 10 \"Loaf of Black Bread\" at block ";
+  const size_t at = first.find(head);
+  ASSERT_NE(at, std::string::npos);
+  const int block = std::stoi(first.substr(at + head.size()));
+  std::string update = slurp(world_ / "QFHUPDAT.DAT");
+  update.replace(static_cast<size_t>(block - 1) * 2048 + 15, long_name.size() + 1, long_name + '\0');
+  spill(world_ / "QFHUPDAT.DAT", update);
+  ASSERT_EQ(run_built(world_, "gvsort").code, 0);
+
+  const std::string dumped = dump(world_);
+  const std::string as_dumped = "-> item 10 \"" + long_name.substr(0, 40) + "\"";
+  ASSERT_NE(dumped.find("  START ITEM # = 10  " + as_dumped + "\n"), std::string::npos) << as_dumped;
+  // The class of line 367 of the dump, its START ITEM # given by that name;
+  // and the whole dump, unchanged, loads too.
+  const size_t ref = dumped.find("  START ITEM # = 10  " + as_dumped + "\n");
+  const size_t record = dumped.rfind("\n\n", ref) + 2;
+  const std::string text = dumped.substr(record, dumped.find('\n', record) - record + 1) +
+                           "  START ITEM # = -> item \"" + long_name.substr(0, 40) + "\"\n";
+  for (const std::string& given :
+       {text, text.substr(0, text.find("  START")) + "  START ITEM # = -> item \"" + long_name + "\"\n"}) {
+    const gvtest::Ran r = load(world_, given, {"--dry-run"});
+    EXPECT_EQ(r.code, 0) << given << r.err;
+    EXPECT_NE(r.out.find("Nothing to change"), std::string::npos) << r.out;
+  }
+  const gvtest::Ran whole = load(world_, dumped);
+  EXPECT_EQ(whole.code, 0) << whole.err;
 }
 
 }  // namespace

@@ -1,17 +1,20 @@
 #include "dumper/loader.h"
 
 #include <algorithm>
-#include <charconv>
 #include <map>
 #include <optional>
 #include <string_view>
 
 #include "dumper/record_text.h"
 #include "fields/field_forms.h"
+#include "fields/layout.h"
 #include "fields/names.h"
+#include "fields/references.h"
 #include "fields/text_form.h"
+#include "platform/dosfile.h"
 #include "platform/journal.h"
-#include "platform/tty.h"
+#include "platform/signals.h"
+#include "platform/words.h"
 #include "sorter/list_numbers.h"
 #include "sorter/name_list.h"
 #include "terminal/text.h"
@@ -32,55 +35,90 @@ struct Given {
   std::string bytes;
 };
 
+// A reference field the load changes, to be checked once every record of
+// the world after the load is known.
+struct NewReference {
+  int line = 0;
+  std::string field;
+  int list = 0;
+  int32_t value = 0;
+};
+
+// The record whose field lines are being read.
+struct OpenRecord {
+  bool open = false;  // its first line was right: its fields are checked
+  bool players = false;
+  std::string file_name;
+  int kind = 0;
+  int32_t block = 0;
+  Header before;
+  updfile::Block old{}, now{};
+  // The fields as they stand, in the layout of this block (for texts:
+  // fitted to its text). The k-th line of a name in the text is the k-th field of that
+  // name in the layout: the fields sorted by name, then by place, and at
+  // each name's first entry the count of its lines so far.
+  fields::RecordLayout layout;
+  std::vector<FieldLine> fields;
+  std::vector<std::pair<std::string_view, size_t>> by_name;
+  std::vector<size_t> taken;
+  std::vector<Given> given;
+};
+
 struct Context {
+  LoadOptions options;
   LoadPlan plan;
+  std::vector<NewReference> references;
   std::optional<bool> players_there;             // asked once
+  bool player_layout = false;                    // loaded
   std::map<std::pair<bool, int32_t>, int> seen;  // (players, block) -> line
   std::map<int, std::vector<sorter::ListEntry>> lists;
+  OpenRecord record;
   // Where a number is stored the editor's way before its bytes are taken:
   // the store writes the field's width bytes, so what else it holds is
   // never read.
   updfile::Block scratch{};
 
-  void error(int line, std::string what) { plan.errors.push_back({line, std::move(what)}); }
+  // One error more. Only the first kErrorLines by line are kept (errors come
+  // in the text's order, but for those a record's end finds among its own
+  // lines); and with an error, nothing will be written: what was gathered
+  // for writing goes.
+  void error(int line, std::string what) {
+    ++plan.error_count;
+    plan.errors.push_back({line, std::move(what)});
+    if (plan.errors.size() >= 2 * kErrorLines) keep_first_errors();
+    if (!plan.writes.empty() || !plan.changes.empty() || !references.empty()) {
+      plan.writes.clear();
+      plan.changes.clear();
+      plan.fields_changed.clear();
+      references.clear();
+    }
+  }
+
+  void keep_first_errors() {
+    std::stable_sort(plan.errors.begin(), plan.errors.end(),
+                     [](const LineError& a, const LineError& b) { return a.line < b.line; });
+    if (plan.errors.size() > kErrorLines) plan.errors.resize(kErrorLines);
+  }
 
   bool has_players() {
-    if (!players_there) players_there = terminal::file_exists(updfile::kPlayerFile);
+    if (!players_there) players_there = platform::file_exists(updfile::kPlayerFile);
     return *players_there;
   }
 };
 
 std::string described(const Header& h) { return header_line(h, 0).substr(0, header_line(h, 0).rfind(" at block ")); }
 
-// A number as the field's width holds it: 0-255 in one byte, -32768-32767 in
-// two, any signed 32-bit number in four; decimal, or "$" and hexadecimal.
+// A number as the field's width holds it (the editor's value entry's rule).
 std::optional<int32_t> read_number(const std::string& text, uint8_t width, std::string& error) {
-  std::string_view s = text;
-  bool negative = false;
-  if (!s.empty() && (s.front() == '-' || s.front() == '+')) {
-    negative = s.front() == '-';
-    s.remove_prefix(1);
-  }
-  int base = 10;
-  if (!s.empty() && s.front() == '$') {
-    base = 16;
-    s.remove_prefix(1);
-  }
-  int64_t n = 0;
-  const auto [end, ec] = std::from_chars(s.data(), s.data() + s.size(), n, base);
-  if (s.empty() || ec != std::errc() || end != s.data() + s.size() || s.front() == '-' || s.front() == '+') {
+  const fields::NumberFit fit = fields::fit_number(text, width);
+  if (fit.fits()) return fit.value;
+  if (fit.verdict == fields::NumberFit::Verdict::NotANumber) {
     error = "\"" + text + "\" is not a number";
-    return std::nullopt;
-  }
-  if (negative) n = -n;
-  const int64_t lo = width == 1 ? 0 : width == 2 ? INT16_MIN : INT32_MIN;
-  const int64_t hi = width == 1 ? 255 : width == 2 ? INT16_MAX : INT32_MAX;
-  if (n < lo || n > hi) {
+  } else {
     error = text + " is out of range for a field of " + std::to_string(width) + (width == 1 ? " byte" : " bytes") +
-            " (" + std::to_string(lo) + " to " + std::to_string(hi) + ")";
-    return std::nullopt;
+            " (" + std::to_string(fit.lowest) + " to " + std::to_string(fit.highest) + ")";
   }
-  return static_cast<int32_t>(n);
+  return std::nullopt;
 }
 
 // `spell "Mend Flesh"` (a number before the name is allowed and ignored):
@@ -115,10 +153,19 @@ std::optional<int16_t> number_by_name(Context& c, const TextField& tf, int list,
     for (int32_t p = 0; p < r.count; ++p) entries.push_back(sorter::read_entry(r, p));
     c.lists[list] = std::move(entries);
   }
+  // A list holds a name of more than 40 characters as its first 39 and the
+  // cut mark; gvdump writes such a name's first 40 (the mark is no
+  // character of the name). A name of 40 or more is that entry's name when
+  // its first 39 are.
   const std::string wanted = terminal::pad_to_width(name.stored, sorter::kListNameWidth);
+  const size_t kept = sorter::kListNameWidth - 1;
+  const bool may_be_cut = name.stored.size() >= sorter::kListNameWidth;
   std::vector<int16_t> found;
-  for (const sorter::ListEntry& e : c.lists[list])
-    if (e.name == wanted) found.push_back(e.number);
+  for (const sorter::ListEntry& e : c.lists[list]) {
+    const bool cut = e.name.size() == sorter::kListNameWidth && e.name.back() == terminal::kTruncationMark;
+    if (e.name == wanted || (may_be_cut && cut && e.name.compare(0, kept, name.stored, 0, kept) == 0))
+      found.push_back(e.number);
+  }
   if (found.size() == 1) return found.front();
   error = tf.name + ": " +
           (found.empty() ? "no " + std::string(fields::kind_word(list)) + " is named " + fields::quote(name.stored, 0)
@@ -150,9 +197,10 @@ bool joined_text_bytes(const TextField& tf, Given& g, std::string& error) {
 }
 
 // The bytes one field line gives its field, or an error.
-bool given_bytes(Context& c, const TextField& tf, const FieldLine& fl, int kind, Given& g, std::string& error) {
+bool given_bytes(Context& c, const TextField& tf, const FieldLine& fl, const fields::RecordLayout& layout, int kind,
+                 Given& g, std::string& error) {
   if (fl.descriptor == kJoinedTextField) return joined_text_bytes(tf, g, error);
-  const fields::Descriptor d = fields::descriptor(kind, fl.descriptor);
+  const fields::Descriptor d = fields::descriptor(layout, fl.descriptor);
   if (!fields::field_usable(d)) {
     if (tf.value == "(unusable)") return true;
     error = tf.name + " cannot be changed: the editor lists it with an empty value";
@@ -189,13 +237,13 @@ bool given_bytes(Context& c, const TextField& tf, const FieldLine& fl, int kind,
   return true;
 }
 
-std::string value_now(const FieldLine& fl, int kind, const updfile::Block& b) {
+std::string value_now(const FieldLine& fl, const fields::RecordLayout& layout, int kind, const updfile::Block& b) {
   if (fl.descriptor == kJoinedTextField) {
     const JoinedText t = joined_text(b);
     return fields::text_parts_value(t.text, t.tail.empty() ? fields::Rest::Zeros : fields::Rest::Tail, t.tail,
                                     fields::character_base(kind));
   }
-  return field_value(b, fields::descriptor(kind, fl.descriptor), fields::character_base(kind));
+  return field_value(b, fields::descriptor(layout, fl.descriptor), fields::character_base(kind));
 }
 
 bool same_bytes(const updfile::Block& b, const Given& g) {
@@ -203,100 +251,161 @@ bool same_bytes(const updfile::Block& b, const Given& g) {
                     [](char given, uint8_t held) { return static_cast<uint8_t>(given) == held; });
 }
 
-void plan_record(Context& c, const TextRecord& r) {
-  const bool players = r.kind == updfile::kPlayerKind;
-  const std::string file_name = players ? updfile::kPlayerFile : updfile::kUpdateFile;
-  if (players && !c.has_players()) return c.error(r.line, "the world has no " + file_name + " for players");
-  const int32_t count = updfile::block_count(file_name);
+// The record's first line: the block it names must hold it.
+void begin_record(Context& c, const TextRecord& r) {
+  OpenRecord& o = c.record;
+  o.open = false;
+  o.players = r.kind == updfile::kPlayerKind;
+  o.file_name = o.players ? updfile::kPlayerFile : updfile::kUpdateFile;
+  if (o.players && !c.has_players()) return c.error(r.line, "the world has no " + o.file_name + " for players");
+  const int32_t count = updfile::block_count(o.file_name);
   if (r.block > count)
-    return c.error(r.line, "block " + std::to_string(r.block) + " is outside " + file_name + "'s " +
-                               std::to_string(count) + " blocks");
-  if (players && r.block < updfile::kFirstPlayerBlock) return c.error(r.line, "players begin at block 5");
-  const auto [seen, fresh] = c.seen.try_emplace({players, r.block}, r.line);
+    return c.error(r.line, "block " + std::to_string(r.block) + " is outside " + o.file_name + "'s " +
+                               platform::plural(count, "block", "blocks"));
+  if (o.players && r.block < updfile::kFirstPlayerBlock) return c.error(r.line, "players begin at block 5");
+  const auto [seen, fresh] = c.seen.try_emplace({o.players, r.block}, r.line);
   if (!fresh)
     return c.error(r.line, "block " + std::to_string(r.block) + " is given twice (first at line " +
                                std::to_string(seen->second) + ")");
+  if (o.players && c.options.load_player_layout && !c.player_layout) {
+    fields::load_player_layout();
+    c.player_layout = true;
+  }
 
-  updfile::Block old{};
-  updfile::read_block(file_name, r.block, old);
-  const int kind = record_kind(old, players);
-  if (!kind || kind != r.kind || record_header(old, kind).number != r.number) {
-    const std::string holds = kind ? "holds " + described(record_header(old, kind))
-                              : updfile::is_record_start(old) ? "starts a record of type " + std::to_string(updfile::record_type(old))
-                                                               : "starts no record";
+  updfile::read_block(o.file_name, r.block, o.old);
+  const int kind = record_kind(o.old, o.players);
+  if (!kind || kind != r.kind || record_header(o.old, kind).number != r.number) {
+    const std::string holds = kind ? "holds " + described(record_header(o.old, kind))
+                              : updfile::is_record_start(o.old) ? "starts a record of type " + std::to_string(updfile::record_type(o.old))
+                                                                 : "starts no record";
     return c.error(r.line, "block " + std::to_string(r.block) + " " + holds + ", the text says " +
                                std::string(fields::kind_word(r.kind)) + " " + std::to_string(r.number) +
                                ": the text is from another world or the world has moved");
   }
-  const Header before = record_header(old, kind);
+  o.kind = kind;
+  o.block = r.block;
+  o.before = record_header(o.old, kind);
+  o.layout = fields::layout_of(kind, o.old);
+  o.fields = record_fields(o.old, kind);
+  o.by_name.clear();
+  o.by_name.reserve(o.fields.size());
+  for (size_t i = 0; i < o.fields.size(); ++i) o.by_name.emplace_back(o.fields[i].name, i);
+  std::sort(o.by_name.begin(), o.by_name.end());
+  o.taken.assign(o.by_name.size(), 0);
+  o.now = o.old;
+  o.given.clear();
+  o.open = true;
+}
 
-  // The fields as they stand (for texts: with the layout fitted to this block).
-  const std::vector<FieldLine> fields = record_fields(old, kind);
-  // The k-th line of a name in the text is the k-th field of that name in
-  // the layout: the fields sorted by name, then by place, and at each name's
-  // first entry the count of its lines so far.
-  std::vector<std::pair<std::string_view, size_t>> by_name;
-  by_name.reserve(fields.size());
-  for (size_t i = 0; i < fields.size(); ++i) by_name.emplace_back(fields[i].name, i);
-  std::sort(by_name.begin(), by_name.end());
-  std::vector<size_t> taken(by_name.size(), 0);
+// A field line of the open record.
+void plan_field(Context& c, const TextField& tf) {
+  OpenRecord& o = c.record;
+  if (!o.open) return;
+  const size_t first = static_cast<size_t>(
+      std::lower_bound(o.by_name.begin(), o.by_name.end(), std::pair<std::string_view, size_t>(tf.name, 0)) -
+      o.by_name.begin());
+  size_t same = 0;
+  while (first + same < o.by_name.size() && o.by_name[first + same].first == tf.name) ++same;
+  const size_t k = same ? o.taken[first]++ : 0;
+  if (k >= same)
+    return c.error(tf.line, std::string(fields::kind_word(o.kind)) + " records have no field " +
+                                field_name_text(tf.name) +
+                                (same == 0   ? ""
+                                 : same == 1 ? " more than once"
+                                             : " more than " + std::to_string(same) + " times"));
+  const size_t index = o.by_name[first + k].second;
+  Given g;
+  g.line = tf.line;
+  g.field = &o.fields[index];
+  std::string error;
+  if (!given_bytes(c, tf, o.fields[index], o.layout, o.kind, g, error)) return c.error(tf.line, error);
+  if (g.bytes.empty() || same_bytes(o.old, g)) return;  // as the file has it: left alone
+  std::copy(g.bytes.begin(), g.bytes.end(), o.now.begin() + g.offset);
+  o.given.push_back(std::move(g));
+}
 
-  const size_t errors_before = c.plan.errors.size();
-  updfile::Block now = old;
-  std::vector<Given> given;
-  for (const TextField& tf : r.fields) {
-    const size_t first = static_cast<size_t>(
-        std::lower_bound(by_name.begin(), by_name.end(), std::pair<std::string_view, size_t>(tf.name, 0)) -
-        by_name.begin());
-    size_t same = 0;
-    while (first + same < by_name.size() && by_name[first + same].first == tf.name) ++same;
-    const size_t k = same ? taken[first]++ : 0;
-    if (k >= same) {
-      c.error(tf.line, std::string(fields::kind_word(kind)) + " records have no field " + field_name_text(tf.name) +
-                           (same == 0 ? "" : " more than " + std::to_string(same) + " time(s)"));
-      continue;
-    }
-    const size_t index = by_name[first + k].second;
-    Given g;
-    g.line = tf.line;
-    g.field = &fields[index];
-    std::string error;
-    if (!given_bytes(c, tf, fields[index], kind, g, error)) {
-      c.error(tf.line, error);
-      continue;
-    }
-    if (g.bytes.empty() || same_bytes(old, g)) continue;  // as the file has it: left alone
-    std::copy(g.bytes.begin(), g.bytes.end(), now.begin() + g.offset);
-    given.push_back(std::move(g));
-  }
+// The end of the open record: its changes, unless the text has errors.
+void end_record(Context& c) {
+  OpenRecord& o = c.record;
+  if (!o.open) return;
+  o.open = false;
   // Fields that share bytes (a texts record's title lies in its text) must agree.
-  for (const Given& g : given)
-    if (!same_bytes(now, g))
+  for (const Given& g : o.given)
+    if (!same_bytes(o.now, g))
       c.error(g.line, g.field->name + " shares bytes with another field of the text that gives them other values");
-  if (c.plan.errors.size() != errors_before || given.empty()) return;
+  if (c.plan.error_count > 0 || o.given.empty()) return;
 
-  const std::string record = described(before);
-  for (const Given& g : given)
-    c.plan.changes.push_back({file_name, r.block, record, g.field->name, g.field->value, value_now(*g.field, kind, now)});
-  c.plan.writes[file_name].push_back({r.block, now});
-  const Header after = record_header(now, kind);
-  if (after.number != before.number || after.name != before.name) c.plan.names_changed = true;
+  const std::string record = c.options.keep_changes ? described(o.before) : "";
+  for (const Given& g : o.given) {
+    if (c.options.keep_changes)
+      c.plan.changes.push_back(
+          {o.file_name, o.block, record, g.field->name, g.field->value, value_now(*g.field, o.layout, o.kind, o.now)});
+    if (g.field->list && g.field->descriptor != kJoinedTextField) {
+      const fields::Descriptor d = fields::descriptor(o.layout, g.field->descriptor);
+      const int32_t value = fields::field_number(o.now, d, fields::character_base(o.kind));
+      if (value != 0) c.references.push_back({g.line, g.field->name, g.field->list, value});
+    }
+  }
+  c.plan.fields_changed[o.file_name] += o.given.size();
+  c.plan.writes[o.file_name].push_back({o.block, o.now});
+  const Header after = record_header(o.now, o.kind);
+  if (after.number != o.before.number || after.name != o.before.name) c.plan.names_changed = true;
+}
+
+// What the update file holds once the plan is written: its record starts,
+// the planned blocks in place of the file's.
+fields::Referable referable_after(const LoadPlan& plan) {
+  fields::Referable can;
+  std::map<int32_t, const updfile::Block*> planned;
+  if (const auto it = plan.writes.find(updfile::kUpdateFile); it != plan.writes.end())
+    for (const updfile::NumberedBlock& nb : it->second) planned[nb.n] = &nb.bytes;
+  if (!platform::file_exists(updfile::kUpdateFile)) return can;
+  const int32_t count = updfile::block_count(updfile::kUpdateFile);
+  updfile::Block b{};
+  for (int32_t n = 1; n <= count; ++n) {
+    const auto at = planned.find(n);
+    if (at != planned.end()) {
+      can.add_block(*at->second);
+      continue;
+    }
+    updfile::read_block(updfile::kUpdateFile, n, b);
+    can.add_block(b);
+  }
+  return can;
+}
+
+void check_references(Context& c) {
+  if (c.references.empty()) return;
+  const fields::Referable can = referable_after(c.plan);
+  for (const NewReference& r : c.references) {
+    const std::string problem = can.problem(r.list, r.value);
+    if (!problem.empty()) c.plan.warnings.push_back({r.line, field_name_text(r.field) + ": " + problem});
+  }
 }
 
 }  // namespace
 
-LoadPlan plan_load(const ParsedDump& dump) {
+LoadPlan plan_load(TextLines& text, const LoadOptions& options) {
   updfile::init_store(updfile::StoreAccess::ReadOnly);
   Context c;
-  c.plan.errors = dump.errors;
-  for (const TextRecord& r : dump.records) plan_record(c, r);
-  if (!c.plan.errors.empty()) {
-    c.plan.changes.clear();
-    c.plan.writes.clear();
-    std::stable_sort(c.plan.errors.begin(), c.plan.errors.end(),
-                     [](const LineError& a, const LineError& b) { return a.line < b.line; });
-  }
+  c.options = options;
+  DumpParts parts;
+  parts.record = [&c](const TextRecord& r) {
+    end_record(c);
+    begin_record(c, r);
+  };
+  parts.field = [&c](const TextField& f) { plan_field(c, f); };
+  parts.error = [&c](const LineError& e) { c.error(e.line, e.what); };
+  read_dump(text, parts);
+  end_record(c);
+  if (c.plan.error_count == 0) check_references(c);
+  c.keep_first_errors();
   return std::move(c.plan);
+}
+
+LoadPlan plan_load(std::string_view text, const LoadOptions& options) {
+  TextLines lines(text);
+  return plan_load(lines, options);
 }
 
 std::vector<std::string> apply_load(const LoadPlan& plan) {

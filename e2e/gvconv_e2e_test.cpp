@@ -150,4 +150,27 @@ TEST_F(GvconvTest, AMissingGameFileStopsItBeforeTheFirstPassWrites) {
   EXPECT_EQ(read("QFHITEMS.dat"), items);
 }
 
+TEST_F(GvconvTest, NothingConvertedFromRecordsOfItsKindsSaysWhyOnStderrAndTheScreen) {
+  // A first run builds the index; with it as it should be, no warning.
+  const auto fresh = run_built(dir_.path(), "gvconv", "");
+  EXPECT_EQ(fresh.code, 0) << fresh.err;
+  EXPECT_EQ(fresh.err, "");
+  EXPECT_EQ(fresh.out.find("Warning"), std::string::npos) << fresh.out;
+  // Every entry of the six kinds says "none": every pass is skipped.
+  std::string idx = read("ZKT07.IDX");
+  ASSERT_EQ(idx.size(), 20u);
+  std::string stale = idx;
+  for (const Shape& s : kShapes) stale[2 * (s.type - 1)] = stale[2 * (s.type - 1) + 1] = 0;
+  gvtest::write_file(at("ZKT07.IDX"), stale);
+  const std::string items = read("QFHITEMS.dat");
+  const auto r = run_built(dir_.path(), "gvconv", "");
+  EXPECT_EQ(r.code, 0) << r.err;
+  EXPECT_NE(r.out.find("Saved: 0\nWarning: ZKT07.IDX is stale: delete it and run gvconv again\n"), std::string::npos)
+      << r.out;
+  EXPECT_NE(r.err.find("gvconv: nothing was converted, yet QFHUPDAT.DAT holds "), std::string::npos) << r.err;
+  EXPECT_NE(r.err.find(": ZKT07.IDX is stale (races start at block "), std::string::npos) << r.err;
+  EXPECT_NE(r.err.find("items start at block 87, the index says none"), std::string::npos) << r.err;
+  EXPECT_EQ(read("QFHITEMS.dat"), items);
+}
+
 }  // namespace

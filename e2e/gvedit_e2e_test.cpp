@@ -28,6 +28,7 @@ TEST_F(GveditTest, EscLeavesTheMenuWithTheClosingScreen) {
   const auto l = lines(r.out);
   ASSERT_EQ(l.size(), 20u) << r.out;
   EXPECT_EQ(l[0], "Grimvale Editor 98 - tools for the world of the Grimvale game");
+  EXPECT_EQ(l[1], "Copyright (c) 2026 the Grimvale tools developers. Free software, MIT licence.");
   for (size_t i = 4; i < 19; ++i) EXPECT_EQ(l[i], "") << i;
   EXPECT_EQ(l[19], "Thanks for using Grimvale Editor 98!");
 }

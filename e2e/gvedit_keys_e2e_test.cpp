@@ -68,14 +68,21 @@ TEST_P(ValueEntryKeys, StoreWhatWasMeant) {
   }
 }
 
-INSTANTIATE_TEST_SUITE_P(Sample, ValueEntryKeys,
-                         ::testing::Values(EntryCase{"Esc_Enter_keeps_WEIGHT", 4, kEsc + "\r", ""},
-                                           EntryCase{"Esc_Enter_keeps_NAME", 1, kEsc + "\r", ""},
-                                           EntryCase{"typing_then_Esc_keeps_NAME", 1, "Axe" + kEsc + "\r", ""},
-                                           EntryCase{"Up_is_left_out_of_NAME", 1, "ab" + kUp + "cd\r", "abcd\r"},
-                                           EntryCase{"function_keys_are_left_out_of_WEIGHT", 4, "1" + kF2 + kF8 + "2\r",
-                                                     "12\r"}),
-                         [](const auto& info) { return gvtest::case_name(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(
+    Sample, ValueEntryKeys,
+    ::testing::Values(EntryCase{"Esc_Enter_keeps_WEIGHT", 4, kEsc + "\r", ""},
+                      EntryCase{"Esc_Enter_keeps_NAME", 1, kEsc + "\r", ""},
+                      EntryCase{"typing_then_Esc_keeps_NAME", 1, "Axe" + kEsc + "\r", ""},
+                      EntryCase{"Up_is_left_out_of_NAME", 1, "ab" + kUp + "cd\r", "abcd\r"},
+                      EntryCase{"function_keys_are_left_out_of_WEIGHT", 4, "1" + kF2 + kF8 + "2\r", "12\r"},
+                      // What the field cannot hold is refused; the entry stays open
+                      // with the text typed, to be corrected or left with Esc.
+                      EntryCase{"300_in_LEVEL_is_refused_then_25_stores", 7, "300\r\b\b\b25\r", "25\r"},
+                      EntryCase{"300_in_LEVEL_is_refused_and_Esc_keeps", 7, "300\r" + kEsc, ""},
+                      EntryCase{"letter_O_in_WEIGHT_is_refused_then_corrected", 4, "1O\r\b0\r", "10\r"},
+                      EntryCase{"a_trailing_space_in_WEIGHT_is_allowed", 4, "12 \r", "12\r"},
+                      EntryCase{"40000_in_WEIGHT_is_refused", 4, "40000\r" + kEsc, ""}),
+    [](const auto& info) { return gvtest::case_name(info.param.name); });
 
 TEST_F(GveditKeysTest, SequencesCutBetweenReadsAreKeysWhateverTheEscapeDelay) {
   // Sixty saves, each on the next record: a script of many reads, some cut
@@ -89,6 +96,45 @@ TEST_F(GveditKeysTest, SequencesCutBetweenReadsAreKeysWhateverTheEscapeDelay) {
   const std::string eager = after(keys, "0");
   EXPECT_FALSE(patient == original_);
   EXPECT_TRUE(eager == patient) << "keys were lost with no escape delay";
+}
+
+}  // namespace
+
+namespace {
+
+// ---- hints on stderr at the end ----
+
+class GveditHintsTest : public GveditKeysTest {
+ protected:
+  std::string stderr_of(const std::string& keys) {
+    const auto r = gvtest::run({gvtest::built_program("gvedit"), {}, dir_.path(), keys, {}});
+    EXPECT_EQ(r.code, 0) << r.err << r.out;
+    return r.err;
+  }
+};
+
+TEST_F(GveditHintsTest, ASavedNameSaysWhichListIsStale) {
+  const std::string renamed = stderr_of(kOpenItems + kDown + kF2 + "Old Blade\r" + kSaveAndLeave);
+  EXPECT_EQ(renamed,
+            "gvedit: F8 saved new names or numbers: the item list ZKT07-5.SRT is now stale (the pickers and F3 show "
+            "the old ones): run gvsort\n");
+  // A save that changes no listed name says nothing.
+  gvtest::write_file((dir_.path() / "QFHUPDAT.DAT").string(), original_);
+  EXPECT_EQ(stderr_of(kOpenItems + kDown + kDown + kDown + kDown + kF4 + "9\r" + kSaveAndLeave), "");
+}
+
+TEST_F(GveditHintsTest, AStaleTypeIndexIsNamedAtTheEnd) {
+  EXPECT_EQ(stderr_of(kOpenItems + "Q" + kEsc), "");  // as the world is, the index built on the way
+  const std::string idx_path = (dir_.path() / "ZKT07.IDX").string();
+  std::string idx = gvtest::read_file(idx_path);
+  ASSERT_EQ(idx.size(), 20u);
+  EXPECT_EQ(stderr_of(kOpenItems + "Q" + kEsc), "");  // loaded, and right
+  idx[8] = 0;                                         // items: none
+  idx[9] = 0;
+  gvtest::write_file(idx_path, idx);
+  const std::string err = stderr_of(kOpenItems + "x" + kEsc);  // "No records of this type", a key, the menu
+  EXPECT_EQ(err, "gvedit: ZKT07.IDX is stale: items start at block 87, the index says none (a kind it misses shows "
+                 "\"No records of this type\"): delete ZKT07.IDX and gvedit builds it anew\n");
 }
 
 }  // namespace

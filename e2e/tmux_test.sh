@@ -135,6 +135,7 @@ if start_keyshow ""; then
   check_back_to_normal "exception" 70
   check_line "exception line on stderr" "keyshow: internal error: test exception"
   check_line "a bug to report" "keyshow: this is a bug in keyshow; please report it with the line above"
+  check_text "where to report it" "keyshow: report bugs at https://"
 else
   fail "keyshow starts for the exception"
 fi

@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "fields/layout.h"
+#include "platform/dosfile.h"
 #include "platform/program.h"
 #include "platform/video.h"
 #include "sorter/name_list.h"
@@ -57,7 +58,7 @@ struct Missing {
 
 // Tests one needed file; a missing one is reported and noted.
 void check_present(const std::string& name, const std::string& trailing, Missing& missing, bool from_gvsort) {
-  if (terminal::file_exists(name)) return;
+  if (platform::file_exists(name)) return;
   missing.names.push_back(name);
   missing.world_file = missing.world_file || !from_gvsort;
   write_error_line(not_found() + name + trailing);
@@ -95,8 +96,8 @@ bool check_files(CheckFor who) {
   check_present(fields::kLayoutFile, "    ", missing, false);
   if (who == CheckFor::Editor) check_present(fields::kPlayerLayoutFile, "    ", missing, false);
 
-  const bool update_present = terminal::file_exists(updfile::kUpdateFile);
-  if (terminal::file_exists(updfile::kTypeIndexFile)) {
+  const bool update_present = platform::file_exists(updfile::kUpdateFile);
+  if (platform::file_exists(updfile::kTypeIndexFile)) {
     write_status(terminal::pad_to_width("   Loading Index    ", 20));
     updfile::load_type_index();
   } else if (update_present) {
@@ -106,7 +107,8 @@ bool check_files(CheckFor who) {
     take_block_count();
     updfile::build_type_index();
   } else {
-    missing.names.push_back(updfile::kTypeIndexFile);
+    // The screen names the index too; stderr leaves it out, as the editor
+    // builds it once the update file is there (which is missing, and named).
     missing.world_file = true;
     write_error_line(not_found() + updfile::kTypeIndexFile + "    ");
     terminal::wait_ms(kPause);
@@ -133,8 +135,7 @@ bool check_files(CheckFor who) {
 void write_notice_lines() {
   platform::goto_xy(1, 1);
   terminal::pipe_write(std::string(colour::kWhite) + "Grimvale Editor 98 - tools for the world of the Grimvale game|e");
-  terminal::pipe_write(std::string(colour::kLightGrey) +
-                       "Copyright (c) the Grimvale tools developers. All rights reserved.|e");
+  terminal::pipe_write(std::string(colour::kLightGrey) + platform::copyright_line() + ". Free software, MIT licence.|e");
   terminal::pipe_write("Works on the game's data files in the current directory.|e");
   terminal::pipe_write("Keep a copy of those files before you change them.|e");
 }

@@ -289,6 +289,8 @@ TEST_F(StartUpTest, OpeningScreenThenReady) {
   EXPECT_FALSE(platform::cursor_shown());  // hidden for the editor's run
   EXPECT_FALSE(terminal::session().inactivity_timeout);
   EXPECT_EQ(gvtest::screen_row_trimmed(1), "Grimvale Editor 98 - tools for the world of the Grimvale game");
+  // The notice of rights says the licence, with the copyright line of LICENSE.
+  EXPECT_EQ(gvtest::screen_row_trimmed(2), std::string(platform::copyright_line()) + ". Free software, MIT licence.");
   for (int r = 2; r <= 4; ++r) EXPECT_NE(gvtest::screen_row_trimmed(r), "") << r;
   EXPECT_EQ(gvtest::screen_row_trimmed(10), "Initializing Grimvale Editor 98Build 04.04.98.001...");
   EXPECT_EQ(gvtest::cell_fg(1, 10), 7);
@@ -395,8 +397,11 @@ INSTANTIATE_TEST_SUITE_P(
         NoteCase{"empty_folder",
                  {"QFHUPDAT.DAT", "ZKT07-1.SRT", "ZKT07-2.SRT", "ZKT07-1.INF", "ZKT07-1A.INF", "ZKT07.IDX"},
                  CheckFor::Editor,
-                 "QFHUPDAT.DAT, ZKT07-1.SRT, ZKT07-2.SRT, ZKT07-1.INF, ZKT07-1A.INF, ZKT07.IDX missing: "
-                 "not a Grimvale world folder?"}),
+                 "QFHUPDAT.DAT, ZKT07-1.SRT, ZKT07-2.SRT, ZKT07-1.INF, ZKT07-1A.INF missing: "
+                 "not a Grimvale world folder?"},
+        // The editor builds the index once the update file is there: not named.
+        NoteCase{"update_file_and_index", {"QFHUPDAT.DAT", "ZKT07.IDX"}, CheckFor::Editor,
+                 "QFHUPDAT.DAT missing: not a Grimvale world folder?"}),
     [](const auto& info) { return std::string(info.param.label); });
 
 

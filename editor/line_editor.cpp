@@ -60,7 +60,7 @@ bool insert_space(updfile::BlockSpan block, const fields::Descriptor& d, int k) 
   block[t - 1] = ' ';
   // The zero the shift moved ends the text, wherever an earlier zero may lie.
   // A gap opened before the text leaves the text, and so its layout, alone.
-  if (z + 1 > fields::kTextStart) fields::apply_text_layout(z + 1);
+  if (z + 1 > fields::kTextStart) editor_state().text_end = z + 1;
   return true;
 }
 
@@ -88,11 +88,18 @@ void line_editor(updfile::BlockSpan block, const fields::Descriptor& d) {
     write_line(line, first, view);
     platform::goto_xy(cursor - first + 3, 24);
     terminal::restore_cursor();
-    const Key k = read_editor_key();
+    const Key k = read_editor_key(Pastes::Taken);
     terminal::hide_cursor();
 
     auto put = [&](uint8_t c) { line[cursor - 1] = static_cast<char>(c); };
-    if (!k.extended) {
+    if (k.pasted) {
+      // Typed over from the cursor as far as the field goes; the rest is cut.
+      for (size_t i = 0; i < k.text.size(); ++i) {
+        put(static_cast<uint8_t>(k.text[i]));
+        if (cursor == w) break;
+        ++cursor;
+      }
+    } else if (!k.extended) {
       if (k.code == kEsc) return;
       put(k.code);
       if (cursor < w) ++cursor;

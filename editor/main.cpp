@@ -2,6 +2,7 @@
 #include <string>
 
 #include "editor/check_files.h"
+#include "editor/hints.h"
 #include "editor/menu.h"
 #include "editor/value.h"
 #include "platform/program.h"
@@ -29,6 +30,7 @@ void take_options(const platform::Arguments& args) {
 int run_editor(const platform::Arguments& args) {
   take_options(args);
   platform::hold_world("", "gvedit");
+  const editor::ExitHints hints;
   if (!editor::start_up(editor::kEditorName, editor::CheckFor::Editor)) return editor::kExitFilesMissing;
   editor::main_menu();
   editor::close_down(editor::kEditorName);
@@ -73,12 +75,13 @@ int main(int argc, char** argv) {
           "                             replaced; an extract onto a link is refused)\n",
       .exit_status =
           "  0         normal end (also the end by the time limit); also when a saved\n"
-          "            block reached the file but its flush or date failed (warned)\n"
+          "            block reached the disk but its date could not be set (warned)\n"
           "  1         files it needs are missing (named on stderr)\n"
           "  73        another program writes the world (it is named on stderr)\n"
           "  77        the world's lock cannot be taken (why, and what to do, on\n"
           "            stderr): nothing was changed\n"
           "  75        headless: standard input ended while a key was wanted\n",
+      .pastes = true,
   };
   return platform::run_program(info, argc, argv, run_editor);
 }

@@ -3,7 +3,9 @@
 #include <cstdint>
 #include <string>
 
+#include "editor/help.h"
 #include "editor/record_editor.h"
+#include "editor/value.h"
 #include "platform/glyphs.h"
 #include "platform/keyboard.h"
 #include "platform/video.h"
@@ -17,7 +19,7 @@ namespace {
 
 namespace colour = terminal::colour;
 
-enum class Opens { Records, Texts, Players, Nothing, Leave };
+enum class Opens { Records, Texts, Players, Help, Leave };
 
 struct MenuEntry {
   const char* text;
@@ -31,7 +33,7 @@ constexpr MenuEntry kEntries[kMenuEntries] = {
     {"Edit Mobiles", Opens::Records, 7},  {"Edit Races", Opens::Records, 1},
     {"Edit Rooms", Opens::Records, 3},    {"Edit Shops", Opens::Records, 4},
     {"Edit Spells", Opens::Records, 6},   {"Edit Texts", Opens::Texts, 9},
-    {"Edit Users", Opens::Players, 0},    {"Help", Opens::Nothing, 0},
+    {"Edit Users", Opens::Players, 0},    {"Help", Opens::Help, 0},
     {"Quit", Opens::Leave, 0},
 };
 
@@ -66,7 +68,12 @@ void draw_entries(int selected) {
   platform::set_highlight(false);
 }
 
-uint8_t read_menu_key() { return terminal::key_input("@NOECHO"); }
+// A key of the menu; a paste is never read as keys here.
+uint8_t read_menu_key(uint8_t& scan_code) {
+  const Key k = read_editor_key();
+  scan_code = k.extended ? k.code : 0;
+  return k.extended ? 0 : k.code;
+}
 
 }  // namespace
 
@@ -77,7 +84,7 @@ void open_editor(int entry) {
     case Opens::Records: edit_records(e.record_type); break;
     case Opens::Texts: edit_texts(); break;
     case Opens::Players: edit_players(); break;
-    case Opens::Nothing:
+    case Opens::Help: help_screen(); break;
     case Opens::Leave: break;
   }
 }
@@ -95,12 +102,13 @@ void main_menu() {
     }
     draw_entries(selected);
 
-    uint8_t key = read_menu_key();
+    uint8_t scan_code = 0;
+    uint8_t key = read_menu_key(scan_code);
     if (key >= 'a' && key <= 'z') key = static_cast<uint8_t>(key - 32);
     if (key == 27) {
       leave = true;
     } else if (key == 0) {
-      switch (read_menu_key()) {
+      switch (scan_code) {
         case platform::scan::Up: --selected; break;
         case platform::scan::Down: ++selected; break;
         case platform::scan::PgUp: selected = 1; break;
@@ -108,7 +116,6 @@ void main_menu() {
         case platform::scan::Right:
           switch (kEntries[selected - 1].opens) {
             case Opens::Leave: leave = true; break;
-            case Opens::Nothing: break;
             default:
               (g_opener ? g_opener : open_editor)(selected);
               redraw = true;  // the editor has drawn its own screen

@@ -146,13 +146,13 @@ TEST_F(MenuTest, CursorRightOnQuitLeaves) {
   EXPECT_TRUE(g_opened.empty());
 }
 
-TEST_F(MenuTest, CursorRightOnHelpChangesNothing) {
+TEST_F(MenuTest, CursorRightOnHelpOpensTheHelpScreenAndTheMenuComesBack) {
   run({scan::PgDn, scan::Up});
   const std::string without = gvtest::screen_dump();
   gvtest::reset_platform();
   run({scan::PgDn, scan::Up, scan::Right});
-  EXPECT_EQ(gvtest::screen_dump(), without);
-  EXPECT_TRUE(g_opened.empty());
+  EXPECT_EQ(g_opened, std::vector<int>{12});
+  EXPECT_EQ(gvtest::screen_dump(), without);  // drawn anew, Help still highlighted
 }
 
 TEST_F(MenuTest, EachDataEntryOpensItsEditorAndTheMenuComesBack) {

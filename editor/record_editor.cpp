@@ -1,15 +1,20 @@
 #include "editor/record_editor.h"
 
+#include <array>
 #include <cstdint>
+#include <cstring>
+#include <optional>
 #include <string>
 #include <vector>
+#include <utility>
 
-#include "fields/names.h"
-#include "fields/layout.h"
-#include "fields/lookup_rules.h"
+#include "editor/hints.h"
 #include "editor/line_editor.h"
 #include "editor/lookup.h"
 #include "editor/value.h"
+#include "fields/layout.h"
+#include "fields/lookup_rules.h"
+#include "fields/names.h"
 #include "platform/dosfile.h"
 #include "platform/glyphs.h"
 #include "platform/keyboard.h"
@@ -54,6 +59,31 @@ struct Variant {
   const char* title;
 };
 
+// The value column of a field's row: its display form, and with names on,
+// the name of what a reference refers to in the columns the value leaves
+// free (the note, with its colour).
+struct ValueColumn {
+  std::string value;
+  std::string note;
+  bool operator==(const ValueColumn&) const = default;
+};
+
+// A row of the field list as it was last drawn: a row whose field,
+// highlight and value are as they were is not drawn again, and one whose
+// value alone changed gets its value column alone, from where the name part
+// left the cursor and the colours. The cells are those the whole row's
+// write leaves.
+struct ShownRow {
+  bool valid = false;
+  int32_t field = 0;  // 0: a blank row, past the last field
+  bool selected = false;
+  uint8_t entry_attr = 0;  // the attribute the row's write began with
+  ValueColumn column;      // the value column as written
+  int value_col = 0, value_row = 0;
+  uint8_t value_attr = 0;  // the attribute the value column is written from
+  uint8_t end_attr = 0;    // the attribute the row's write left
+};
+
 // The block numbers are the file's (1-based); fields are numbered from 1 as
 // in the layout.
 struct Screen {
@@ -69,6 +99,7 @@ struct Screen {
   bool list_known = false;
   int drawn_selected = 0;  // selected and top as the list was last drawn
   int32_t drawn_top = 0;
+  std::array<ShownRow, kListRows> rows{};  // valid since the screen was last cleared
   bool leave = false;
   // The working copy as the file holds it (loaded or saved), and the steps
   // of U and R: the working copy before each change, and before each undo.
@@ -91,10 +122,14 @@ void read_names() {
   }
 }
 
-int fields(const Screen& e) { return fields::field_count(e.v.table); }
-fields::Descriptor field(const Screen& e, int s) { return fields::descriptor(e.v.table, s); }
+int fields(const Screen& e) { return fields::field_count(open_layout(e.v.table)); }
+fields::Descriptor field(const Screen& e, int s) { return fields::descriptor(open_layout(e.v.table), s); }
 
-void draw_frame(const char* title) {
+void draw_frame(const char* title) { draw_editor_frame(title); }
+
+}  // namespace
+
+void draw_editor_frame(const char* title) {
   namespace glyph = platform::glyph;
   const std::string words =
       std::string(" ") + colour::kCyan + "Grimvale " + colour::kLightCyan + title + colour::kLightBlue + " ";
@@ -114,6 +149,8 @@ void draw_frame(const char* title) {
   platform::goto_xy(1, 24);
   terminal::pipe_write(glyph::kUpDoubleRightSingle + std::string(kInnerWidth, glyph::kHorizontal) + glyph::kUpLeft);
 }
+
+namespace {
 
 // A message of its own on the cleared screen, then any key.
 void show_message(const Screen& e, int col, const std::string& text) {
@@ -164,47 +201,109 @@ void move(Screen& e) {
   e.undo.clear();
   e.redo.clear();
   if (e.v.texts && e.shown) {
-    fields::apply_text_layout(fields::text_terminator(e.work));
+    editor_state().text_end = fields::text_terminator(e.work);
     e.redraw = true;
   }
 }
 
 // The value column of a field's row: its display form, and with names on, the
 // name of what a reference refers to in the columns the value leaves free.
-std::string value_column(const Screen& e, const fields::Descriptor& d) {
+ValueColumn value_column(const Screen& e, const fields::Descriptor& d) {
   constexpr uint8_t kWidth = kValueColumn;
-  const std::string value = display_form(e.work, d);
+  ValueColumn c{display_form(e.work, d), {}};
   const bool number = fields::is_number_width(d.width);
-  if (!editor_state().show_names || !number || !fields::field_usable(d)) return terminal::pad_to_width(value, kWidth);
+  if (!editor_state().show_names || !number || !fields::field_usable(d)) return c;
   const int list = fields::referred_list(d, updfile::record_type(e.work), e.v.edit_type);
-  if (!list || value.size() + 2 >= kWidth) return terminal::pad_to_width(value, kWidth);
-  const std::string note = "-> " + fields::reference_note(g_names, list, terminal::text_to_number(value));
-  const auto room = static_cast<uint8_t>(kWidth - value.size() - 2);
-  return value + "  " + colour::kLightGreen + terminal::with_literal_bars(terminal::pad_to_width(note, room));
+  if (!list || c.value.size() + 2 >= kWidth) return c;
+  const std::string note = "-> " + fields::reference_note(g_names, list, terminal::text_to_number(c.value));
+  const auto room = static_cast<uint8_t>(kWidth - c.value.size() - 2);
+  c.note = "  " + std::string(colour::kLightGreen) + terminal::with_literal_bars(terminal::pad_to_width(note, room));
+  return c;
+}
+
+// The column as written: the value padded to the column's width, or the
+// value and its note.
+std::string column_text(const ValueColumn& c) {
+  return c.note.empty() ? terminal::pad_to_width(c.value, kValueColumn) : c.value + c.note;
+}
+
+// The row's value column, from where its name part left the cursor. Over
+// a plain value (no note, no pipe code, within the column) in the same
+// cells, only the characters from the first that differs to the last are
+// written: past the longer of the two values both columns hold spaces.
+void write_value(ShownRow& shown, bool selected, ValueColumn column, bool over_old) {
+  platform::Video& v = platform::video();
+  const char* colour = selected ? "|\x0B" : "|\x03";
+  const auto plain = [](const ValueColumn& c) {
+    return c.note.empty() && c.value.size() <= kValueColumn && c.value.find('|') == std::string::npos;
+  };
+  v.attr = shown.value_attr;
+  if (over_old && plain(column) && plain(shown.column) &&
+      shown.value_col + kValueColumn <= platform::kScreenCols + 1) {
+    const std::string& now = column.value;
+    const std::string& was = shown.column.value;
+    const auto at = [](const std::string& t, size_t i) { return i < t.size() ? t[i] : ' '; };
+    size_t from = 0, to = std::max(now.size(), was.size());
+    while (from < to && at(now, from) == at(was, from)) ++from;
+    while (to > from && at(now, to - 1) == at(was, to - 1)) --to;
+    char span[2 + kValueColumn];
+    std::memcpy(span, colour, 2);
+    for (size_t i = from; i < to; ++i) span[2 + i - from] = at(now, i);
+    platform::goto_xy(shown.value_col + static_cast<int>(from), shown.value_row);
+    terminal::pipe_write(std::string_view(span, 2 + to - from));
+  } else {
+    platform::goto_xy(shown.value_col, shown.value_row);
+    terminal::pipe_write(colour + column_text(column));
+  }
+  shown.column = std::move(column);
+  shown.end_attr = v.attr;
+}
+
+void draw_row(Screen& e, int i, int count) {
+  platform::Video& v = platform::video();
+  ShownRow& shown = e.rows[static_cast<size_t>(i)];
+  const int32_t n = e.top + i;
+  const bool same_start = shown.valid && shown.entry_attr == v.attr;
+  platform::goto_xy(2, kListTopRow + i);
+  if (n > count) {
+    if (same_start && shown.field == 0) {
+      v.attr = shown.end_attr;
+      return;
+    }
+    shown = {true, 0, false, v.attr, {}, 0, 0, 0, 0};
+    terminal::pipe_write(std::string(kInnerWidth, ' '));
+    shown.end_attr = v.attr;
+    return;
+  }
+  const fields::Descriptor d = field(e, static_cast<int>(n));
+  const bool selected = n == e.selected;
+  ValueColumn value = value_column(e, d);
+  if (same_start && shown.field == n && shown.selected == selected) {
+    if (!(shown.column == value)) {
+      platform::set_highlight(selected);
+      write_value(shown, selected, std::move(value), true);
+      platform::set_highlight(false);
+    }
+    v.attr = shown.end_attr;
+    return;
+  }
+  shown = {true, static_cast<int32_t>(n), selected, v.attr, {}, 0, 0, 0, 0};
+  platform::set_highlight(selected);
+  terminal::pipe_write((selected ? "|\x0B" : "|\x03") + terminal::pad_to_width(d.name, kNameColumn) + "|9:");
+  shown.value_col = v.col;
+  shown.value_row = v.row;
+  shown.value_attr = v.attr;
+  write_value(shown, selected, std::move(value), false);
+  platform::set_highlight(false);
 }
 
 void draw_list(Screen& e) {
   const int count = fields(e);
   platform::goto_xy(2, 3);
-  terminal::pipe_write(e.top > 1 ? colour::kLightCyan + std::string(1, platform::glyph::kArrowUp) : " ");
-  for (int i = 0; i < kListRows; ++i) {
-    const int32_t n = e.top + i;
-    platform::goto_xy(2, kListTopRow + i);
-    if (n > count) {
-      terminal::pipe_write(std::string(kInnerWidth, ' '));
-      continue;
-    }
-    const fields::Descriptor d = field(e, static_cast<int>(n));
-    const bool selected = n == e.selected;
-    platform::set_highlight(selected);
-    const char* text_colour = selected ? colour::kLightCyan : colour::kCyan;
-    terminal::pipe_write(text_colour + terminal::pad_to_width(d.name, kNameColumn) + colour::kLightBlue + ":" +
-                         text_colour + value_column(e, d));
-    platform::set_highlight(false);
-  }
+  terminal::pipe_write(e.top > 1 ? std::string("|\x0B") + platform::glyph::kArrowUp : " ");
+  for (int i = 0; i < kListRows; ++i) draw_row(e, i, count);
   platform::goto_xy(2, 23);
-  terminal::pipe_write(e.top + kLastShown < count ? colour::kLightCyan + std::string(1, platform::glyph::kArrowDown)
-                                                  : " ");
+  terminal::pipe_write(e.top + kLastShown < count ? std::string("|\x0B") + platform::glyph::kArrowDown : " ");
   e.list_known = true;
   e.drawn_selected = e.selected;
   e.drawn_top = e.top;
@@ -232,7 +331,16 @@ bool save(Screen& e, int32_t n) {
   draw_frame(e.v.title);
   bool saved = false;
   try {
+    // The block as the file holds it, to tell whether a listed name changes;
+    // a block that cannot be read is still written.
+    std::optional<updfile::Block> before = updfile::Block{};
+    try {
+      updfile::read_block(e.v.file, n, *before);
+    } catch (const platform::RunError&) {
+      before.reset();
+    }
     const std::string told = updfile::write_block(e.v.file, n, e.work);
+    if (before) note_saved_names(*before, e.work, e.v.edit_type);
     saved = true;
     // What U and R could take back is in the file now: gvhistory's to undo.
     e.clean = e.work;
@@ -466,7 +574,9 @@ void run(const Variant& v) {
   if (editor_state().show_names && !g_names_read) read_names();  // --names
 
   // No first block (type index entry 0), or one past the file's end.
+  const bool indexed = std::string(v.file) == updfile::kUpdateFile;
   if (e.asked < 1 || e.asked > e.count) {
+    if (indexed) doubt_type_index();
     no_records(e);
     return;
   }
@@ -478,9 +588,14 @@ void run(const Variant& v) {
       draw_frame(v.title);
       e.redraw = false;
       e.list_known = false;
+      e.rows = {};
     }
     if (e.asked != e.loaded) {
+      const bool first = !e.shown;
       move(e);
+      // Where the index says the kind begins, a record of another kind (or
+      // none): the index may be stale.
+      if (first && indexed && (!e.shown || e.asked != v.first_block)) doubt_type_index();
       // The first block leads to no acceptable record: there is nothing to show.
       if (!e.shown) {
         no_records(e);

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <csignal>
 #include <functional>
@@ -11,12 +12,12 @@
 #include <sys/stat.h>
 #include <vector>
 
-#include "editor/value.h"
 #include "fields/layout.h"
+#include "editor/value.h"
 #include "platform/dosfile.h"
-#include "platform/journal_format.h"
 #include "platform/keyboard.h"
 #include "platform/program.h"
+#include "platform/video.h"
 #include "sorter/name_list.h"
 #include "testing/harness.h"
 #include "testing/update_fixtures.h"
@@ -220,6 +221,58 @@ TEST_F(Records, LongListScrollsWithArrows) {
     EXPECT_EQ(gvtest::screen_text_at(2, 3, 1), c.up ? "↑" : " ");
     EXPECT_EQ(gvtest::screen_text_at(2, 23, 1), c.down ? "↓" : " ");
   }
+}
+
+// The list is drawn row by row as it changes (a row as it was is left, a
+// changed value written over the old one): after every key the screen is
+// the one a whole redraw (F1) shows, cell for cell.
+TEST_F(Records, EveryKeyLeavesTheScreenAWholeRedrawShows) {
+  std::vector<Descriptor> many;
+  many.push_back({"NAME", 13, 20});
+  for (int i = 1; i <= 30; ++i) many.push_back({"FIELD " + std::to_string(i), static_cast<uint16_t>(100 + i), 1});
+  set_layout(type::Monsters, many);
+  u.add_blanks(2);
+  const std::vector<std::string> names = {"Wolf", "Grave|3 hound", "Bat", "Ghoul of the fen", "Rat"};
+  for (size_t r = 0; r < names.size(); ++r) {
+    const int32_t b = u.add_record(type::Monsters, static_cast<int16_t>(r + 1));
+    u.set_name(b, 13, names[r]);
+    for (int i = 1; i <= 30; ++i) u.block(b)[static_cast<size_t>(99 + i)] = static_cast<uint8_t>((r * 97 + static_cast<size_t>(i) * 31) % 256);
+    if (r == 2) u.add_blank();
+  }
+  updfile::type_index().entry[type::Monsters] = 3;
+  write();
+
+  using Cells = std::vector<platform::Cell>;
+  // What a cell shows: a blank shows its background alone (a clear takes
+  // the colours in force, which differ between the first draw and F1's).
+  const auto same_look = [](const platform::Cell& a, const platform::Cell& b) {
+    const auto blank = [](const platform::Cell& c) { return c.ch == ' ' || c.ch == 0; };
+    if (blank(a) != blank(b) || a.highlight != b.highlight) return false;
+    if (blank(a)) return platform::attr_background(a.attr) == platform::attr_background(b.attr);
+    return a.ch == b.ch && a.attr == b.attr;
+  };
+  auto cells = [] {
+    const platform::Video& v = platform::video();
+    return Cells(&v.cells[0][0], &v.cells[0][0] + platform::kScreenRows * platform::kScreenCols);
+  };
+  const std::vector<int> moves = {X + scan::Right, X + scan::Right, X + scan::Down, X + scan::Down, X + scan::Right,
+                                  X + scan::F6,    X + scan::Right, X + scan::PgDn, X + scan::Right, X + scan::Left,
+                                  X + scan::End,   X + scan::Right, X + scan::Home, X + scan::Up,    X + scan::Left,
+                                  X + scan::F6,    X + scan::Left,  X + scan::Left};
+  std::vector<std::function<void()>> steps;
+  Cells drawn;
+  for (size_t k = 0; k < moves.size(); ++k) {
+    steps.push_back([&, k] {
+      drawn = cells();
+      keys({X + scan::F1});
+    });
+    steps.push_back([&, k] {
+      const Cells now = cells();
+      EXPECT_TRUE(std::equal(now.begin(), now.end(), drawn.begin(), drawn.end(), same_look)) << "after key " << k;
+      keys({moves[k]});
+    });
+  }
+  run_steps([] { editor::edit_records(type::Monsters); }, steps);
 }
 
 TEST_F(Records, EmptyLayoutListsNothing) {
@@ -553,6 +606,8 @@ TEST_F(ItemWorld, AFailedSaveSaysSoAndKeepsTheWorkingCopy) {
            EXPECT_NE(screen.find("Not saved: disk write error"), std::string::npos) << screen;
            EXPECT_NE(screen.find("QFHUPDAT.DAT"), std::string::npos) << screen;
            EXPECT_EQ(gvtest::read_file(updfile::kUpdateFile), all_before);
+           // Nothing was written: no intent file waits for the next writer.
+           EXPECT_FALSE(std::filesystem::exists("QFHUPDAT.DAT.gvdate"));
            gvtest::type_extended(scan::Home);  // any key
          },
          [&] {
@@ -645,42 +700,59 @@ TEST_F(ItemWorld, AFailedExtractWriteSaysSoAndKeepsTheWorkingCopy) {
          [] { EXPECT_EQ(gvtest::screen_text_at(21, 4, 2), "5 "); }});
 }
 
-// The block is in the file once its write is done: a flush or a date that
-// fails after it is a warning under "Saved", never "Not saved".
-TEST_F(ItemWorld, AFailureAfterTheBlockIsWrittenIsSavedWithAWarning) {
-  const struct {
-    const char* name;
-    platform::FileOp op;
-    int nth;  // the journal's flushes come first: its making (file and folder), the entry
-    int err;
-    const char* told;
-  } cases[] = {
-      {"date refused", platform::FileOp::SetStamp, 1, EPERM, "cannot set the date and time"},
-      {"flush failed", platform::FileOp::Flush, 4, EIO, "flush to disk failed"},
-  };
-  for (const auto& c : cases) {
-    SCOPED_TRACE(c.name);
-    write();
-    std::filesystem::remove(platform::kJournalFile);  // made anew by the save
-    platform::take_notes();
-    platform::inject_failure(c.op, c.nth, c.err);
-    keys({X + scan::Down, X + scan::Down, X + scan::F4, '9', '9', 13, X + scan::F8});
-    items({[&] {
-             const std::string screen = gvtest::screen_dump();
-             EXPECT_EQ(gvtest::screen_text_at(37, 12, 5), "Saved") << screen;
-             EXPECT_EQ(gvtest::screen_text_at(4, 14, 9), "Warning: ") << screen;
-             EXPECT_NE(screen.find(std::string("QFHUPDAT.DAT: ") + c.told), std::string::npos) << screen;
-             EXPECT_EQ(screen.find("Not saved"), std::string::npos) << screen;
-             gvtest::type_key(27);
-           },
-           [] { gvtest::type_key(27); }});
-    platform::clear_injected_failures();
-    EXPECT_EQ(on_disk(4, 33, 2), "\x63\x00"s);
-    const std::vector<std::string> notes = platform::take_notes();
-    ASSERT_EQ(notes.size(), 1u);
-    EXPECT_NE(notes[0].find(c.told), std::string::npos) << notes[0];
-    EXPECT_FALSE(std::filesystem::exists("QFHUPDAT.DAT.gvdate"));
-  }
+// The block is on the disk once its write and flush are done: a date that
+// cannot be set back after them is a warning under "Saved", never "Not saved".
+TEST_F(ItemWorld, ADateThatCannotBeSetBackIsSavedWithAWarning) {
+  write();
+  platform::take_notes();
+  platform::inject_failure(platform::FileOp::SetStamp, 1, EPERM);
+  keys({X + scan::Down, X + scan::Down, X + scan::F4, '9', '9', 13, X + scan::F8});
+  items({[&] {
+           const std::string screen = gvtest::screen_dump();
+           EXPECT_EQ(gvtest::screen_text_at(37, 12, 5), "Saved") << screen;
+           EXPECT_EQ(gvtest::screen_text_at(4, 14, 9), "Warning: ") << screen;
+           EXPECT_NE(screen.find("QFHUPDAT.DAT: cannot set the date and time"), std::string::npos) << screen;
+           EXPECT_EQ(screen.find("Not saved"), std::string::npos) << screen;
+           gvtest::type_key(27);
+         },
+         [] { gvtest::type_key(27); }});
+  platform::clear_injected_failures();
+  EXPECT_EQ(on_disk(4, 33, 2), "\x63\x00"s);
+  const std::vector<std::string> notes = platform::take_notes();
+  ASSERT_EQ(notes.size(), 1u);
+  EXPECT_NE(notes[0].find("cannot set the date and time"), std::string::npos) << notes[0];
+  EXPECT_FALSE(std::filesystem::exists("QFHUPDAT.DAT.gvdate"));
+}
+
+// A flush that fails after the write (EIO: the kernel may have dropped the
+// pages) leaves the block not known to be on the disk: not saved, the
+// working copy kept, and a second F8 saves it.
+TEST_F(ItemWorld, AFailedFlushIsNotSavedAndTheWorkingCopyIsKept) {
+  write();
+  platform::take_notes();
+  // The journal's flushes come first: its making (file and folder), the entry.
+  platform::inject_failure(platform::FileOp::Flush, 4, EIO);
+  keys({X + scan::Down, X + scan::Down, X + scan::F4, '9', '9', 13, X + scan::F8});
+  items({[&] {
+           const std::string screen = gvtest::screen_dump();
+           EXPECT_NE(screen.find("Not saved: disk write error"), std::string::npos) << screen;
+           EXPECT_NE(screen.find("QFHUPDAT.DAT: the data may not be on the disk (flush: Input/output error)"),
+                     std::string::npos)
+               << screen;
+           gvtest::type_extended(scan::Home);  // any key
+         },
+         [&] {
+           EXPECT_EQ(gvtest::screen_text_at(2, 6, 21), "SPELL #           :99");
+           keys({X + scan::F8});
+         },
+         [&] {
+           EXPECT_EQ(gvtest::screen_text_at(37, 12, 5), "Saved");
+           gvtest::type_key(27);
+         },
+         [] { gvtest::type_key(27); }});
+  platform::clear_injected_failures();
+  EXPECT_EQ(on_disk(4, 33, 2), "\x63\x00"s);
+  EXPECT_FALSE(std::filesystem::exists("QFHUPDAT.DAT.gvdate"));
 }
 
 // An extract onto a link would change the file it names, in the world or
@@ -766,8 +838,8 @@ TEST_F(TextsWorld, TextLayoutFollowsEachTextLoaded) {
   keys({});
   run_steps(editor::edit_texts, {[] {
               EXPECT_EQ(header(), "Block 1    Intro");
-              EXPECT_EQ(fields::field_count(9), 5);
-              EXPECT_EQ(fields::descriptor(9, 5).width, 22);
+              EXPECT_EQ(fields::field_count(editor::open_layout(9)), 5);
+              EXPECT_EQ(fields::descriptor(editor::open_layout(9), 5).width, 22);
               EXPECT_EQ(gvtest::screen_text_at(2, 6, 30), "TEXT              :aaaaaaaaaa·");
               EXPECT_EQ(gvtest::screen_text_at(2, 8, 40), "TEXT              :" + std::string(20, 'a') + " ");
               EXPECT_EQ(gvtest::screen_text_at(2, 9, 1), " ");
@@ -775,8 +847,8 @@ TEST_F(TextsWorld, TextLayoutFollowsEachTextLoaded) {
             },
             [] {
               EXPECT_EQ(header(), "Block 2    Empty");
-              EXPECT_EQ(fields::field_count(9), 3);
-              EXPECT_EQ(fields::descriptor(9, 3).width, 2);
+              EXPECT_EQ(fields::field_count(editor::open_layout(9)), 3);
+              EXPECT_EQ(fields::descriptor(editor::open_layout(9), 3).width, 2);
               EXPECT_EQ(gvtest::screen_text_at(2, 7, 1), " ");
             }});
 }

@@ -9,6 +9,7 @@
 #include "platform/program.h"
 #include "platform/video.h"
 #include "sorter/name_list.h"
+#include "terminal/session.h"
 #include "testing/harness.h"
 #include "testing/term_model.h"
 
@@ -243,14 +244,17 @@ TEST_P(FieldEdit, StoresTheAnswerByWidth) {
 INSTANTIATE_TEST_SUITE_P(
     Answers, FieldEdit,
     ::testing::Values(
-        EditCase{"1 byte keeps the low 8 bits", 1, "\x05", "300\r", "\x2C", false},
+        EditCase{"1 byte refuses 300 then takes 25", 1, "\x05", "300\r\b\b\b25\r", "\x19", false},
         EditCase{"1 byte box holds 3", 1, "\x05", "1234\r", "\x7B", false},
-        EditCase{"2 bytes", 2, "\x00\x00"s, "40000\r", "\x40\x9C", false},
+        EditCase{"2 bytes refuse 40000 and Esc cancels", 2, "\x07\x00"s, "40000\r\x1b", "\x07\x00"s, true},
+        EditCase{"2 bytes take 32767", 2, "\x00\x00"s, "32767\r", "\xFF\x7F", false},
         EditCase{"2 bytes box holds 5", 2, "\x00\x00"s, "-32768\r", "\x34\xF3", false},  // -3276
         EditCase{"2 bytes hexadecimal", 2, "\x00\x00"s, "$1F\r", "\x1F\x00"s, false},
         EditCase{"4 bytes -5", 4, "\x00\x00\x00\x00"s, "-5\r", "\xFB\xFF\xFF\xFF", false},
         EditCase{"4 bytes 40000", 4, "\x00\x00\x00\x00"s, "40000\r", "\x40\x9C\x00\x00"s, false},
-        EditCase{"not a number stores 0", 2, "\x09\x09", "abc\r", "\x00\x00"s, false},
+        EditCase{"letter O is refused and corrected", 2, "\x09\x09", "1O\r\b0\r", "\x0A\x00"s, false},
+        EditCase{"spaces around a number", 2, "\x09\x09", " 12 \r", "\x0C\x00"s, false},
+        EditCase{"two spaces are no number", 2, "\x09\x09", "  \r\x1b", "\x09\x09", true},
         EditCase{"enter keeps the value", 2, "\x09\x09", "\r", "\x09\x09", true},
         EditCase{"a space nullifies a number", 4, "\x09\x09\x09\x09", " \r", "\x00\x00\x00\x00"s, false},
         EditCase{"text abc", 6, "zzzzzz", "abc\r", "abc\x00 \x00"s, false},
@@ -262,6 +266,64 @@ INSTANTIATE_TEST_SUITE_P(
         EditCase{"an extended key is no part of a number", 2, "\x09\x09", "1\0H2\r"s, "\x0C\x00"s, false},
         EditCase{"an extended key is no part of a text", 7, "zzzzzzz", "ab\0Hcd\r"s, "abcd\x00 \x00"s, false}),
     [](const auto& info) { return gvtest::case_name(info.param.what); });
+
+TEST_F(Values, ARefusedAnswerSaysWhyAndKeepsTheTypedText) {
+  updfile::Block b = block_with("\x05");
+  const fields::Descriptor d{"LEVEL             ", kPos, 1};
+  gvtest::type_keys("300\r");
+  gvtest::type_keys("\x1b");
+  editor::field_edit(5, b, d, editor::EditMode::AskValue);
+  EXPECT_EQ(gvtest::screen_row_trimmed(23), " 300 does not fit LEVEL (0 to 255)");
+  EXPECT_EQ(gvtest::screen_row_trimmed(24), " \u2524300\u251c");
+  EXPECT_EQ(field_bytes(b, d), "\x05");
+}
+
+TEST_F(Values, APasteInTheValueEntryIsTextCutToTheBox) {
+  updfile::Block b = block_with("zzzzzzz");
+  const fields::Descriptor d{"NAME", kPos, 7};
+  gvtest::type_keys("A");
+  gvtest::type_extended(scan::PasteBegin);
+  gvtest::type_keys("Old Blade");
+  gvtest::type_extended(scan::PasteEnd);
+  gvtest::type_keys("\r");
+  editor::field_edit(5, b, d, editor::EditMode::AskValue);
+  EXPECT_EQ(field_bytes(b, d), "AOld B\x00"s);
+  EXPECT_EQ(platform::keys_waiting(), 0u);
+}
+
+TEST_F(Values, APasteIsNoKeyWhereNoLineIsTyped) {
+  gvtest::type_extended(scan::PasteBegin);
+  gvtest::type_keys("q\x1b");
+  gvtest::type_extended(scan::Down);
+  gvtest::type_extended(scan::PasteEnd);
+  gvtest::type_keys("x");
+  const editor::Key k = editor::read_editor_key();
+  EXPECT_FALSE(k.extended);
+  EXPECT_EQ(k.code, 'x');
+  // A typed line takes it whole.
+  gvtest::type_extended(scan::PasteBegin);
+  gvtest::type_keys("ab");
+  gvtest::type_extended(scan::PasteEnd);
+  const editor::Key p = editor::read_editor_key(editor::Pastes::Taken);
+  EXPECT_TRUE(p.pasted);
+  EXPECT_EQ(p.text, "ab");
+}
+
+TEST_F(Values, TheCursorShowsWhereTheTypingGoes) {
+  terminal::hide_cursor();
+  gvtest::type_keys("12");
+  try {
+    editor::value_entry(5, editor::kPromptGoto);
+    FAIL() << "the entry ended";
+  } catch (const platform::ProgramEnd&) {
+  }
+  EXPECT_TRUE(platform::cursor_shown());
+  EXPECT_EQ(platform::where_x(), 5);
+  EXPECT_EQ(platform::where_y(), 24);
+  gvtest::type_keys("\r");
+  editor::value_entry(5, editor::kPromptGoto);
+  EXPECT_FALSE(platform::cursor_shown());
+}
 
 TEST_F(Values, TextStoreIgnoresTheCharacterBase) {
   base(32);

@@ -1,5 +1,7 @@
 #include "fields/field_forms.h"
 
+#include <optional>
+
 #include "platform/le.h"
 #include "terminal/text.h"
 
@@ -87,10 +89,45 @@ int entry_width(const Descriptor& d) {
   }
 }
 
-void store_answer(updfile::BlockSpan block, const Descriptor& d, std::string_view answer) {
-  if (!field_usable(d)) return;
-  if (is_number_width(d.width)) store_number(block, d, terminal::text_to_number(answer));
-  else store_bytes(block, d, terminal::fixed_field(answer, d.width));
+NumberFit fit_number(std::string_view text, uint8_t width) {
+  NumberFit f;
+  f.lowest = width == 1 ? 0 : width == 2 ? INT16_MIN : INT32_MIN;
+  f.highest = width == 1 ? UINT8_MAX : width == 2 ? INT16_MAX : INT32_MAX;
+  while (!text.empty() && text.back() == ' ') text.remove_suffix(1);
+  const std::optional<int64_t> n = terminal::number_form(text);
+  if (!n || !is_number_width(width)) return f;
+  if (*n < f.lowest || *n > f.highest) {
+    f.verdict = NumberFit::Verdict::OutOfRange;
+    return f;
+  }
+  f.verdict = NumberFit::Verdict::Fits;
+  f.value = static_cast<int32_t>(*n);
+  return f;
+}
+
+std::string fit_refusal(const NumberFit& fit, std::string_view text, std::string_view field_name) {
+  while (!text.empty() && text.front() == ' ') text.remove_prefix(1);
+  while (!text.empty() && text.back() == ' ') text.remove_suffix(1);
+  while (!field_name.empty() && field_name.back() == ' ') field_name.remove_suffix(1);
+  const std::string range = " (" + std::to_string(fit.lowest) + " to " + std::to_string(fit.highest) + ")";
+  const std::string given(text), name(field_name);
+  if (fit.verdict == NumberFit::Verdict::OutOfRange) return given + " does not fit " + name + range;
+  return given + " is not a number for " + name + range;
+}
+
+bool store_answer(updfile::BlockSpan block, const Descriptor& d, std::string_view answer) {
+  if (!field_usable(d)) return true;
+  if (!is_number_width(d.width)) {
+    store_bytes(block, d, terminal::fixed_field(answer, d.width));
+    return true;
+  }
+  if (answer.empty()) {
+    store_number(block, d, 0);
+    return true;
+  }
+  const NumberFit fit = fit_number(answer, d.width);
+  if (fit.fits()) store_number(block, d, fit.value);
+  return fit.fits();
 }
 
 void store_picked(updfile::BlockSpan block, const Descriptor& d, uint16_t answer) {

@@ -40,13 +40,33 @@ void store_number(updfile::BlockSpan block, const Descriptor& d, int32_t n);
 // that is not usable.
 int entry_width(const Descriptor& d);
 
+// What fits a number field of 1, 2 or 4 bytes: the one rule of the editor's
+// value entry and of gvload. The text is a number of text_to_number's form
+// (decimal, or "$" and hexadecimal, with an optional sign), with spaces
+// around it allowed, and within what the width holds: 0 to 255 in one byte,
+// -32768 to 32767 in two, a signed 32-bit number in four (hexadecimal
+// answers too: $FFFF does not fit two bytes).
+struct NumberFit {
+  enum class Verdict : uint8_t { Fits, NotANumber, OutOfRange };
+  Verdict verdict = Verdict::NotANumber;
+  int32_t value = 0;  // when it fits
+  int64_t lowest = 0, highest = 0;
+  bool fits() const { return verdict == Verdict::Fits; }
+};
+NumberFit fit_number(std::string_view text, uint8_t width);
+// Why an answer does not fit the field named: "300 does not fit LEVEL (0 to
+// 255)", "1O is not a number for LEVEL (0 to 255)". The text as given, its
+// surrounding spaces left out; the field's name without its trailing spaces.
+std::string fit_refusal(const NumberFit& fit, std::string_view text, std::string_view field_name);
+
 // The field edit's store of a typed answer (after the value entry: an empty
 // answer is a nullified field, a cancelled entry stores nothing). Numbers: the
-// answer read as a number (sign, "$" hexadecimal, anything else 0) in the
-// field's width; texts: the answer laid out in w bytes with fixed_field, the
-// character base not applied. An unusable field is left alone. The answer box
-// takes at most entry_width(d) characters; a longer answer is stored as given.
-void store_answer(updfile::BlockSpan block, const Descriptor& d, std::string_view answer);
+// answer as fit_number reads it, the empty answer 0; an answer that does not
+// fit is not stored (false). Texts: the answer laid out in w bytes with
+// fixed_field, the character base not applied. An unusable field is left
+// alone. The answer box takes at most entry_width(d) characters; a longer
+// text answer is cut to the field.
+bool store_answer(updfile::BlockSpan block, const Descriptor& d, std::string_view answer);
 
 // The field edit's store of a name picker's answer: 16 bits whatever the
 // width (a number field of 1 or 4 bytes takes it as a signed 16-bit number in

@@ -55,13 +55,17 @@ TEST_P(StoreAnswer, StoresWhatTheFieldEditStores) {
 INSTANTIATE_TEST_SUITE_P(
     Answers, StoreAnswer,
     ::testing::Values(
-        AnswerCase{"byte keeps its low bits", 1, "300", "\x2C\xAA"},
-        AnswerCase{"word keeps its low bits", 2, "40000", "\x40\x9C\xAA"},
+        AnswerCase{"byte at its top", 1, "255", "\xFF\xAA"},
+        AnswerCase{"word at its bottom", 2, "-32768", "\x00\x80\xAA"s},
         AnswerCase{"word hexadecimal", 2, "$FF", "\xFF\x00\xAA"s},
         AnswerCase{"long negative", 4, "-5", "\xFB\xFF\xFF\xFF\xAA"},
-        AnswerCase{"leading spaces and sign", 4, "  +12", "\x0C\x00\x00\x00\xAA"s},
-        AnswerCase{"not a number is 0", 2, "abc", "\x00\x00\xAA"s},
+        AnswerCase{"spaces around and sign", 4, "  +12  ", "\x0C\x00\x00\x00\xAA"s},
         AnswerCase{"empty number is 0", 1, "", "\x00\xAA"s},
+        // Refused: the field keeps its bytes.
+        AnswerCase{"byte too large", 1, "300", "\xAA\xAA"},
+        AnswerCase{"word too large", 2, "40000", "\xAA\xAA\xAA"},
+        AnswerCase{"letter O for zero", 2, "1O", "\xAA\xAA\xAA"},
+        AnswerCase{"not a number", 2, "abc", "\xAA\xAA\xAA"},
         AnswerCase{"text laid out in w bytes", 6, "abc", "abc\x00 \x00\xAA"s},
         AnswerCase{"empty text", 6, "", "\x00    \x00\xAA"s},
         AnswerCase{"text of w-1 characters", 5, "abcd", "abcd\x00\xAA"s},
@@ -69,6 +73,41 @@ INSTANTIATE_TEST_SUITE_P(
         // The character base is not applied: a texts record's field gets the bytes typed.
         AnswerCase{"text bytes as typed", 5, "Hi|", "Hi|\x00\x00\xAA"s}),
     name_of<AnswerCase>);
+
+// The one rule of the value entry and gvload: a table of answers and widths.
+TEST(FitNumber, TakesOnlyANumberThatTheWidthHolds) {
+  using V = fields::NumberFit::Verdict;
+  struct Case {
+    const char* text;
+    uint8_t width;
+    V verdict;
+    int32_t value;
+  };
+  const Case cases[] = {
+      {"0", 1, V::Fits, 0},          {"255", 1, V::Fits, 255},        {"256", 1, V::OutOfRange, 0},
+      {"-1", 1, V::OutOfRange, 0},   {"$FF", 1, V::Fits, 255},        {"$100", 1, V::OutOfRange, 0},
+      {"32767", 2, V::Fits, 32767},  {"32768", 2, V::OutOfRange, 0},  {"-32768", 2, V::Fits, -32768},
+      {"$FFFF", 2, V::OutOfRange, 0}, {"-$10", 2, V::Fits, -16},      {"2147483647", 4, V::Fits, INT32_MAX},
+      {"-2147483648", 4, V::Fits, INT32_MIN}, {"2147483648", 4, V::OutOfRange, 0},
+      {"99999999999999999999", 4, V::OutOfRange, 0}, {" 12 ", 2, V::Fits, 12}, {"12 ", 1, V::Fits, 12},
+      {"1O", 2, V::NotANumber, 0},   {"1 2", 2, V::NotANumber, 0},    {"", 2, V::NotANumber, 0},
+      {"  ", 2, V::NotANumber, 0},   {"-", 2, V::NotANumber, 0},      {"$", 2, V::NotANumber, 0},
+      {"+-1", 2, V::NotANumber, 0},  {"$1G", 4, V::NotANumber, 0},    {"0x10", 4, V::NotANumber, 0},
+      {"12", 3, V::NotANumber, 0},
+  };
+  for (const Case& c : cases) {
+    const fields::NumberFit f = fields::fit_number(c.text, c.width);
+    EXPECT_EQ(f.verdict, c.verdict) << '"' << c.text << "\" width " << int(c.width);
+    EXPECT_EQ(f.value, c.value) << '"' << c.text << "\" width " << int(c.width);
+  }
+}
+
+TEST(FitNumber, RefusalNamesTheAnswerTheFieldAndItsRange) {
+  EXPECT_EQ(fields::fit_refusal(fields::fit_number("300", 1), "300", "LEVEL             "),
+            "300 does not fit LEVEL (0 to 255)");
+  EXPECT_EQ(fields::fit_refusal(fields::fit_number(" 1O ", 2), " 1O ", "WEIGHT"),
+            "1O is not a number for WEIGHT (-32768 to 32767)");
+}
 
 TEST(UnusableFields, AreNeverStored) {
   for (const Descriptor& d : {Descriptor{"F", kPos, 3}, Descriptor{"F", kPos, 0}, Descriptor{"F", 0, 2},

@@ -68,10 +68,11 @@ std::optional<RecordKey> record_key(updfile::BlockView block, int type) {
 
 NameIndex index_names(const std::string& update_path) {
   NameIndex index;
-  updfile::Block b{};
   const int32_t count = updfile::block_count(update_path);
+  // One pass from start to end: the store reads ahead, each block once.
+  const updfile::ScanInOrder in_order;
   for (int32_t n = 1; n <= count; ++n) {
-    updfile::read_block(update_path, n, b);
+    const updfile::Block& b = updfile::read_block(update_path, n);
     if (!updfile::is_record_start(b)) continue;
     const int type = updfile::record_type(b);
     if (!updfile::is_known_type(type)) continue;

@@ -47,7 +47,8 @@ struct RecordKey {
 std::optional<RecordKey> record_key(updfile::BlockView block, int type);
 
 // Every record start of kinds 1-10 in the file, read through the block
-// store; the first of each kind and number wins.
+// store in one scan in order (each block read once); the first of each kind
+// and number wins.
 NameIndex index_names(const std::string& update_path);
 
 // What a reference's value names: `spell 3 "Mend Flesh"`, or `none` for 0

@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "terminal/text.h"
+#include "platform/words.h"
 
 namespace fields {
 
@@ -219,7 +220,7 @@ FieldBytes parse_text_value(std::string_view value, int base, size_t width) {
   }
   const size_t length = p.text.size();
   if (length > width || (p.rest != Rest::Zeros && length >= width)) {
-    f.error = "the text is " + std::to_string(length) + " bytes long, the field holds " +
+    f.error = "the text is " + platform::plural(static_cast<int64_t>(length), "byte", "bytes") + " long, the field holds " +
               std::to_string(p.rest == Rest::Zeros ? width : width - 1);
     return f;
   }
@@ -233,8 +234,9 @@ FieldBytes parse_text_value(std::string_view value, int base, size_t width) {
     f.bytes = p.text;
     if (length < width) f.bytes += '\0';
     if (f.bytes.size() + p.tail.size() > width) {
-      f.error = "the text and its tail are " + std::to_string(length + 1 + p.tail.size()) +
-                " bytes long, the field holds " + std::to_string(width);
+      f.error = "the text and its tail are " +
+                platform::plural(static_cast<int64_t>(length + 1 + p.tail.size()), "byte", "bytes") +
+                " long, the field holds " + std::to_string(width);
       return f;
     }
     f.bytes += p.tail;

@@ -130,15 +130,16 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   dumper::LoadPlan plan;
   bool planned = false;
   fuzz::run_to_end([&] {
-    plan = dumper::plan_load(dumper::read_dump(text));
+    plan = dumper::plan_load(text, {.keep_changes = true});
     planned = true;
   });
   updfile::close_store();
   if (fuzz::read_file(updfile::kUpdateFile) != w.update || fuzz::read_file(updfile::kPlayerFile) != w.players)
     fuzz::fail("checking a text changed the world");
   if (!planned) return 0;
-  if (!plan.errors.empty()) {
+  if (plan.error_count > 0) {
     if (!plan.writes.empty() || !plan.changes.empty()) fuzz::fail("a text with errors plans writes");
+    if (plan.errors.empty() || plan.errors.size() > dumper::kErrorLines) fuzz::fail("errors counted but not held");
     return 0;
   }
   check_writes(plan, w);
@@ -149,9 +150,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   fs::current_path(scratch);
   write_loaded_copy(plan, w);
   const std::string again = dump_of_changes(plan);
-  const dumper::LoadPlan reload = dumper::plan_load(dumper::read_dump(again));
+  const dumper::LoadPlan reload = dumper::plan_load(again);
   updfile::close_store();
-  if (!reload.errors.empty())
+  if (reload.error_count > 0)
     fuzz::fail("the dump of a loaded text is refused at line " + std::to_string(reload.errors.front().line) + ": " +
                reload.errors.front().what + "\n" + again);
   if (!reload.writes.empty()) fuzz::fail("the dump of a loaded text changes the world again:\n" + again);

@@ -11,15 +11,30 @@
 #include <string>
 
 #include "fuzz/fuzz_support.h"
+#include "platform/keyboard.h"
 #include "platform/keydecode.h"
 
 namespace {
 
-void check_keys(const std::string& keys) {
+void check_keys(const std::string& keys, bool pastes) {
+  namespace scan = platform::scan;
+  bool in_paste = false;
   for (size_t i = 0; i < keys.size(); ++i) {
-    if (keys[i] != '\0') continue;
+    const auto k = static_cast<uint8_t>(keys[i]);
+    if (k != 0) {
+      if (in_paste && (k < 32 || k == 127)) fuzz::fail("a control byte in a paste");
+      continue;
+    }
     if (i + 1 == keys.size()) fuzz::fail("an extended key without its scan code");
-    if (keys[i + 1] == '\0') fuzz::fail("an extended key with scan code 0");
+    const auto code = static_cast<uint8_t>(keys[i + 1]);
+    if (code == 0) fuzz::fail("an extended key with scan code 0");
+    if (code == scan::PasteBegin || code == scan::PasteEnd) {
+      if (!pastes) fuzz::fail("a paste's mark with bracketed paste off");
+      if (in_paste != (code == scan::PasteEnd)) fuzz::fail("a paste's marks out of turn");
+      in_paste = code == scan::PasteBegin;
+    } else if (in_paste) {
+      fuzz::fail("a key inside a paste");
+    }
     ++i;
   }
 }
@@ -37,6 +52,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const std::string_view bytes = in.rest();
 
   platform::KeyDecoder d;
+  d.bracketed_paste = timing.size() % 2 == 1;
   std::string keys;
   for (size_t i = 0; i < bytes.size(); ++i) {
     key_decode_byte(d, static_cast<uint8_t>(bytes[i]), keys);
@@ -44,7 +60,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   }
   key_decode_timeout(d, keys);
   if (key_decode_pending(d)) fuzz::fail("the decoder still waits after the escape delay");
-  check_keys(keys);
+  check_keys(keys, d.bracketed_paste);
 
   const std::string setting(bytes);
   const int delay = platform::escape_delay_ms(setting.c_str());

@@ -172,7 +172,7 @@ int show_or_list(const Options& o) {
     const bool layouts = history::load_layouts();
     updfile::init_store(updfile::StoreAccess::ReadOnly);
     fields::NameIndex names;
-    const bool named = layouts && terminal::file_exists(updfile::kUpdateFile);
+    const bool named = layouts && platform::file_exists(updfile::kUpdateFile);
     if (named) names = fields::index_names(updfile::kUpdateFile);
     const std::string text = history::show_run(j, present, static_cast<size_t>(at), named ? &names : nullptr);
     std::fwrite(text.data(), 1, text.size(), stdout);

@@ -8,7 +8,7 @@
 #include "dumper/record_text.h"
 #include "platform/journal.h"
 #include "platform/program.h"
-#include "platform/tty.h"
+#include "platform/signals.h"
 #include "updfile/framing.h"
 
 namespace history {

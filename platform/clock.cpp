@@ -36,7 +36,15 @@ int64_t real_elapsed() {
 int32_t real_reading() {
   timespec ts{};
   clock_gettime(CLOCK_REALTIME, &ts);
-  return reading_at(ts.tv_sec, ts.tv_nsec);
+  // Readings come many to a second (every key wait takes some): the local
+  // time of a second is worked out once.
+  static time_t last_second = -1;
+  static int32_t second_reading = 0;
+  if (ts.tv_sec != last_second) {
+    second_reading = reading_at(ts.tv_sec, 0);
+    last_second = ts.tv_sec;
+  }
+  return second_reading + static_cast<int32_t>(ts.tv_nsec / 10'000'000) * 10;
 }
 }  // namespace
 

@@ -13,7 +13,8 @@
 #include <vector>
 
 #include "platform/program.h"
-#include "platform/tty.h"
+#include "platform/signals.h"
+#include "platform/words.h"
 
 namespace platform {
 
@@ -84,9 +85,9 @@ void unlist_temporary(const std::string& name) {
 
 // A named pipe, a device or a socket under a file's name would block the
 // program on its open or on its first read for ever (or swallow what is
-// written), so only plain files and folders are opened; a folder fails on
-// its read or write as before. O_NONBLOCK keeps the open itself from waiting
-// for a pipe's other end and means nothing to plain files.
+// written), and a folder would pass for a file of a few blocks, so only
+// plain files are opened. O_NONBLOCK keeps the open itself from waiting for
+// a pipe's other end and means nothing to plain files.
 int open_with(const std::string& name, int flags, mode_t mode) {
   int fd;
   do {
@@ -100,9 +101,10 @@ int open_with(const std::string& name, int flags, mode_t mode) {
     errno = err;
     return -1;
   }
-  if (!S_ISREG(st.st_mode) && !S_ISDIR(st.st_mode)) {
+  if (!S_ISREG(st.st_mode)) {
     ::close(fd);
-    fail(dos::kAccessDenied, name, "cannot open: not a plain file", 0);
+    fail(dos::kAccessDenied, name, S_ISDIR(st.st_mode) ? "cannot open: not a plain file (a folder)"
+                                                       : "cannot open: not a plain file", 0);
   }
   return fd;
 }
@@ -358,6 +360,13 @@ void start_disk_writes(DosFile& file) {
 
 void close_file(DosFile& file) { file.release(); }
 
+bool file_exists(const std::string& name) {
+  struct stat st {};
+  if (::stat(name.c_str(), &st) == 0) return true;
+  const int code = dos_code_for_errno(errno, dos::kAccessDenied);
+  return code != dos::kFileNotFound && code != dos::kPathNotFound;
+}
+
 bool is_linked(const std::string& name) {
   struct stat st {};
   if (::lstat(name.c_str(), &st) != 0) return false;
@@ -372,7 +381,7 @@ void read_records(DosFile& file, int64_t pos, int64_t count, void* buf) {
   int err = 0;
   size_t got = pread_all(file.fd(), buf, n, static_cast<off_t>(pos * size), err);
   if (got != n) {
-    std::string what = "read of " + std::to_string(n) + " bytes at byte " + std::to_string(pos * size) +
+    std::string what = "read of " + plural(static_cast<int64_t>(n), "byte", "bytes") + " at byte " + std::to_string(pos * size) +
                        (err ? " failed" : " past the end of the file");
     fail(dos::kDiskRead, file.name(), what.c_str(), err);
   }
@@ -404,15 +413,19 @@ void read_records_into_two(DosFile& file, int64_t pos, int64_t count1, void* buf
     done += static_cast<size_t>(r);
   }
   if (done != n) {
-    std::string what = "read of " + std::to_string(n) + " bytes at byte " + std::to_string(pos * size) +
+    std::string what = "read of " + plural(static_cast<int64_t>(n), "byte", "bytes") + " at byte " + std::to_string(pos * size) +
                        (err ? " failed" : " past the end of the file");
     fail(dos::kDiskRead, file.name(), what.c_str(), err);
   }
 }
 
-void write_bytes(DosFile& file, int64_t offset, const void* buf, size_t n) {
-  check_open(file);
+namespace {
+
+// Writes n bytes at offset; returns the number written, all of them unless
+// err is set.
+size_t pwrite_all(DosFile& file, const void* buf, size_t n, int64_t offset, int& err) {
   size_t done = 0;
+  err = 0;
   while (done < n) {
     ssize_t w = injected(FileOp::Write)
                     ? -1
@@ -420,16 +433,41 @@ void write_bytes(DosFile& file, int64_t offset, const void* buf, size_t n) {
                                static_cast<off_t>(offset) + static_cast<off_t>(done));
     if (w < 0) {
       if (errno == EINTR) continue;
-      int err = errno;
-      std::string what = "write at byte " + std::to_string(offset + static_cast<int64_t>(done)) + " failed";
-      fail(dos::kDiskWrite, file.name(), what.c_str(), err);
+      err = errno;
+      break;
     }
     if (w == 0) {
       // No progress and no error: the disk takes no more, do not spin.
-      std::string what = "write at byte " + std::to_string(offset + static_cast<int64_t>(done)) + " failed";
-      fail(dos::kDiskWrite, file.name(), what.c_str(), ENOSPC);
+      err = ENOSPC;
+      break;
     }
     done += static_cast<size_t>(w);
+  }
+  return done;
+}
+
+}  // namespace
+
+void write_bytes(DosFile& file, int64_t offset, const void* buf, size_t n) {
+  check_open(file);
+  int err = 0;
+  const size_t done = pwrite_all(file, buf, n, offset, err);
+  if (err) {
+    const std::string what = "write at byte " + std::to_string(offset + static_cast<int64_t>(done)) + " failed";
+    fail(dos::kDiskWrite, file.name(), what.c_str(), err);
+  }
+}
+
+void write_records(DosFile& file, int64_t pos, int64_t count, const void* buf, const char* unit) {
+  check_open(file);
+  if (pos < 0 || count < 0) fail(dos::kDiskWrite, file.name(), "write before the start of the file", 0);
+  const int64_t size = file.record_size();
+  int err = 0;
+  const size_t done = pwrite_all(file, buf, static_cast<size_t>(count * size), pos * size, err);
+  if (err) {
+    const std::string what = std::string(unit) + " " + std::to_string(pos + static_cast<int64_t>(done) / size) +
+                             ": write failed";
+    fail(dos::kDiskWrite, file.name(), what.c_str(), err);
   }
 }
 

@@ -96,6 +96,11 @@ void remove_temporaries_now();
 
 void close_file(DosFile& file);
 
+// Whether there is a file of that name: anything at it but "file not found"
+// or "path not found" counts (a folder, a file we may not read or write).
+// Looks, opens nothing: a program that only reads changes nothing by asking.
+bool file_exists(const std::string& name);
+
 // True when the name is a symbolic link or a file with more than one link:
 // writing it would change a file under another name.
 bool is_linked(const std::string& name);
@@ -109,6 +114,9 @@ void read_records(DosFile& file, int64_t pos, int64_t count, void* buf);
 // buf1, the rest into buf2 (a range that wraps round a ring of buffers).
 void read_records_into_two(DosFile& file, int64_t pos, int64_t count1, void* buf1, int64_t count2, void* buf2);
 void write_record(DosFile& file, int64_t pos, const void* buf);
+// count whole records from pos in one write. A failure names the record it
+// fell in, as `unit` calls them: "QFHITEMS.dat: page 7: write failed (...)".
+void write_records(DosFile& file, int64_t pos, int64_t count, const void* buf, const char* unit);
 // Bytes, for text files and the like.
 void write_bytes(DosFile& file, int64_t offset, const void* buf, size_t n);
 // n bytes at offset; fewer there (the end of the file) is a disk read error.

@@ -290,23 +290,39 @@ void write_end(uint32_t run, RunEnd how, uint32_t records) {
   append(out, false);
 }
 
-// The flush and the date at the end of a journaled rewrite: the date set
-// back, then one flush for the data and the date together.
-std::string finish_journaled(DosFile& file, const KeptRewrite& w) {
+// The date and the flush at the end of a journaled rewrite: the date set
+// back, then one flush for the data and the date together. A date that
+// cannot be set back is told; the first flush that fails is returned.
+struct Finish {
   std::string told;
+  std::optional<RunError> flush_failed;
+};
+
+// A file read for its old bytes and not written: its access time back, as
+// the rewrite found it (no flush: an access time lost in a crash is one more
+// read).
+void set_back_access(DosFile& file, const KeptRewrite& w) {
+  if (!w.read) return;
+  try {
+    set_stamp(file, w.stamp);
+  } catch (const RunError&) {
+  }
+}
+
+Finish finish_journaled(DosFile& file, const KeptRewrite& w) {
+  Finish f;
   try {
     set_stamp(file, w.stamp);
   } catch (const RunError& e) {
     note(e.what);
-    told = e.what;
+    f.told = e.what;
   }
   try {
     flush_file(file);
   } catch (const RunError& e) {
-    note(e.what);
-    if (told.empty()) told = e.what;
+    f.flush_failed = e;
   }
-  return told;
+  return f;
 }
 
 }  // namespace
@@ -415,6 +431,7 @@ void before_overwrite(KeptRewrite& w, DosFile& file, std::span<Overwrite> region
       while (n < regions.size() && regions[n].offset == end && end - regions[i].offset < kReadPiece)
         end += static_cast<int64_t>(regions[n++].bytes.size());
       old.resize(static_cast<size_t>(end - regions[i].offset));
+      w.read = true;
       read_bytes(file, regions[i].offset, old.data(), old.size());
       for (size_t at = 0; i < n; ++i) {
         Overwrite& r = regions[i];
@@ -452,10 +469,28 @@ void before_overwrite(KeptRewrite& w, DosFile& file, std::span<Overwrite> region
 
 std::string end_rewrite(DosFile& file, KeptRewrite& w) {
   if (!w.journaled) return end_in_place(file, w.intent);
-  // Nothing was written: the file is as it was, its date too.
-  const std::string told = w.written ? finish_journaled(file, w) : "";
+  // Nothing written: the file is as it was, its date too.
+  if (!w.written) set_back_access(file, w);
+  const Finish f = w.written ? finish_journaled(file, w) : Finish{};
   if (w.own_run) end_journal_run();
-  return told;
+  // The data may not be on the disk (a failed flush may drop its pages): an
+  // error, as without the journal, which has the old bytes all the same.
+  if (f.flush_failed) run_error(f.flush_failed->code, not_on_disk(file, *f.flush_failed));
+  return f.told;
+}
+
+void end_failed_rewrite(DosFile& file, KeptRewrite& w) {
+  if (!w.journaled) return end_failed_in_place(file, w.intent);
+  struct stat st {};
+  const bool dated = w.written && (::fstat(file.fd(), &st) != 0 || st.st_mtim.tv_sec != w.stamp.modified.tv_sec ||
+                                   st.st_mtim.tv_nsec != w.stamp.modified.tv_nsec);
+  if (dated) {
+    const Finish f = finish_journaled(file, w);
+    if (f.flush_failed) note(not_on_disk(file, *f.flush_failed));
+  } else {
+    set_back_access(file, w);
+  }
+  if (w.own_run) end_journal_run();
 }
 
 void begin_journal_run(const RunInfo& info) {

@@ -39,6 +39,7 @@ struct KeptRewrite {
   FileStamp stamp;         // set back at the end (the date before the run, unless changed)
   bool journaled = false;  // the journal holds the file's stamp: no intent file
   bool written = false;    // regions of it are to be written
+  bool read = false;       // its old bytes were read (which may change its access time)
   bool own_run = false;    // the rewrite is a run of its own, ended with it
   InPlaceWrite intent;     // without the journal
 };
@@ -56,9 +57,15 @@ KeptRewrite begin_rewrite(DosFile& file);
 // before the file changes.
 void before_overwrite(KeptRewrite& w, DosFile& file, std::span<Overwrite> regions);
 // After the writes: sets the stamp back and flushes the file (with the
-// journal), or what end_in_place does (without). What fails is told and
-// returned, never raised: "" when everything was done.
+// journal), or what end_in_place does (without). A date that cannot be set
+// back is told and returned ("" when everything was done); a flush that fails
+// is raised (101), as the data may not be on the disk.
 std::string end_rewrite(DosFile& file, KeptRewrite& w);
+// After a write that failed: where something was written (the file's date
+// changed), sets the date back and flushes what was written, or what
+// end_failed_in_place does (without the journal). What fails here is noted,
+// never raised: the write's own error is the one to report.
+void end_failed_rewrite(DosFile& file, KeptRewrite& w);
 
 // A run of several rewrites, one step back in gvhistory. `undo` is set by
 // gvhistory's undo: what the run takes back.

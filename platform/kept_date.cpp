@@ -173,30 +173,71 @@ InPlaceWrite begin_in_place(DosFile& file) {
   return w;
 }
 
-std::string end_in_place(DosFile& file, const InPlaceWrite& write) {
-  std::string told;
-  auto tell = [&](const RunError& e) {
-    note(e.what);
-    if (told.empty()) told = e.what;
-  };
+namespace {
+
+struct Ending {
+  std::string told;                     // the date that could not be set back
+  std::optional<RunError> flush_failed;  // the first flush that failed
+};
+
+// Flushes, sets the stamp back, flushes again and removes the intent file,
+// every step tried whatever failed before it.
+Ending finish_in_place(DosFile& file, const InPlaceWrite& write) {
+  Ending e;
   // Flush before setting the stamp back: where the file system stamps the
   // file when the data reaches it, the old date and time must come last.
   try {
     flush_data(file);
-  } catch (const RunError& e) {
-    tell(e);
+  } catch (const RunError& err) {
+    e.flush_failed = err;
   }
   try {
     set_stamp(file, write.stamp);
-    flush_file(file);
-  } catch (const RunError& e) {
-    tell(e);
+  } catch (const RunError& err) {
+    note(err.what);
+    e.told = err.what;
   }
-  // Removed even when the date could not be set: a later run could do no better.
+  try {
+    flush_file(file);
+  } catch (const RunError& err) {
+    if (!e.flush_failed) e.flush_failed = err;
+  }
+  return e;
+}
+
+// Removed even when the date could not be set: a later run could do no better.
+void remove_intent(DosFile& file, const InPlaceWrite& write) {
   const std::string intent_name = intent_file_name(file.name());
   if (write.intent_kept && ::unlink(intent_name.c_str()) != 0 && errno != ENOENT)
     note(intent_name + ": cannot remove (" + std::strerror(errno) + ")");
-  return told;
+}
+
+}  // namespace
+
+std::string not_on_disk(const DosFile& file, const RunError& flush_failed) {
+  const std::string& what = flush_failed.what;
+  const size_t open = what.rfind(" (");
+  const std::string why = open != std::string::npos && what.back() == ')'
+                              ? what.substr(open + 2, what.size() - open - 3)
+                              : "failed";
+  return file.name() + ": the data may not be on the disk (flush: " + why + ")";
+}
+
+std::string end_in_place(DosFile& file, const InPlaceWrite& write) {
+  const Ending e = finish_in_place(file, write);
+  remove_intent(file, write);
+  if (e.flush_failed) run_error(e.flush_failed->code, not_on_disk(file, *e.flush_failed));
+  return e.told;
+}
+
+void end_failed_in_place(DosFile& file, const InPlaceWrite& write) {
+  struct stat st {};
+  const bool written = ::fstat(file.fd(), &st) != 0 || !same_time(st.st_mtim, write.stamp.modified);
+  if (written) {
+    const Ending e = finish_in_place(file, write);
+    if (e.flush_failed) note(not_on_disk(file, *e.flush_failed));
+  }
+  remove_intent(file, write);
 }
 
 int restore_left_dates(const std::string& folder) {

@@ -8,6 +8,7 @@
 #include <string>
 
 #include "platform/dosfile.h"
+#include "platform/program.h"
 
 namespace platform {
 
@@ -31,10 +32,22 @@ struct InPlaceWrite {
 // run, and the rewrite goes on without it.
 InPlaceWrite begin_in_place(DosFile& file);
 // After the writes: flushes the data, sets the stamp back, flushes again and
-// removes the intent file. The writes have reached the file by now, so what
-// fails here is told (a note, and the text returned for the screen), never
-// raised: "" when everything was done.
+// removes the intent file. A date that cannot be set back (a file of another
+// user) is told (a note, and the text returned for the screen), never
+// raised: the data is in the file. A flush that fails is raised (101) once
+// the rest is done, since the data may then not be on the disk (Linux may
+// drop the pages a failed flush could not write). "" when all was done.
 std::string end_in_place(DosFile& file, const InPlaceWrite& write);
+// "QFHUPDAT.DAT: the data may not be on the disk (flush: Input/output
+// error)": the error of a flush that failed after a rewrite's writes, short
+// enough for the editor's message row (the journal's rewrites say the same).
+std::string not_on_disk(const DosFile& file, const RunError& flush_failed);
+
+// After a write that failed: where the file's date changed (something was
+// written), flushes what was written and sets the date back; removes the
+// intent file. What fails here is noted, never raised: the write's own
+// error is the one to report.
+void end_failed_in_place(DosFile& file, const InPlaceWrite& write);
 
 // Sets back the dates recorded by the intent files of the folder's files
 // rewritten in place ("" is the current folder) and removes them, and

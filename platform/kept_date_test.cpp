@@ -196,19 +196,25 @@ TEST_F(KeptDateTest, ALinkedFileKeepsItsDateAcrossAKill) {
   EXPECT_TRUE(has_note(notes, "QFHITEMS.dat: date and time set back to"));
 }
 
-// Once the data is written, what fails is told and returned, never raised,
-// and the intent file goes all the same.
-TEST_F(KeptDateTest, FailuresAfterTheWriteAreToldNotRaised) {
+// Once the data is on the disk, a date that cannot be set back (a file of
+// another user) is told and returned, never raised; a flush that fails is an
+// error, since the data may not be on the disk. Either way the rest is done:
+// the date set back where it can be, the intent file removed.
+TEST_F(KeptDateTest, ADateThatCannotBeSetIsToldAndAFailedFlushIsAnError) {
   const struct {
     const char* name;
     platform::FileOp op;
+    int nth;
     int err;
-    const char* told;
-    bool date_kept;
+    const char* told;    // returned and noted
+    const char* raised;  // the error's text
   } cases[] = {
-      {"date refused", platform::FileOp::SetStamp, EPERM, "cannot set the date and time (Operation not permitted)",
-       false},
-      {"data flush", platform::FileOp::Flush, EIO, "flush to disk failed (Input/output error)", true},
+      {"date refused", platform::FileOp::SetStamp, 1, EPERM, "cannot set the date and time (Operation not permitted)",
+       ""},
+      {"data flush", platform::FileOp::Flush, 1, EIO, "",
+       "the data may not be on the disk (flush: Input/output error)"},
+      {"flush after the date", platform::FileOp::Flush, 2, EIO, "",
+       "the data may not be on the disk (flush: Input/output error)"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
@@ -216,15 +222,44 @@ TEST_F(KeptDateTest, FailuresAfterTheWriteAreToldNotRaised) {
     platform::DosFile f = platform::open_file("QFHITEMS.dat", 8);
     const platform::InPlaceWrite w = platform::begin_in_place(f);
     platform::write_record(f, 1, "dddddddd");
-    platform::inject_failure(c.op, 1, c.err);
-    std::string told;
-    ASSERT_NO_THROW(told = platform::end_in_place(f, w));
-    EXPECT_EQ(told, std::string("QFHITEMS.dat: ") + c.told);
-    EXPECT_TRUE(has_note(platform::take_notes(), told));
-    EXPECT_EQ(is_old("QFHITEMS.dat"), c.date_kept);
+    platform::inject_failure(c.op, c.nth, c.err);
+    std::string told, raised;
+    try {
+      told = platform::end_in_place(f, w);
+    } catch (const platform::RunError& e) {
+      EXPECT_EQ(e.code, platform::dos::kDiskWrite);
+      raised = e.what;
+    }
+    platform::clear_injected_failures();
+    EXPECT_EQ(told, *c.told ? std::string("QFHITEMS.dat: ") + c.told : "");
+    EXPECT_EQ(raised, *c.raised ? std::string("QFHITEMS.dat: ") + c.raised : "");
+    const std::vector<std::string> notes = platform::take_notes();
+    EXPECT_EQ(notes.size(), *c.told ? 1u : 0u);
+    EXPECT_EQ(is_old("QFHITEMS.dat"), c.op != platform::FileOp::SetStamp);
     EXPECT_FALSE(std::filesystem::exists("QFHITEMS.dat.gvdate"));
     EXPECT_EQ(read_file("QFHITEMS.dat").substr(8), "dddddddd");
+  }
+}
+
+// A write that failed: where nothing was written (the date never changed)
+// the intent file just goes, with no flush and no date set; where something
+// was, that is flushed and the date set back. Nothing is raised: the write's
+// own error is the one reported.
+TEST_F(KeptDateTest, AFailedWriteLeavesTheOldDateAndNoIntentFile) {
+  for (bool written : {false, true}) {
+    SCOPED_TRACE(written ? "half written" : "nothing written");
+    set_old_date("QFHITEMS.dat");
+    platform::DosFile f = platform::open_file("QFHITEMS.dat", 8);
+    const platform::InPlaceWrite w = platform::begin_in_place(f);
+    if (written) platform::write_record(f, 1, "ffffffff");
+    // A flush or a date set where nothing was written would fail, and say so.
+    if (!written) platform::inject_failure(platform::FileOp::Flush, 1, EIO, true);
+    if (!written) platform::inject_failure(platform::FileOp::SetStamp, 1, EPERM, true);
+    ASSERT_NO_THROW(platform::end_failed_in_place(f, w));
     platform::clear_injected_failures();
+    EXPECT_TRUE(is_old("QFHITEMS.dat"));
+    EXPECT_FALSE(std::filesystem::exists("QFHITEMS.dat.gvdate"));
+    EXPECT_TRUE(platform::take_notes().empty());
   }
 }
 

@@ -88,8 +88,24 @@ uint8_t keypad_key(uint8_t final) {
   }
 }
 
-void finish_csi(const KeyDecoder& d, uint8_t final, std::string& keys) {
+constexpr int kPasteBegins = 200, kPasteEnds = 201;
+
+void finish_csi(KeyDecoder& d, uint8_t final, std::string& keys) {
   if (d.params_unusable) return;
+  if (d.bracketed_paste && final == '~' && d.param_len == 3) {
+    const int n = first_parameter(d);
+    if (n == kPasteBegins && !d.in_paste) {
+      d.in_paste = true;
+      push_extended(keys, scan::PasteBegin);
+      return;
+    }
+    if (n == kPasteEnds && d.in_paste) {
+      d.in_paste = false;
+      push_extended(keys, scan::PasteEnd);
+      return;
+    }
+  }
+  if (d.in_paste) return;  // a paste holds text, never keys
   uint8_t scan_code = 0;
   if (final == '~' || final == '$' || final == '^' || final == '@')
     scan_code = numbered_key(first_parameter(d));
@@ -99,7 +115,7 @@ void finish_csi(const KeyDecoder& d, uint8_t final, std::string& keys) {
 }
 
 void finish_ss3(const KeyDecoder& d, uint8_t final, std::string& keys) {
-  if (d.params_unusable) return;
+  if (d.params_unusable || d.in_paste) return;
   if (uint8_t scan_code = lettered_key(final)) {
     push_extended(keys, scan_code);
   } else if (uint8_t code = keypad_key(final)) {
@@ -129,6 +145,7 @@ void finish_utf8(KeyDecoder& d, std::string& keys) {
 }
 
 void ground(KeyDecoder& d, uint8_t b, std::string& keys) {
+  if (d.in_paste && b != kEsc && b < 0x80 && (b < 0x20 || b == 127)) return;  // line breaks, tabs, ...
   if (b == kEsc) {
     d.state = KeyDecoder::State::Escape;
   } else if (b == 0) {
@@ -164,8 +181,9 @@ void key_decode_byte(KeyDecoder& d, uint8_t b, std::string& keys) {
       } else if (b == 'O') {
         start_sequence(d, State::Ss3);
       } else {
-        // Not a sequence: the Esc was a key of its own.
-        keys += static_cast<char>(kEsc);
+        // Not a sequence: the Esc was a key of its own (in a paste, a byte
+        // that is dropped).
+        if (!d.in_paste) keys += static_cast<char>(kEsc);
         d.state = State::Ground;
         ground(d, b, keys);
       }
@@ -197,7 +215,7 @@ void key_decode_byte(KeyDecoder& d, uint8_t b, std::string& keys) {
     case State::LinuxFunction:
       d.state = State::Ground;
       if (b >= 'A' && b <= 'E') {
-        push_extended(keys, static_cast<uint8_t>(scan::F1 + (b - 'A')));
+        if (!d.in_paste) push_extended(keys, static_cast<uint8_t>(scan::F1 + (b - 'A')));
       } else if (b < 0x40 || b > 0x7E) {
         ground(d, b, keys);
       }
@@ -216,11 +234,14 @@ void key_decode_byte(KeyDecoder& d, uint8_t b, std::string& keys) {
 }
 
 void key_decode_timeout(KeyDecoder& d, std::string& keys) {
+  // In a paste a pause is no key: a sequence goes on with the next byte, so
+  // that the paste's end, however its bytes come, is never lost.
+  if (d.in_paste) return;
   if (d.state == KeyDecoder::State::Escape) keys += static_cast<char>(kEsc);
   d.state = KeyDecoder::State::Ground;
 }
 
-bool key_decode_pending(const KeyDecoder& d) { return d.state != KeyDecoder::State::Ground; }
+bool key_decode_pending(const KeyDecoder& d) { return d.state != KeyDecoder::State::Ground && !d.in_paste; }
 
 int escape_delay_ms(const char* setting) {
   if (!setting || !*setting) return kDefaultEscapeDelayMs;

@@ -3,6 +3,9 @@
 // that go into the key buffer (an ordinary key as its code, an extended key
 // as 0 and its scan code). Knows the xterm, VT, rxvt and Linux console forms
 // of the cursor, editing and function keys; drops whatever it does not know.
+// With bracketed paste on (the terminal was asked for it), a paste comes as
+// scan::PasteBegin, its printable characters as keys (line breaks, tabs and
+// every other control byte and sequence dropped) and scan::PasteEnd.
 #pragma once
 #include <cstdint>
 #include <string>
@@ -22,12 +25,15 @@ struct KeyDecoder {
   char32_t code_point = 0;
   uint8_t utf8_left = 0;
   uint8_t utf8_length = 0;
+  bool bracketed_paste = false;  // ESC [ 200 ~ and ESC [ 201 ~ mark a paste
+  bool in_paste = false;
 };
 
 // One byte of input; keys it completes are appended to keys.
 void key_decode_byte(KeyDecoder& d, uint8_t byte, std::string& keys);
 // No byte came within the escape delay (or the input ended): a lone Esc is
-// the Esc key, an unfinished sequence is dropped.
+// the Esc key, an unfinished sequence is dropped. Inside a paste nothing
+// waits for the delay: a pause changes nothing there.
 void key_decode_timeout(KeyDecoder& d, std::string& keys);
 // Whether the decoder waits for more bytes (a timeout would change something).
 bool key_decode_pending(const KeyDecoder& d);

@@ -208,3 +208,50 @@ TEST(KeyDecode, EscapeDelaySetting) {
 }
 
 }  // namespace
+
+// ---- bracketed paste ----
+
+// split_reads: the escape delay passes after every byte once the paste began.
+std::string decode_pastes(const std::string& bytes, bool split_reads = false) {
+  KeyDecoder d;
+  d.bracketed_paste = true;
+  std::string keys;
+  for (unsigned char b : bytes) {
+    platform::key_decode_byte(d, b, keys);
+    if (split_reads && d.in_paste) platform::key_decode_timeout(d, keys);
+    EXPECT_FALSE(d.in_paste && platform::key_decode_pending(d)) << "a paste waits for no delay";
+  }
+  platform::key_decode_timeout(d, keys);
+  return keys;
+}
+
+TEST(BracketedPaste, IsTextBetweenItsMarksWithNoControlByteOrKey) {
+  const std::string begin = ext(scan::PasteBegin), end = ext(scan::PasteEnd);
+  const Case cases[] = {
+      {"text with a line break and q", "\x1b[200~Old Blade\r\nq\x1b[201~", begin + "Old Bladeq" + end},
+      {"tabs, Esc, Backspace, Ctrl+C dropped",
+       "\x1b[200~a\tb\x1b"
+       "c\x7f\x08\x03"
+       "d\x1b[201~",
+       begin + "abcd" + end},
+      {"keys inside are dropped", "\x1b[200~x\x1b[A\x1bOB\x1b[[A\x1b[19~y\x1b[201~", begin + "xy" + end},
+      {"UTF-8 as CP437", "\x1b[200~\xc3\xa9\xe2\x98\xba!\x1b[201~", begin + "\x82!" + end},
+      {"an end without a begin is no key", "\x1b[201~q", "q"},
+      {"a second begin inside is dropped", "\x1b[200~a\x1b[200~b\x1b[201~", begin + "ab" + end},
+      {"200 with more parameters is no paste", "\x1b[200;5~q", "q"},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(decode_pastes(c.bytes), c.keys) << c.name;
+    EXPECT_EQ(decode_pastes(c.bytes, true), c.keys) << c.name << " (a delay after every byte)";
+  }
+}
+
+TEST(BracketedPaste, KeysAfterThePasteAreKeys) {
+  EXPECT_EQ(decode_pastes("\x1b[200~a\x1b[201~\x1b[Aq\r\x1b"),
+            ext(scan::PasteBegin) + "a" + ext(scan::PasteEnd) + ext(scan::Up) + "q\r\x1b");
+}
+
+TEST(BracketedPaste, OffTheMarksAreNoKeysAndTheBytesAreKeysAsBefore) {
+  // Headless input and terminals never asked for pastes: unchanged.
+  EXPECT_EQ(decode("\x1b[200~ab\rq\x1b[201~"), "ab\rq");
+}

@@ -58,6 +58,12 @@ int64_t escape_delay_left(KeyReader& r) {
 
 void read_keys(KeyReader& r, int wait_ms, std::string& keys) {
   if (r.ended) return;
+  // Outside a sequence a wait is the look too: a poll ends at once on what
+  // is waiting, and there is no escape delay to time.
+  if (wait_ms > 0 && !key_decode_pending(r.decoder)) {
+    if (wait_ready(r, wait_ms) == Ready::Input) take_bytes(r, keys);
+    return;
+  }
   // What is waiting comes first: it may finish a sequence begun long ago.
   switch (wait_ready(r, 0)) {
     case Ready::Input: take_bytes(r, keys); return;

@@ -12,10 +12,13 @@ namespace {
 // Every program's own, after its table.
 constexpr Option kBuiltIn[] = {
     {.name = "help", .letter = 'h', .help = "show this help and end"},
-    {.name = "version", .letter = 'V', .help = "show the version and end"},
+    {.name = "version", .letter = 'V', .help = "show the version and the licence and end"},
+    {.name = "bash-completion"},  // not in --help: for the build, which installs its output
 };
 constexpr const Option& kHelp = kBuiltIn[0];
 constexpr const Option& kVersion = kBuiltIn[1];
+constexpr const Option& kCompletion = kBuiltIn[2];
+constexpr std::span<const Option> kListed(kBuiltIn, 2);  // in --help and the completion
 
 const Option* find_name(std::span<const Option> table, std::string_view name) {
   for (const Option& o : table)
@@ -63,8 +66,10 @@ Arguments parse_arguments(std::span<const Option> table, std::span<const std::st
   };
   // Records the option; false when it asks the run to stop (--help, --version).
   auto given = [&](const Option& o, std::string value) {
-    if (&o == &kHelp || &o == &kVersion) {
-      out.ask = &o == &kHelp ? Arguments::Ask::Help : Arguments::Ask::Version;
+    if (&o == &kHelp || &o == &kVersion || &o == &kCompletion) {
+      out.ask = &o == &kHelp      ? Arguments::Ask::Help
+                : &o == &kVersion ? Arguments::Ask::Version
+                                  : Arguments::Ask::Completion;
       return false;
     }
     out.given.push_back({&o, std::move(value)});
@@ -84,10 +89,8 @@ Arguments parse_arguments(std::span<const Option> table, std::span<const std::st
       const Option* o = find_name(table, name);
       if (!o) usage_error("unknown option " + quoted("--" + name));
       std::string value;
-      if (o->value)
-        value = eq == std::string::npos ? take(i, {}, long_form(*o)) : arg.substr(eq + 1);
-      else if (eq != std::string::npos)
-        usage_error("option " + quoted(long_form(*o)) + " takes no value");
+      if (o->value) value = eq == std::string::npos ? take(i, {}, long_form(*o)) : arg.substr(eq + 1);
+      else if (eq != std::string::npos) usage_error("option " + quoted(long_form(*o)) + " takes no value");
       if (!given(*o, std::move(value))) return out;
     } else {
       // One or more letters; a letter that takes a value ends the word.
@@ -141,6 +144,8 @@ void bad_value(std::string_view option, std::string_view value, std::string_view
   usage_error("invalid value " + quoted(value) + " for --" + std::string(option) + " (" + std::string(expected) + ")");
 }
 
+std::span<const Option> common_options() { return kListed; }
+
 std::string options_help(std::span<const Option> table) {
   auto left = [](const Option& o) {
     std::string s = o.letter ? std::string("  -") + o.letter + ", " : std::string(6, ' ');
@@ -150,7 +155,7 @@ std::string options_help(std::span<const Option> table) {
   };
   size_t column = 0;
   for (const Option& o : table) column = std::max(column, left(o).size());
-  for (const Option& o : kBuiltIn) column = std::max(column, left(o).size());
+  for (const Option& o : kListed) column = std::max(column, left(o).size());
   column += 2;
   std::string out;
   auto line = [&](const Option& o) {
@@ -159,7 +164,7 @@ std::string options_help(std::span<const Option> table) {
     out += s + o.help + "\n";
   };
   for (const Option& o : table) line(o);
-  for (const Option& o : kBuiltIn) line(o);
+  for (const Option& o : kListed) line(o);
   return out;
 }
 

@@ -16,23 +16,23 @@ namespace platform {
 
 // One option of a program: one line of its table.
 struct Option {
-  const char* name;              // "kind", given as --kind
-  char letter = 0;               // 'k' for -k; 0 for none
-  const char* value = nullptr;   // "KIND": it takes a value, named so in --help; nullptr: it takes none
-  const char* help = "";         // its line in --help
-  const char* choices = nullptr; // the words its value may be, when they are a fixed list ("text json"),
-                                 // for --help and the completion; the program checks the value
+  const char* name;               // "kind", given as --kind
+  char letter = 0;                // 'k' for -k; 0 for none
+  const char* value = nullptr;    // "KIND": it takes a value, named so in --help; nullptr: it takes none
+  const char* help = "";          // its line in --help
+  const char* choices = nullptr;  // the words its value may be, when they are a fixed list ("text json"),
+                                  // for the completion and bad_value; the program checks the value
 };
 
 // What a command line asks for, read against a table.
 struct Arguments {
-  enum class Ask { Run, Help, Version };
+  enum class Ask { Run, Help, Version, Completion };
   struct Given {
     const Option* option;
     std::string value;  // "" for an option that takes none
   };
 
-  Ask ask = Ask::Run;                 // the first of --help, --version given wins over the rest
+  Ask ask = Ask::Run;                 // the first of --help, --version, --bash-completion given wins
   std::vector<Given> given;           // the options, in the order given
   std::vector<std::string> operands;  // the other arguments, in order
   std::span<const Option> table;      // the program's own options
@@ -50,12 +50,17 @@ struct Arguments {
 //   unknown option '--bogus'     unknown option '-x'
 //   option '--kind' needs a value   option '--force' takes no value
 //   unexpected argument 'b'      (more operands than max_operands)
-// --help, --version stop the reading where they stand (ask says which).
+// --help, --version stop the reading where they stand (ask says which), as
+// does --bash-completion, which --help does not list: it asks for the
+// program's bash completion script, which the build installs.
 Arguments parse_arguments(std::span<const Option> table, std::span<const std::string> args, size_t max_operands);
 
 // Ends the run for a value the option does not take, worded one way:
 // "invalid value 'xml' for --format (text json)".
 [[noreturn]] void bad_value(std::string_view option, std::string_view value, std::string_view expected);
+
+// -h/--help and -V/--version, which every program takes after its table.
+std::span<const Option> common_options();
 
 // The "Options:" part of --help: the program's options, then -h and -V, a
 // line each, their help texts in one column.

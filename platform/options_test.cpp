@@ -24,6 +24,7 @@ std::string read_back(const std::vector<std::string>& args) {
     const platform::Arguments a = platform::parse_arguments(kTable, args, 2);
     if (a.ask == platform::Arguments::Ask::Help) return "help";
     if (a.ask == platform::Arguments::Ask::Version) return "version";
+    if (a.ask == platform::Arguments::Ask::Completion) return "completion";
     std::string out;
     for (const auto& g : a.given) out += std::string(g.option->name) + (g.option->value ? "=" + g.value : "") + " ";
     out += "|";
@@ -42,19 +43,15 @@ struct ParseCase {
 
 class ParseArguments : public ::testing::TestWithParam<ParseCase> {};
 
-TEST_P(ParseArguments, ReadsTheCommandLineAgainstTheTable) {
-  EXPECT_EQ(read_back(GetParam().args), GetParam().read);
-}
+TEST_P(ParseArguments, ReadsTheCommandLineAgainstTheTable) { EXPECT_EQ(read_back(GetParam().args), GetParam().read); }
 
 const std::string kTry = " (try --help)";
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, ParseArguments,
     ::testing::Values(
-        ParseCase{"nothing", {}, "|"},
-        ParseCase{"long_flag", {"--force"}, "force |"},
-        ParseCase{"letter", {"-f"}, "force |"},
-        ParseCase{"value_after_equals", {"--kind=items"}, "kind=items |"},
+        ParseCase{"nothing", {}, "|"}, ParseCase{"long_flag", {"--force"}, "force |"},
+        ParseCase{"letter", {"-f"}, "force |"}, ParseCase{"value_after_equals", {"--kind=items"}, "kind=items |"},
         ParseCase{"value_as_next_argument", {"--kind", "items"}, "kind=items |"},
         ParseCase{"letter_value_joined", {"-kitems"}, "kind=items |"},
         ParseCase{"letter_value_next", {"-k", "items"}, "kind=items |"},
@@ -65,12 +62,10 @@ INSTANTIATE_TEST_SUITE_P(
         ParseCase{"operands_between_options", {"a", "--large", "b"}, "large | a b"},
         ParseCase{"dash_alone_is_an_operand", {"-"}, "| -"},
         ParseCase{"double_dash_ends_options", {"--", "--force", "-x"}, "| --force -x"},
-        ParseCase{"double_dash_after_double_dash", {"--", "--"}, "| --"},
-        ParseCase{"help", {"--help"}, "help"},
-        ParseCase{"help_letter", {"-h"}, "help"},
-        ParseCase{"version", {"--version"}, "version"},
-        ParseCase{"version_letter", {"-V"}, "version"},
-        ParseCase{"help_in_letters", {"-fh"}, "help"},
+        ParseCase{"double_dash_after_double_dash", {"--", "--"}, "| --"}, ParseCase{"help", {"--help"}, "help"},
+        ParseCase{"help_letter", {"-h"}, "help"}, ParseCase{"version", {"--version"}, "version"},
+        ParseCase{"version_letter", {"-V"}, "version"}, ParseCase{"help_in_letters", {"-fh"}, "help"},
+        ParseCase{"completion_script", {"--bash-completion"}, "completion"},
         ParseCase{"help_beside_too_many_operands", {"a", "b", "c", "--help"}, "help"},
         ParseCase{"help_after_double_dash", {"--", "--help"}, "| --help"},
         ParseCase{"first_of_help_and_version", {"-V", "-h"}, "version"},

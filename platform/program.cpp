@@ -11,11 +11,17 @@
 #include <new>
 #include <utility>
 
+#include "platform/completion.h"
 #include "platform/tty.h"
 
 // The version is set once, by project(VERSION) in the top CMakeLists.txt.
 #ifndef GV_VERSION
 #error "GV_VERSION is not defined: the build sets it from project(VERSION)"
+#endif
+// The copyright line comes from LICENSE, the address for bugs from the top
+// CMakeLists.txt.
+#if !defined(GV_COPYRIGHT) || !defined(GV_BUG_URL)
+#error "GV_COPYRIGHT and GV_BUG_URL are not defined: the build sets them"
 #endif
 
 namespace platform {
@@ -50,11 +56,12 @@ constexpr const char* kSharedExitStatus =
     "            found, too many open files, access denied\n"
     "  100, 101, 103\n"
     "            disk read error (also a file shorter than it must be), disk\n"
-    "            write error (also a full disk, and standard output that takes\n"
-    "            no more: gvsort >/dev/full), file not open\n"
+    "            write error (also a full disk, a failed flush: the data may not\n"
+    "            be on the disk, and standard output that takes no more:\n"
+    "            gvsort >/dev/full), file not open\n"
     "  203       out of memory\n"
     "            (a run-time error names the file and what failed on stderr)\n"
-    "  70        an internal error: a bug, please report it\n";
+    "  70        an internal error: a bug, please report it (below)\n";
 // Then those of a program that draws the screen, or of one that does not.
 constexpr const char* kScreenExitStatus =
     "  78        standard input is a terminal that cannot show the screen (TERM\n"
@@ -89,6 +96,18 @@ void keep_standard_streams() {
 
 }  // namespace
 
+const char* copyright_line() { return GV_COPYRIGHT; }
+
+const char* bug_report_address() { return GV_BUG_URL; }
+
+std::string version_text(const ProgramInfo& info) {
+  return std::string(info.name) + " (Grimvale tools) " + GV_VERSION + "\n" + GV_COPYRIGHT +
+         "\n"
+         "License MIT: <https://opensource.org/license/mit>.\n"
+         "This is free software: you are free to change and redistribute it.\n"
+         "There is NO WARRANTY, to the extent permitted by law.\n";
+}
+
 std::string help_text(const ProgramInfo& info) {
   std::string out = std::string("usage: ") + info.usage + "\n";
   out += std::string(info.name) + ": " + info.summary + "\n";
@@ -101,7 +120,7 @@ std::string help_text(const ProgramInfo& info) {
   out += info.screen ? kScreenExitStatus : kPlainExitStatus;
   out += std::string("\nSee ") + info.name + "(1)";
   if (std::strcmp(info.name, "gvedit") != 0) out += "; the operator's manual is gvedit(1)";
-  out += ".\n";
+  out += ".\nReport bugs at " + std::string(GV_BUG_URL) + "\n";
   return out;
 }
 
@@ -168,12 +187,17 @@ int run_program(const ProgramInfo& info, int argc, char** argv, int (*body)(cons
       g_running = nullptr;
       return 0;
     }
-    if (args.ask == Arguments::Ask::Version) {
-      std::printf("%s %s\n", info.name, GV_VERSION);
+    if (args.ask == Arguments::Ask::Completion) {
+      std::fputs(bash_completion(info).c_str(), stdout);
       g_running = nullptr;
       return 0;
     }
-    if (info.screen) tty_begin();  // may refuse the terminal
+    if (args.ask == Arguments::Ask::Version) {
+      std::fputs(version_text(info).c_str(), stdout);
+      g_running = nullptr;
+      return 0;
+    }
+    if (info.screen) tty_begin(info.pastes);  // may refuse the terminal
     code = body(args);
   } catch (const RunError& e) {
     code = e.code;
@@ -206,7 +230,8 @@ int run_program(const ProgramInfo& info, int argc, char** argv, int (*body)(cons
   if (!message.empty()) std::fprintf(stderr, "%s: %s\n", info.name, message.c_str());
   // Exit code 1 means "files missing"; an internal error is a fault of ours.
   if (internal)
-    std::fprintf(stderr, "%s: this is a bug in %s; please report it with the line above\n", info.name, info.name);
+    std::fprintf(stderr, "%s: this is a bug in %s; please report it with the line above\n%s: report bugs at %s\n",
+                 info.name, info.name, info.name, GV_BUG_URL);
   return code;
 }
 

@@ -64,6 +64,7 @@ struct ProgramInfo {
   // blanks, come first, so that the command line's later ones win.
   const char* defaults_variable = nullptr;
   size_t max_operands = 0;               // the arguments that are no options it takes at most
+  bool folder_operands = false;          // they are folders (for the completion); false: files or folders
   // The rest of --help, each text as it is shown, lines ending in '\n':
   const char* about = nullptr;        // one paragraph: what the program does
   const char* files = nullptr;        // the files it needs and writes
@@ -71,10 +72,21 @@ struct ProgramInfo {
   // false: a plain command-line program that writes its own output; the
   // screen is never started, drawn or printed.
   bool screen = true;
+  // true: the terminal's pastes reach the program as pastes (tty_begin).
+  bool pastes = false;
 };
 
+// The project's copyright line, as LICENSE has it ("Copyright (c) 2026 the
+// Grimvale tools developers"), and the one address for bug reports.
+const char* copyright_line();
+const char* bug_report_address();
+
+// The --version text, in the GNU layout: the name and version, the
+// copyright line, the licence.
+std::string version_text(const ProgramInfo& info);
+
 // The --help text: usage, summary, the paragraph, the options, the files, the
-// exit codes and where to read more.
+// exit codes, where to read more and where to report a bug.
 std::string help_text(const ProgramInfo& info);
 
 // Ends the run for a bad command line: "unknown option '--bogus' (try

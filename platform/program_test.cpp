@@ -35,16 +35,30 @@ TEST(HelpText, UsageParagraphFilesExitCodesAndWhereToReadMore) {
                        "  -f, --fast       goes fast\n"
                        "      --kind KIND  that kind only\n"
                        "  -h, --help       show this help and end\n"
-                       "  -V, --version    show the version and end\n"
+                       "  -V, --version    show the version and the licence and end\n"
                        "\nFiles:\n  X.DAT  read\n\nExit status:\n  0  done\n  64 ",
                        0),
             0u)
       << help;
   EXPECT_NE(help.find("  128+n "), std::string::npos) << help;
-  EXPECT_TRUE(help.ends_with("\nSee gvx(1); the operator's manual is gvedit(1).\n")) << help;
+  const std::string report = std::string("Report bugs at ") + platform::bug_report_address() + "\n";
+  EXPECT_TRUE(help.ends_with("\nSee gvx(1); the operator's manual is gvedit(1).\n" + report)) << help;
 
   const platform::ProgramInfo editor{.name = "gvedit", .summary = "edits", .usage = "gvedit"};
-  EXPECT_TRUE(platform::help_text(editor).ends_with("\nSee gvedit(1).\n"));
+  EXPECT_TRUE(platform::help_text(editor).ends_with("\nSee gvedit(1).\n" + report));
+  EXPECT_EQ(std::string(platform::bug_report_address()).rfind("https://", 0), 0u);
+}
+
+// GNU's layout: the name and version, the copyright line, the licence.
+TEST(VersionText, NameAndVersionCopyrightAndLicence) {
+  const platform::ProgramInfo info{.name = "gvx", .summary = "does x", .usage = "gvx"};
+  const std::vector<std::string> l = gvtest::lines(platform::version_text(info));
+  ASSERT_GE(l.size(), 3u);
+  EXPECT_EQ(l[0], std::string("gvx (Grimvale tools) ") + GV_VERSION);
+  EXPECT_EQ(l[1], platform::copyright_line());
+  EXPECT_EQ(l[1].rfind("Copyright (c) 20", 0), 0u) << l[1];
+  EXPECT_EQ(l[2].rfind("License MIT: ", 0), 0u) << l[2];
+  for (const std::string& line : l) EXPECT_LE(line.size(), 80u) << line;
 }
 
 class ProgramArguments : public ::testing::TestWithParam<const char*> {};
@@ -65,7 +79,8 @@ TEST_P(ProgramArguments, HelpVersionAndAnUnknownOption) {
 
   const auto version = run_built(d.path(), name, "", {"--version"});
   EXPECT_EQ(version.code, 0);
-  EXPECT_EQ(version.out, name + " " + GV_VERSION + "\n");
+  EXPECT_EQ(version.out.rfind(name + " (Grimvale tools) " + GV_VERSION + "\nCopyright (c) ", 0), 0u) << version.out;
+  EXPECT_NE(version.out.find("\nLicense MIT: "), std::string::npos) << version.out;
   EXPECT_EQ(run_built(d.path(), name, "", {"-V"}).out, version.out);
 
   const auto bad = run_built(d.path(), name, "", {"--bogus"});
@@ -280,7 +295,7 @@ TEST(MissingFiles, EditorAndConverterNameThemOnStderr) {
   const auto editor = run_built(empty.path(), "gvedit", "");
   EXPECT_EQ(editor.code, 1);
   EXPECT_EQ(editor.err,
-            "gvedit: QFHUPDAT.DAT, ZKT07-1.SRT, ZKT07-2.SRT, ZKT07-1.INF, ZKT07-1A.INF, ZKT07.IDX missing: "
+            "gvedit: QFHUPDAT.DAT, ZKT07-1.SRT, ZKT07-2.SRT, ZKT07-1.INF, ZKT07-1A.INF missing: "
             "not a Grimvale world folder?\n");
   EXPECT_NE(editor.out.find("Error: File Not Found: ZKT07.IDX"), std::string::npos) << editor.out;
   EXPECT_NE(editor.out.find("PLEASE READ THE DOCUMENTATION"), std::string::npos) << editor.out;

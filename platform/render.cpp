@@ -1,6 +1,8 @@
 #include "platform/render.h"
 
 #include <cctype>
+#include <charconv>
+#include <cstdint>
 #include <cstring>
 #include <string_view>
 
@@ -25,7 +27,14 @@ constexpr uint32_t kPalette[16] = {
     0x555555, 0x5555FF, 0x55FF55, 0x55FFFF, 0xFF5555, 0xFF55FF, 0xFFFF55, 0xFFFFFF,
 };
 
-void append_number(std::string& out, int n) { out += std::to_string(n); }
+void append_number(std::string& out, int n) {
+  if (n >= 0 && n < 10) {  // most: a row, a column, a colour's digit
+    out += static_cast<char>('0' + n);
+    return;
+  }
+  char digits[12];
+  out.append(digits, std::to_chars(digits, digits + sizeof digits, n).ptr);
+}
 
 void append_rgb(std::string& out, int base, int colour) {
   const uint32_t rgb = kPalette[colour];
@@ -85,13 +94,56 @@ int blank_key(const Cell& cell, ColourMode mode) {
   return mode == ColourMode::None ? look_key(cell, mode) & kReverse : attr_background(cell.attr);
 }
 
+// In UTF-8 every byte of code page 437 has a glyph of its own but byte 0,
+// which shows as a space: there two cells show one glyph when their bytes
+// are equal with 0 taken for a space, and no glyph needs looking up.
+uint8_t utf8_glyph_byte(uint8_t ch) { return ch == 0 ? ' ' : ch; }
+
+bool is_blank(const Cell& cell, Charset charset) {
+  if (charset == Charset::Utf8) return utf8_glyph_byte(cell.ch) == ' ';
+  return glyph_of(cell, charset) == U' ';
+}
+
+bool same_glyph(const Cell& a, const Cell& b, Charset charset) {
+  if (charset == Charset::Utf8) return utf8_glyph_byte(a.ch) == utf8_glyph_byte(b.ch);
+  return glyph_of(a, charset) == glyph_of(b, charset);
+}
+
 // Whether the terminal shows the two cells alike.
 bool same_look(const Cell& a, const Cell& b, const Output& o) {
-  const char32_t g = glyph_of(a, o.charset);
-  if (g != glyph_of(b, o.charset)) return false;
-  if (g == U' ') return blank_key(a, o.colours) == blank_key(b, o.colours);
+  if (!same_glyph(a, b, o.charset)) return false;
+  if (is_blank(a, o.charset)) return blank_key(a, o.colours) == blank_key(b, o.colours);
   return look_key(a, o.colours) == look_key(b, o.colours);
 }
+
+static_assert(sizeof(Cell) == 3, "cells compare as their bytes");
+
+// The cells of a row from the first that differs from the row before to
+// the one after the last that does; from == to when none does.
+struct ChangedCells {
+  int from = 0, to = 0;
+};
+ChangedCells changed_cells(const Cell (&now)[kScreenCols], const Cell (&was)[kScreenCols]) {
+  constexpr size_t kBytes = sizeof now;
+  const auto* a = reinterpret_cast<const unsigned char*>(now);
+  const auto* b = reinterpret_cast<const unsigned char*>(was);
+  // Eight bytes at a time from each end, then the byte.
+  auto word = [](const unsigned char* p) {
+    uint64_t w;
+    std::memcpy(&w, p, sizeof w);
+    return w;
+  };
+  if (std::memcmp(a, b, kBytes) == 0) return {};
+  size_t head = 0;
+  while (head + 8 <= kBytes && word(a + head) == word(b + head)) head += 8;
+  while (head < kBytes && a[head] == b[head]) ++head;
+  if (head == kBytes) return {};
+  size_t tail = kBytes;
+  while (tail - head >= 8 && word(a + tail - 8) == word(b + tail - 8)) tail -= 8;
+  while (a[tail - 1] == b[tail - 1]) --tail;
+  return {static_cast<int>(head / sizeof(Cell)), static_cast<int>((tail - 1) / sizeof(Cell)) + 1};
+}
+bool same_cell(const Cell& a, const Cell& b) { return a.ch == b.ch && a.attr == b.attr && a.highlight == b.highlight; }
 
 int digits(int n) { return n >= 100 ? 3 : n >= 10 ? 2 : 1; }
 
@@ -112,7 +164,7 @@ struct Painter {
   bool line_drawing = false;  // the line-drawing set is selected
 
   void use_pen(const Cell& cell) {
-    out += sgr_for(cell.attr, o.colours, cell.highlight);
+    append_sgr(out, cell.attr, o.colours, cell.highlight);
     pen = cell;
     pen_known = true;
   }
@@ -141,7 +193,8 @@ struct Painter {
     // Every byte as its glyph, never as itself: data on the screen cannot
     // reach the terminal as a control byte.
     if (o.charset == Charset::Utf8) {
-      append_utf8(out, cp437_to_unicode(cell.ch));
+      if (cell.ch >= 0x20 && cell.ch < 0x7F) out += static_cast<char>(cell.ch);  // ASCII shows as itself
+      else append_utf8(out, cp437_to_unicode(cell.ch));
     } else {
       const NarrowForm f = cp437_narrow(cell.ch);
       select_line_drawing(f.line_drawing);
@@ -213,12 +266,16 @@ bool names_utf8(std::string_view locale) {
 
 }  // namespace
 
-Frame frame_of(const Video& v) {
-  Frame f;
+void copy_frame(const Video& v, Frame& f) {
   std::memcpy(f.cells, v.cells, sizeof f.cells);
   f.col = v.col;
   f.row = v.row;
   f.cursor_visible = (v.cursor_start & 0x20) == 0;
+}
+
+Frame frame_of(const Video& v) {
+  Frame f;
+  copy_frame(v, f);
   return f;
 }
 
@@ -250,10 +307,10 @@ bool erase_works_for(const char* term, const char* sty) {
   return !(sty && *sty && t.starts_with("screen"));
 }
 
-std::string sgr_for(uint8_t attr, ColourMode mode, bool highlight) {
+void append_sgr(std::string& s, uint8_t attr, ColourMode mode, bool highlight) {
   const int fg = attr_foreground(attr);
   const int bg = attr_background(attr);
-  std::string s = "\x1b[0";
+  s += "\x1b[0";
   switch (mode) {
     case ColourMode::Ansi16:
       s += ';';
@@ -283,6 +340,11 @@ std::string sgr_for(uint8_t attr, ColourMode mode, bool highlight) {
   }
   if (attr_blink(attr)) s += ";5";
   s += 'm';
+}
+
+std::string sgr_for(uint8_t attr, ColourMode mode, bool highlight) {
+  std::string s;
+  append_sgr(s, attr, mode, highlight);
   return s;
 }
 
@@ -304,31 +366,48 @@ std::string render_frame(RenderState& state, const Frame& frame, TermSize size, 
     return std::string(kSyncBegin) + body + std::string(kSyncEnd);
   }
 
+  // The frame's bytes follow the mark that begins it: none after it, no frame.
+  body.reserve(512);
+  body += kSyncBegin;
+  const size_t start = body.size();
   const bool whole = !state.valid || state.notice;
   if (whole) body += kClear;
   // What the terminal shows now: nothing known of the colours after the clear
   // (its default colours are none of ours), but for the plain blanks of a
   // terminal without colour.
   const Frame* before = whole ? (o.colours == ColourMode::None ? &cleared_frame() : nullptr) : &state.shown;
-  auto shows = [&](int r, int c) { return before && same_look(frame.cells[r][c], before->cells[r][c], o); };
+  // A cell as it was shows as it was: the look is asked only of cells that differ.
+  auto shows = [&](int r, int c) {
+    return before && (same_cell(frame.cells[r][c], before->cells[r][c]) ||
+                      same_look(frame.cells[r][c], before->cells[r][c], o));
+  };
   Painter p{body, o};
   for (int r = 0; r < shown; ++r) {
-    int c = 0;
-    while (c < kScreenCols) {
+    // Cells as they were show as they were: only the stretch of the row from
+    // the first cell that changed to the last one is looked at (none: the
+    // row draws nothing).
+    int c = 0, to = kScreenCols;
+    if (before) {
+      const ChangedCells changed = changed_cells(frame.cells[r], before->cells[r]);
+      if (changed.from == changed.to) continue;
+      c = changed.from;
+      to = changed.to;
+    }
+    while (c < to) {
       const Cell& cell = frame.cells[r][c];
       if (shows(r, c)) {
         ++c;
         continue;
       }
       p.go(r, c);
-      if (glyph_of(cell, o.charset) != U' ') {
+      if (!is_blank(cell, o.charset)) {
         p.draw(cell);
         ++c;
         continue;
       }
       // A run of blanks of one look that the terminal does not show yet.
       int end = c + 1;
-      while (end < kScreenCols && !shows(r, end) && glyph_of(frame.cells[r][end], o.charset) == U' ' &&
+      while (end < kScreenCols && !shows(r, end) && is_blank(frame.cells[r][end], o.charset) &&
              blank_key(frame.cells[r][end], o.colours) == blank_key(cell, o.colours))
         ++end;
       p.blanks(cell, end - c, end == kScreenCols && size.cols == kScreenCols);
@@ -341,7 +420,7 @@ std::string render_frame(RenderState& state, const Frame& frame, TermSize size, 
   const bool had_cursor = !whole && state.shown.cursor_visible && state.shown.row <= shown;
   const bool moved = whole || frame.row != state.shown.row || frame.col != state.shown.col;
   if (want_cursor) {
-    if (!body.empty() || moved || !had_cursor) move_to(body, frame.row, frame.col);
+    if (body.size() != start || moved || !had_cursor) move_to(body, frame.row, frame.col);
     if (!had_cursor) body += kCursorOn;
   } else if (had_cursor || whole) {
     body += kCursorOff;
@@ -351,8 +430,9 @@ std::string render_frame(RenderState& state, const Frame& frame, TermSize size, 
   state.notice = false;
   state.size = size;
   state.shown = frame;
-  if (body.empty()) return {};
-  return std::string(kSyncBegin) + body + std::string(kSyncEnd);
+  if (body.size() == start) return {};
+  body += kSyncEnd;
+  return body;
 }
 
 }  // namespace platform

@@ -46,6 +46,8 @@ struct RenderState {
 };
 
 Frame frame_of(const Video& v);
+// The same into a frame kept by the caller (no frame of blanks made first).
+void copy_frame(const Video& v, Frame& f);
 
 // Rows of the PC screen a terminal of this size shows: 25, 24, or 0 when it
 // is too small (under 80 columns or 24 rows).
@@ -64,6 +66,8 @@ bool erase_works_for(const char* term, const char* sty);
 // The SGR sequence for an attribute ("\x1b[0;97;44m"); highlight is the
 // cell's highlight mark, which shows only where colours are off.
 std::string sgr_for(uint8_t attr, ColourMode mode, bool highlight = false);
+// The same, appended to out.
+void append_sgr(std::string& out, uint8_t attr, ColourMode mode, bool highlight = false);
 
 // The bytes for one frame, wrapped in the synchronized-output marks; empty
 // when the terminal already shows it. Updates state to the new frame. Only

@@ -9,6 +9,7 @@
 #include <unistd.h>
 
 #include "platform/dosfile.h"
+#include "platform/signals.h"
 #include "platform/tty.h"
 #include "testing/harness.h"
 

@@ -14,10 +14,11 @@
 // through the key decoder, and gives the terminal back as it was at every
 // end: a normal end, a run-time error, an uncaught exception, exit(), and
 // SIGINT, SIGTERM, SIGHUP, SIGQUIT. Ctrl+Z suspends with the terminal given
-// back; fg takes it again and draws the whole screen.
+// back; fg takes it again and draws the whole screen. Its signal handlers
+// are in tty_signals.cpp, the final screen's text in platform/final_screen.h,
+// the hold on ending signals in platform/signals.h.
 #pragma once
-#include <csignal>
-#include <string>
+#include "platform/final_screen.h"  // the final screen tty_end prints
 
 namespace platform {
 
@@ -25,8 +26,11 @@ enum class TtyMode { Headless, Terminal };
 
 // Chooses the mode and installs the input source, the render hooks and the
 // signal handlers. Refuses a terminal that cannot show the screen with
-// ProgramEnd{kExitNoScreen}, the terminal untouched.
-void tty_begin();
+// ProgramEnd{kExitNoScreen}, the terminal untouched. With pastes, terminal
+// mode asks the terminal for bracketed paste while it holds it (a paste then
+// reaches the key buffer between scan::PasteBegin and scan::PasteEnd);
+// headless input is the same either way.
+void tty_begin(bool pastes = false);
 // Restores the terminal (terminal mode) and prints the final screen to stdout.
 // Safe to call more than once; only the first call after tty_begin acts.
 void tty_end();
@@ -34,24 +38,5 @@ TtyMode tty_mode();
 // The errno of the first write to stdout that failed (the final screen, or
 // the terminal's output); 0 when none did.
 int output_error();
-
-// The screen as UTF-8 text: rows 1 to the last row that is not blank, trailing
-// spaces removed, each row ended by a line feed; byte 0 shows as a space.
-std::string screen_text();
-
-// Holds back the signals that end the program (Ctrl+C, SIGTERM, SIGHUP,
-// SIGQUIT) while a file is rewritten in place, so that an interrupted program
-// never leaves a file half written or with a new date and time. A signal that
-// comes meanwhile acts when the hold ends.
-class EndSignalsHeld {
- public:
-  EndSignalsHeld();
-  ~EndSignalsHeld();
-  EndSignalsHeld(const EndSignalsHeld&) = delete;
-  EndSignalsHeld& operator=(const EndSignalsHeld&) = delete;
-
- private:
-  sigset_t previous_;
-};
 
 }  // namespace platform

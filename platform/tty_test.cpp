@@ -37,11 +37,13 @@ void fresh_platform() {
   platform::use_real_clock();
 }
 
-[[noreturn]] void run_in_child(int (*body)(const platform::Arguments&)) {
+[[noreturn]] void run_in_child(int (*body)(const platform::Arguments&), bool pastes = false) {
   char name[] = "t";
   char* argv[] = {name, nullptr};
   fresh_platform();
-  const int rc = platform::run_program(kInfo, 1, argv, body);
+  platform::ProgramInfo info = kInfo;
+  info.pastes = pastes;
+  const int rc = platform::run_program(info, 1, argv, body);
   _exit(rc);
 }
 
@@ -206,7 +208,9 @@ TEST(TtyHeadless, AnExceptionIsAnInternalErrorWithCode70AndAskedToBeReported) {
   EXPECT_EQ(r.out, "working\n");
   EXPECT_EQ(r.err,
             "t: internal error: slot 0 of a 1-based table\n"
-            "t: this is a bug in t; please report it with the line above\n");
+            "t: this is a bug in t; please report it with the line above\n"
+            "t: report bugs at " +
+                std::string(platform::bug_report_address()) + "\n");
   EXPECT_EQ(exit_code(r.status), platform::kExitInternal);
   EXPECT_EQ(platform::kExitInternal, 70);
 }
@@ -347,7 +351,7 @@ class TtyTerminal : public ::testing::Test {
         if (e.value) setenv(e.name, e.value, 1);
         else unsetenv(e.name);
       }
-      run_in_child(pty_body);
+      run_in_child(pty_body, pastes_);
     }
     close(err[1]);
     close(out[1]);
@@ -362,6 +366,14 @@ class TtyTerminal : public ::testing::Test {
 
   void type(const std::string& bytes) { ASSERT_EQ(write(master_, bytes.data(), bytes.size()), static_cast<ssize_t>(bytes.size())); }
   bool see(const std::string& text) { return read_until(master_, out_, text); }
+
+  // finish(), the rest of the output collected apart.
+  int finish_into(std::string& rest) {
+    std::swap(out_, rest);
+    const int status = finish();
+    std::swap(out_, rest);
+    return status;
+  }
 
   // Waits for the end; the rest of the output and stderr are collected.
   int finish() {
@@ -390,6 +402,7 @@ class TtyTerminal : public ::testing::Test {
   }
 
   int master_ = -1, slave_ = -1, err_ = -1, stdout_ = -1;
+  bool pastes_ = false;  // the program takes pastes
   pid_t pid_ = -1;
   std::string slave_name_, out_, err_text_;
   termios before_{};
@@ -516,6 +529,39 @@ TEST_F(TtyTerminal, SuspendGivesTheTerminalBackAndGoesOn) {
   expect_given_back();
 }
 
+// Bracketed paste is asked for only by a program that takes pastes, is on
+// while the program holds the terminal, and off again whenever it gives the
+// terminal back: at a suspension, at the end, on an error.
+TEST_F(TtyTerminal, BracketedPasteOnlyWhileTheProgramHoldsTheTerminal) {
+  const std::string on = "\x1b[?2004h", off = "\x1b[?2004l", leave = "\x1b[?1049l";
+  pastes_ = true;
+  start();
+  EXPECT_NE(out_.find(on), std::string::npos);
+  type("\x1b[200~ab\r\x1b[201~");
+  ASSERT_TRUE(see("k0;k240;k97;k98;k0;k241;"));
+  std::string stop;  // what the suspension writes
+  type("\x1a");      // Ctrl+Z: given back and taken again at once
+  ASSERT_TRUE(read_until(master_, stop, leave));
+  ASSERT_TRUE(read_until(master_, stop, on));
+  EXPECT_LT(stop.find(off), stop.find(leave));
+  EXPECT_GT(stop.find(on), stop.find(leave));
+  std::string end;
+  type("e");
+  const int status = finish_into(end);
+  EXPECT_EQ(exit_code(status), 101);
+  ASSERT_NE(end.find(off), std::string::npos) << end;
+  EXPECT_LT(end.find(off), end.rfind(leave));
+  out_ += stop + end;
+  expect_given_back();
+}
+
+TEST_F(TtyTerminal, NoBracketedPasteForAProgramThatTakesNone) {
+  start();
+  type("\x1b[200~a\x1b[201~q");
+  EXPECT_EQ(exit_code(finish()), 0);
+  EXPECT_EQ(out_.find("\x1b[?2004"), std::string::npos);
+}
+
 TEST_F(TtyTerminal, ColoursFollowTheTerminal) {
   start("linux");
   EXPECT_NE(out_.find("\x1b[0;1;37;44mHello pty"), std::string::npos);
@@ -555,9 +601,10 @@ TEST_P(TtyTerminalRefused, EndsWithAMessageAndTheTerminalUntouched) {
 }
 
 const RefusedCase kRefused[] = {
-    {"dumb", "dumb", "TERM=dumb cannot move the cursor"},
-    {"unset", nullptr, "TERM is not set"},
-    {"empty", "", "TERM is not set"},
+    {"dumb", "dumb", "TERM=dumb cannot move the cursor: the screen needs a terminal that can; set TERM"},
+    {"unset", nullptr,
+     "TERM is not set: the screen needs a terminal that can move the cursor, and TERM to say which it is; set TERM"},
+    {"empty", "", "TERM is not set: the screen needs a terminal that can move the cursor"},
 };
 
 INSTANTIATE_TEST_SUITE_P(Terms, TtyTerminalRefused, ::testing::ValuesIn(kRefused),
@@ -624,6 +671,26 @@ TEST_F(TtyTerminal, KeysWhileTooSmallAreDropped) {
   type("y");
   ASSERT_TRUE(see("k121;"));
   EXPECT_EQ(out_.find("k122;"), std::string::npos) << out_;
+  type("q");
+  EXPECT_EQ(exit_code(finish()), 0);
+}
+
+TEST_F(TtyTerminal, APastesEndWhileKeysAreDroppedStillEndsIt) {
+  pastes_ = true;
+  start();
+  type("\x1b[200~ab");
+  ASSERT_TRUE(see("k0;k240;k97;k98;"));
+  resize(60, 20);
+  ASSERT_TRUE(see("needs\x1b[C80x24,\x1b[Cis\x1b[C60x20."));
+  type("cd\x1b[201~z");
+  std::this_thread::sleep_for(std::chrono::milliseconds(300));
+  out_.clear();
+  resize(80, 25);
+  ASSERT_TRUE(see("Hello pty"));
+  type("y");
+  ASSERT_TRUE(see("k121;"));
+  EXPECT_NE(out_.find("k0;k241;"), std::string::npos) << out_;
+  EXPECT_EQ(out_.find("k99;"), std::string::npos) << out_;
   type("q");
   EXPECT_EQ(exit_code(finish()), 0);
 }

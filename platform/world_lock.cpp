@@ -111,7 +111,7 @@ std::string holder_of(int fd) {
 
 // ---- taking a lock ----
 
-enum class Took { Locked, Held, Missing, NotPlain, Failed };
+enum class Took { Locked, Held, Missing, NotPlain, NotPlainFolder, Failed };
 
 struct Taken {
   Took took = Took::Failed;
@@ -143,7 +143,7 @@ Taken take_lock(const std::string& path, bool folder) {
       return t;
     }
     if (!folder && !S_ISREG(held.st_mode)) {
-      t.took = Took::NotPlain;
+      t.took = S_ISDIR(held.st_mode) ? Took::NotPlainFolder : Took::NotPlain;
       ::close(fd);
       return t;
     }
@@ -234,9 +234,13 @@ void hold_world(const std::string& folder, const char* program, WorldKind kind) 
         release_world();
         refuse_held(on_update.holder);
       case Took::NotPlain:
+      case Took::NotPlainFolder:
+        // As the file layer refuses it; gvworld, which replaces it, says
+        // what it finds there itself.
         if (kind == WorldKind::Existing) {
           release_world();
-          run_error(dos::kAccessDenied, update + ": cannot open: not a plain file");
+          run_error(dos::kAccessDenied, update + ": cannot open: not a plain file" +
+                                            (on_update.took == Took::NotPlainFolder ? " (a folder)" : ""));
         }
         [[fallthrough]];
       case Took::Missing:

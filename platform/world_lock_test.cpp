@@ -204,7 +204,7 @@ TEST_F(WorldLockTest, AnUpdateFileThatIsNoPlainFileIsRefused) {
       ASSERT_EQ(mkfifo("QFHUPDAT.DAT", 0644), 0);
     const platform::ProgramEnd end = end_of_hold("gvload");
     EXPECT_EQ(end.code, platform::dos::kAccessDenied);
-    EXPECT_EQ(end.message, "QFHUPDAT.DAT: cannot open: not a plain file");
+    EXPECT_EQ(end.message, std::string("QFHUPDAT.DAT: cannot open: not a plain file") + (folder ? " (a folder)" : ""));
     EXPECT_EQ(platform::world_writer(""), std::nullopt);
     // gvworld, which replaces it, says what it finds there itself.
     EXPECT_EQ(end_of_hold("gvworld", "", platform::WorldKind::Made).code, 0);

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <span>
 
+#include "platform/dosfile.h"
 #include "platform/le.h"
 #include "platform/program.h"
 #include "terminal/text.h"
@@ -139,7 +140,7 @@ LetterSlots letter_slots_for(const std::vector<std::string>& names_in_order) {
 }
 
 bool list_files_exist(int n) {
-  return terminal::file_exists(list_file_name(n)) && terminal::file_exists(index_file_name(n));
+  return platform::file_exists(list_file_name(n)) && platform::file_exists(index_file_name(n));
 }
 
 ListReader open_list(int n) {
@@ -190,7 +191,7 @@ LetterSlots read_index(int n, int32_t count) {
 
 LetterSlots read_index(int n) {
   int32_t count = 0;
-  if (terminal::file_exists(list_file_name(n))) count = open_list(n).count;
+  if (platform::file_exists(list_file_name(n))) count = open_list(n).count;
   return read_index(n, count);
 }
 

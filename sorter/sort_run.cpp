@@ -1,11 +1,12 @@
 #include "sorter/sort_run.h"
 
-#include <filesystem>
 #include <memory>
 
+#include "platform/dosfile.h"
 #include "platform/le.h"
 #include "platform/program.h"
 #include "platform/video.h"
+#include "platform/words.h"
 #include "sorter/labels.h"
 #include "terminal/session.h"
 #include "terminal/text.h"
@@ -114,7 +115,7 @@ void scan_update_file(Run& run) {
   const int32_t blocks = updfile::block_count(file);
   if (blocks < updfile::kFirstRecordBlock)
     platform::run_error(platform::dos::kDiskRead, file + ": block 3 cannot be read, the file holds " +
-                                                      terminal::number_to_text(blocks) + " blocks");
+                                                      platform::plural(blocks, "block", "blocks"));
   const updfile::ScanInOrder in_order;
   UpdateScan s = start_update_scan(updfile::read_block(file, updfile::kFirstRecordBlock));
   // The counter is wider than a block number, so that a file of the most
@@ -131,9 +132,7 @@ void scan_update_file(Run& run) {
 // the player file, sorted like a run.
 void scan_player_file(Run& run) {
   const std::string file = updfile::kPlayerFile;
-  // Looked for without opening it: a run that only reads opens nothing for writing.
-  std::error_code absent;
-  if (!std::filesystem::exists(file, absent)) return;
+  if (!platform::file_exists(file)) return;
   const int32_t blocks = updfile::block_count(file);
   WorkTable table(1);
   const updfile::ScanInOrder in_order;

@@ -432,7 +432,7 @@ TEST_F(SortRunTest, BlocksOneAndTwoAreNeverListed) {
   add_named(u, type::Items, 3, "Mace");    // 3
   EXPECT_EQ(run(u).lists, with_labels({5}));
   EXPECT_EQ(blocks_of(5), (std::vector<int>{3}));
-  EXPECT_FALSE(terminal::file_exists(sorter::list_file_name(1)));
+  EXPECT_FALSE(platform::file_exists(sorter::list_file_name(1)));
 }
 
 TEST_F(SortRunTest, BlockThreeNeedNotBeARecordStart) {
@@ -495,8 +495,8 @@ TEST_F(SortRunTest, TypesWithoutPositionsWriteNoList) {
   add_named(u, type::Items, 2, "Flail");
   EXPECT_EQ(run(u).lists, with_labels({5, 5}));
   for (int n : {0, 11, 17, 200}) {
-    EXPECT_FALSE(terminal::file_exists(sorter::list_file_name(n))) << n;
-    EXPECT_FALSE(terminal::file_exists(sorter::index_file_name(n))) << n;
+    EXPECT_FALSE(platform::file_exists(sorter::list_file_name(n))) << n;
+    EXPECT_FALSE(platform::file_exists(sorter::index_file_name(n))) << n;
   }
   EXPECT_EQ(read_list(12).size(), 155u);
   EXPECT_EQ(read_list(16).size(), 26u);
@@ -698,7 +698,7 @@ TEST_F(SortRunTest, ListsIntoMemoryAreTheBytesTheRunWrites) {
       EXPECT_EQ(given[i].index, in_order[i].index) << "list " << given[i].n;
     }
     EXPECT_EQ(r.lists, order);
-    for (const auto& [n, l] : made) EXPECT_FALSE(terminal::file_exists(sorter::list_file_name(n))) << n;
+    for (const auto& [n, l] : made) EXPECT_FALSE(platform::file_exists(sorter::list_file_name(n))) << n;
 
     EXPECT_EQ(sorter::sort_run().lists, order);
     for (const auto& [n, l] : made) {
@@ -746,7 +746,7 @@ TEST_F(SortRunTest, NoPlayerFileNoList11) {
   UpdateFileBuilder u = update_file();
   add_named(u, type::Races, 1, "Human");
   EXPECT_EQ(run(u).lists, with_labels({1}));
-  EXPECT_FALSE(terminal::file_exists("ZKT07-11.SRT"));
+  EXPECT_FALSE(platform::file_exists("ZKT07-11.SRT"));
 }
 
 }  // namespace

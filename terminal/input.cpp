@@ -41,21 +41,80 @@ void write_char(uint8_t c) {
   pipe_write(std::string_view(&b, 1));
 }
 
+// The control words of a line input and the text left once they are
+// taken. The words of the control text the last call gave are kept: the
+// editors read every key with the same one.
+struct LineControl {
+  std::string text;  // the control text, cut to kMaxText
+  bool rkey = false, upperc = false, atrsk = false, cs = false, noecho = false;
+  std::string rest;
+};
+
+const LineControl& line_control(std::string_view control) {
+  static LineControl kept;
+  static bool valid = false;
+  control = control.substr(0, kMaxText);
+  if (valid && kept.text == control) return kept;
+  LineControl c;
+  c.text = control;
+  std::string line(control);
+  // The first four words as written; all are looked for before any goes.
+  c.rkey = line.find("@RKEY") != std::string::npos;
+  c.upperc = line.find("@UPPERC") != std::string::npos;
+  c.atrsk = line.find("@ATRSK") != std::string::npos;
+  c.cs = line.find("@CS") != std::string::npos;
+  if (c.rkey) take_word(line, "@RKEY", false);
+  if (c.upperc) take_word(line, "@UPPERC", false);
+  if (c.atrsk) take_word(line, "@ATRSK", false);
+  if (c.cs) take_word(line, "@CS", false);
+  if (!c.rkey) c.cs = false;
+  c.noecho = take_word(line, "@NOECHO", true);
+  c.rest = std::move(line);
+  kept = std::move(c);
+  valid = true;
+  return kept;
+}
+
+// The same for key_input's own words; line is what it gives line_input.
+struct KeyControl {
+  std::string text;
+  bool wenter = false, yesno = false, capyn = false, local = false, defy = false, defn = false, nowait = false,
+       noecho = false;
+  std::string line;  // the rest with "@RKEY"
+  std::string line_without_rkey;  // @WENTER's: the rest, its own "@RKEY" taken, with "@RKEY"
+};
+
+const KeyControl& key_control(std::string_view control) {
+  static KeyControl kept;
+  static bool valid = false;
+  control = control.substr(0, kMaxText);
+  if (valid && kept.text == control) return kept;
+  KeyControl c;
+  c.text = control;
+  std::string rest(control);
+  c.wenter = take_word(rest, "@WENTER", true);
+  c.yesno = take_word(rest, "@YESNO", true);
+  c.capyn = take_word(rest, "@CAPYN", true);
+  c.local = take_word(rest, "@LOCAL", true);
+  c.defy = take_word(rest, "@DEFY", true);
+  c.defn = take_word(rest, "@DEFN", true);
+  c.nowait = take_word(rest, "@NOWAIT", true);
+  c.noecho = find_word(rest, "@NOECHO", true) != std::string::npos;
+  c.line = rest + "@RKEY";
+  take_word(rest, "@RKEY", false);
+  c.line_without_rkey = rest + "@RKEY";
+  kept = std::move(c);
+  valid = true;
+  return kept;
+}
+
 }  // namespace
 
-std::string line_input(std::string_view control, uint8_t max, LineView view) {
-  std::string line(control.substr(0, kMaxText));
-  // The first four words as written; all are looked for before any goes.
-  const bool rkey = line.find("@RKEY") != std::string::npos;
-  const bool upperc = line.find("@UPPERC") != std::string::npos;
-  const bool atrsk = line.find("@ATRSK") != std::string::npos;
-  bool cs = line.find("@CS") != std::string::npos;
-  if (rkey) take_word(line, "@RKEY", false);
-  if (upperc) take_word(line, "@UPPERC", false);
-  if (atrsk) take_word(line, "@ATRSK", false);
-  if (cs) take_word(line, "@CS", false);
-  if (!rkey) cs = false;
-  const bool noecho = take_word(line, "@NOECHO", true);
+std::string line_input(std::string_view control, uint8_t max, LineView view, std::string_view initial) {
+  const LineControl& c = line_control(control);
+  const bool rkey = c.rkey, upperc = c.upperc, atrsk = c.atrsk, cs = c.cs, noecho = c.noecho;
+  std::string line = c.rest;
+  line += initial.substr(0, kMaxText - std::min(line.size(), kMaxText));
 
   if (view) {
     view(line);
@@ -119,15 +178,10 @@ std::string line_input(std::string_view control, uint8_t max, LineView view) {
 }
 
 uint8_t key_input(std::string_view control) {
-  std::string rest(control.substr(0, kMaxText));
-  const bool wenter = take_word(rest, "@WENTER", true);
-  const bool yesno = take_word(rest, "@YESNO", true);
-  const bool capyn = take_word(rest, "@CAPYN", true);
-  const bool local = take_word(rest, "@LOCAL", true);
-  const bool defy = take_word(rest, "@DEFY", true);
-  const bool defn = take_word(rest, "@DEFN", true);
-  const bool nowait = take_word(rest, "@NOWAIT", true);
-  const bool noecho = find_word(rest, "@NOECHO", true) != std::string::npos;
+  // Kept until the next key_input: line_input keeps its words apart.
+  const KeyControl& c = key_control(control);
+  const bool wenter = c.wenter, yesno = c.yesno, capyn = c.capyn, local = c.local, defy = c.defy, defn = c.defn,
+             nowait = c.nowait, noecho = c.noecho;
 
   if (nowait && !local && !platform::key_pressed()) return 0;
 
@@ -139,7 +193,7 @@ uint8_t key_input(std::string_view control) {
   const uint8_t no_default = defn ? 'N' : (defy ? 'Y' : kEnter);
 
   if (!wenter) {
-    const std::string line = line_input(rest + "@RKEY", 1);
+    const std::string line = line_input(c.line, 1);
     if (noecho) return line.empty() ? kEnter : static_cast<uint8_t>(line[0]);
     if (!line.empty()) pipe_write("\x08 \x08");
     if (defy || defn) pipe_write("\x08 \x08\x08 \x08\x08");
@@ -152,10 +206,9 @@ uint8_t key_input(std::string_view control) {
     return answer;
   }
 
-  take_word(rest, "@RKEY", false);
   uint8_t answer = no_default;
   for (;;) {
-    const std::string line = line_input(rest + "@RKEY", 1);
+    const std::string line = line_input(c.line_without_rkey, 1);
     if (line.empty()) break;
     pipe_write("\x08 \x08");
     answer = static_cast<uint8_t>(line[0]);

@@ -15,7 +15,9 @@ using LineView = void (*)(const std::string& line);
 // words switch features on, the rest is the initial content. In a typed line
 // (without @RKEY) Esc cancels: the answer is the empty line, as Enter alone
 // gives; an extended key (0 and its scan code) is never part of the line.
-std::string line_input(std::string_view control, uint8_t max, LineView view = nullptr);
+// initial is more initial content, after the control text's, taken as it is
+// (no modifier word is looked for in it): a line given back to be corrected.
+std::string line_input(std::string_view control, uint8_t max, LineView view = nullptr, std::string_view initial = {});
 
 // Reads one key (0 for an extended key: the next call gives its scan code),
 // optionally shown as a Yes/No field.

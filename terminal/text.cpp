@@ -3,9 +3,6 @@
 #include <algorithm>
 #include <cstring>
 
-#include "platform/dosfile.h"
-#include "platform/program.h"
-
 namespace terminal {
 
 namespace {
@@ -62,7 +59,8 @@ std::string fixed_field(std::string_view text, uint8_t width) {
 
 std::string number_to_text(int32_t n) { return std::to_string(n); }
 
-int32_t text_to_number(std::string_view text) {
+std::optional<int64_t> number_form(std::string_view text) {
+  constexpr int64_t kBeyond = int64_t{1} << 32;
   size_t i = 0;
   while (i < text.size() && text[i] == ' ') ++i;
   bool negative = false;
@@ -75,7 +73,7 @@ int32_t text_to_number(std::string_view text) {
     base = 16;
     ++i;
   }
-  if (i >= text.size()) return 0;
+  if (i >= text.size()) return std::nullopt;
   int64_t value = 0;
   for (; i < text.size(); ++i) {
     const char c = text[i];
@@ -83,13 +81,16 @@ int32_t text_to_number(std::string_view text) {
     if (c >= '0' && c <= '9') digit = c - '0';
     else if (base == 16 && c >= 'a' && c <= 'f') digit = c - 'a' + 10;
     else if (base == 16 && c >= 'A' && c <= 'F') digit = c - 'A' + 10;
-    else return 0;
-    value = value * base + digit;
-    if (value > 2147483648LL) return 0;
+    else return std::nullopt;
+    value = std::min(value * base + digit, kBeyond);
   }
-  if (negative) value = -value;
-  if (value > 2147483647LL || value < -2147483648LL) return 0;
-  return static_cast<int32_t>(value);
+  return negative ? -value : value;
+}
+
+int32_t text_to_number(std::string_view text) {
+  const std::optional<int64_t> n = number_form(text);
+  if (!n || *n > INT32_MAX || *n < INT32_MIN) return 0;
+  return static_cast<int32_t>(*n);
 }
 
 std::string upper_case(std::string_view text) {
@@ -104,17 +105,6 @@ std::string lower_case(std::string_view text) {
   for (char& c : out)
     if (c >= 'A' && c <= 'Z') c = static_cast<char>(c + 32);
   return out;
-}
-
-bool file_exists(const std::string& name) {
-  try {
-    platform::DosFile f = platform::open_file(name, 1);
-    platform::close_file(f);
-    return true;
-  } catch (const platform::RunError& e) {
-    // Only "not found" means absent: a file we may not write still exists.
-    return e.code != platform::dos::kFileNotFound && e.code != platform::dos::kPathNotFound;
-  }
 }
 
 }  // namespace terminal

@@ -3,10 +3,6 @@
 #include <gtest/gtest.h>
 
 #include <climits>
-#include <filesystem>
-#include <sys/stat.h>
-
-#include "testing/harness.h"
 
 namespace {
 
@@ -117,40 +113,6 @@ TEST(Text, CaseChangesOnlyTheAsciiLetters) {
   EXPECT_EQ(terminal::lower_case(mixed), "az@[`{09 \x81\x84\x8E\xE9|");
   EXPECT_EQ(terminal::upper_case("abcdefghijklmnopqrstuvwxyz"), "ABCDEFGHIJKLMNOPQRSTUVWXYZ");
   EXPECT_EQ(terminal::lower_case("ABCDEFGHIJKLMNOPQRSTUVWXYZ"), "abcdefghijklmnopqrstuvwxyz");
-}
-
-class FileExistsTest : public gvtest::FileTest {};
-
-TEST_F(FileExistsTest, Answers) {
-  gvtest::write_file("QFHUPDAT.DAT", "data");
-  gvtest::write_file("READONLY.DAT", "data");
-  ASSERT_EQ(chmod("READONLY.DAT", 0444), 0);
-  // A folder cannot be opened for writing, not even by root: an error other
-  // than "not found", so it exists.
-  std::filesystem::create_directory("ZKT07-1.SRT");
-  const struct {
-    const char* name;
-    bool exists;
-  } cases[] = {
-      {"QFHUPDAT.DAT", true}, {"READONLY.DAT", true},        {"ZKT07-1.SRT", true},
-      {"MISSING.DAT", false}, {"NODIR/QFHUPDAT.DAT", false}, {"QFHUPDAT.DAT/X", false},
-      {"", false},
-  };
-  for (const auto& c : cases) EXPECT_EQ(terminal::file_exists(c.name), c.exists) << c.name;
-}
-
-TEST_F(FileExistsTest, ChangesNothing) {
-  gvtest::write_file("ZKT07.IDX", "index");
-  struct stat before {};
-  ASSERT_EQ(stat("ZKT07.IDX", &before), 0);
-  EXPECT_TRUE(terminal::file_exists("ZKT07.IDX"));
-  EXPECT_FALSE(terminal::file_exists("ZKT07-2.SRT"));
-  struct stat after {};
-  ASSERT_EQ(stat("ZKT07.IDX", &after), 0);
-  EXPECT_EQ(gvtest::read_file("ZKT07.IDX"), "index");
-  EXPECT_EQ(after.st_mtim.tv_sec, before.st_mtim.tv_sec);
-  EXPECT_EQ(after.st_mtim.tv_nsec, before.st_mtim.tv_nsec);
-  EXPECT_FALSE(std::filesystem::exists("ZKT07-2.SRT"));
 }
 
 }  // namespace

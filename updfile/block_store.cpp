@@ -9,7 +9,8 @@
 #include "platform/dosfile.h"
 #include "platform/journal.h"
 #include "platform/program.h"
-#include "platform/tty.h"
+#include "platform/signals.h"
+#include "platform/words.h"
 
 namespace updfile {
 
@@ -84,7 +85,7 @@ void use_file(const std::string& name) {
 
 [[noreturn]] void bad_block(int code, const std::string& name, int32_t n) {
   platform::run_error(code, name + ": block " + std::to_string(n) + " is outside the file's " +
-                                std::to_string(store.count) + " blocks");
+                                platform::plural(store.count, "block", "blocks"));
 }
 
 void count_read(int32_t blocks) {
@@ -194,7 +195,9 @@ int32_t block_count(const std::string& name) {
   return store.count;
 }
 
-ScanInOrder::ScanInOrder() { ++store.scans; }
+ScanInOrder::ScanInOrder() {
+  if (store.scans++ == 0) invalidate_window();
+}
 
 // The blocks read ahead go: the slots hold the window alone, as after any
 // fill outside a scan.
@@ -234,13 +237,9 @@ std::string write_blocks(const std::string& name, std::span<const NumberedBlock>
   for (const NumberedBlock& b : blocks)
     regions.push_back({(static_cast<int64_t>(b.n) - 1) * kBlockSize, std::span<const uint8_t>(b.bytes)});
   try {
+    // The journal first: a journal that cannot take the old bytes stops the
+    // save before anything is written.
     platform::before_overwrite(rewrite, store.file, regions);
-  } catch (const platform::RunError&) {
-    // The journal could not take the old bytes: nothing was written.
-    platform::end_rewrite(store.file, rewrite);
-    throw;
-  }
-  try {
     for (size_t i = 0; i < blocks.size(); ++i) {
       if (regions[i].unchanged) continue;
       platform::write_record(store.file, static_cast<int64_t>(blocks[i].n) - 1, blocks[i].bytes.data());
@@ -249,7 +248,7 @@ std::string write_blocks(const std::string& name, std::span<const NumberedBlock>
   } catch (const platform::RunError&) {
     // The blocks before the failed one are in the file: they get the flush
     // and the old date as a whole batch would.
-    platform::end_rewrite(store.file, rewrite);
+    platform::end_failed_rewrite(store.file, rewrite);
     throw;
   }
   return platform::end_rewrite(store.file, rewrite);

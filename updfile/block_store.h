@@ -39,9 +39,10 @@ const Block& read_block_alone(const std::string& name, int32_t n);
 
 // A scan of a file in order, for as long as this lives: a fill that goes on
 // upwards from the blocks held reads 64 blocks ahead, so that the next
-// misses of the scan find their blocks held. When the last scan ends, the
-// blocks read ahead are dropped and a miss reads what the window lacks from
-// the disk again.
+// misses of the scan find their blocks held. A scan reads what it scans from
+// the disk: when the first one begins, the blocks held are dropped. When the
+// last scan ends, the blocks read ahead are dropped and a miss reads what the
+// window lacks from the disk again.
 struct ScanInOrder {
   ScanInOrder();
   ~ScanInOrder();
@@ -49,9 +50,10 @@ struct ScanInOrder {
   ScanInOrder& operator=(const ScanInOrder&) = delete;
 };
 // Writes block n, keeps the file's date and time (across a kill too: see
-// platform/kept_date.h) and flushes it to the disk. A failure before the block
-// is written is a RunError; once it is written, a flush or a date that fails
-// is told (a note) and returned, "" when everything was done.
+// platform/kept_date.h) and flushes it to the disk. A write or a flush that
+// fails is a RunError (a failed write leaves no intent file, and the old date
+// where it wrote anything); once the block is on the disk, a date that cannot
+// be set back is told (a note) and returned, "" when everything was done.
 std::string write_block(const std::string& name, int32_t n, const Block& buf);
 
 // A block and the number it is written to.
@@ -65,8 +67,8 @@ struct NumberedBlock {
 // the whole of it. The same bytes and the same kept date as a write_block per
 // block. Every number is checked before anything is written. A write that
 // fails is a RunError, raised once the blocks written before it are flushed
-// and the date is set back; a flush or a date that fails at the end is told
-// and returned as write_block's.
+// and the date is set back; a flush that fails at the end is a RunError, a
+// date that cannot be set back is told and returned, as write_block's.
 std::string write_blocks(const std::string& name, std::span<const NumberedBlock> blocks);
 void close_store();
 

@@ -9,10 +9,12 @@
 #include <fstream>
 #include <functional>
 #include <limits>
+#include <optional>
 #include <vector>
 
 #include "platform/dosfile.h"
 #include "platform/journal.h"
+#include "platform/journal_format.h"
 #include "platform/le.h"
 #include "platform/program.h"
 #include "testing/harness.h"
@@ -241,6 +243,30 @@ TEST_F(BlockStoreTest, BlocksReadAheadServeTheScanAlone) {
   EXPECT_EQ(updfile::store_counters().read_calls, 6);
 }
 
+// A scan reads what it scans from the disk: the window held before it began
+// serves it nothing, so a block changed on the disk meanwhile is read anew
+// (F6's names read again after a save elsewhere).
+TEST_F(BlockStoreTest, AScanBeginsFromTheDisk) {
+  write_numbered_file(kUpdateFile, 30, 1);
+  EXPECT_EQ(disk_reads_of(kUpdateFile, 12, 1), 21);  // 2..22 held
+  const Block changed = numbered_block(12, 9);
+  {
+    std::fstream f(kUpdateFile, std::ios::in | std::ios::out | std::ios::binary);
+    f.seekp(11 * 2048);
+    f.write(reinterpret_cast<const char*>(changed.data()), 2048);
+  }
+  EXPECT_TRUE(read(kUpdateFile, 12) == numbered_block(12, 1));  // held: no read outside a scan
+  const updfile::ScanInOrder scan;
+  int64_t reads = 0;
+  for (int32_t n = 2; n <= 30; ++n) {
+    const int64_t before = updfile::store_counters().block_reads;
+    const Block b = read(kUpdateFile, n);
+    reads += updfile::store_counters().block_reads - before;
+    EXPECT_TRUE(b == (n == 12 ? changed : numbered_block(n, 1))) << "block " << n;
+  }
+  EXPECT_EQ(reads, 29);
+}
+
 // Whatever the order, every block reaches the caller with its own bytes: the
 // one-read fill puts each block into the slot the block-by-block fill would.
 TEST_F(BlockStoreTest, EveryOrderOfReadsReturnsTheFilesBytes) {
@@ -409,6 +435,56 @@ TEST_F(BlockStoreTest, AWriteThatFailsInTheMiddleKeepsTheDateAndRaisesTheError) 
   EXPECT_EQ(updfile::store_counters().block_writes, 2);
   expect_old_times(kUpdateFile);
   EXPECT_EQ(gvtest::read_file(kUpdateFile), file_after(12, {blocks[0], blocks[1]}));
+}
+
+// A save whose block write fails: the error is raised, the file keeps its
+// date, and no intent file waits for the next writer (nothing was written:
+// the date never changed). A flush that fails after the write is an error
+// too, the date set back all the same.
+TEST_F(BlockStoreTest, AFailedWriteOrFlushOfABlockIsAnErrorAndLeavesNoIntentFile) {
+  const struct {
+    const char* name;
+    platform::FileOp op;
+    // What comes first: the intent file's write, or its flushes (file and
+    // folder); with the journal, its making (a write; file and folder) and
+    // the entry (a write; a flush).
+    int nth_without, nth_with;
+    int err;
+    const char* what;
+  } cases[] = {
+      {"block write", platform::FileOp::Write, 2, 3, ENOSPC, ": write at byte 6144 failed (No space left on device)"},
+      {"flush", platform::FileOp::Flush, 3, 4, EIO, ": the data may not be on the disk (flush: Input/output error)"},
+  };
+  write_numbered_file(kUpdateFile, 12, 1);
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    set_old_times(kUpdateFile);
+    for (bool journal : {false, true}) {
+      SCOPED_TRACE(journal ? "journal" : "intent file");
+      platform::set_journal_limit(journal ? std::nullopt : std::optional<int64_t>(0));
+      for (bool batch : {false, true}) {
+        std::filesystem::remove(platform::kJournalFile);
+        platform::inject_failure(c.op, journal ? c.nth_with : c.nth_without, c.err);
+        try {
+          const std::vector<updfile::NumberedBlock> blocks = new_blocks({4});
+          if (batch)
+            updfile::write_blocks(kUpdateFile, blocks);
+          else
+            updfile::write_block(kUpdateFile, 4, blocks[0].bytes);
+          ADD_FAILURE() << "no error";
+        } catch (const platform::RunError& e) {
+          EXPECT_EQ(e.code, platform::dos::kDiskWrite);
+          EXPECT_EQ(e.what, std::string(kUpdateFile) + c.what);
+        }
+        platform::clear_injected_failures();
+        expect_old_times(kUpdateFile);
+        EXPECT_FALSE(std::filesystem::exists(std::string(kUpdateFile) + ".gvdate"));
+        // The block back as it was, for the next try.
+        gvtest::write_file(kUpdateFile, file_after(12, {}));
+        set_old_times(kUpdateFile);
+      }
+    }
+  }
 }
 
 // Every number is checked first: one bad number writes nothing at all.

@@ -5,6 +5,7 @@
 #include "platform/dosfile.h"
 #include "platform/le.h"
 #include "platform/program.h"
+#include "platform/words.h"
 #include "updfile/block_store.h"
 
 namespace updfile {
@@ -30,14 +31,15 @@ void load_type_index() {
   // An existing index is used as it stands, never rebuilt behind the user's
   // back; one cut short says how to have it built again.
   if (size < static_cast<int64_t>(kTypeIndexFileSize))
-    platform::run_error(platform::dos::kDiskRead, std::string(kTypeIndexFile) + ": " + std::to_string(size) +
-                                                      " bytes, shorter than the " +
+    platform::run_error(platform::dos::kDiskRead, std::string(kTypeIndexFile) + ": " +
+                                                      platform::plural(size, "byte", "bytes") + ", shorter than the " +
                                                       std::to_string(kTypeIndexFileSize) +
                                                       " of a type index; delete it and the next start builds it again");
   IndexBytes bytes{};
   platform::read_record(file, 0, bytes.data());
   platform::close_file(file);
   for (int t = 1; t <= kTypeCount; ++t) the_index.entry[t] = platform::get_u16(bytes, entry_offset(t));
+  the_index.built = false;
 }
 
 void scan_type_index_block(TypeIndexScan& s, int64_t n, const Block& block) {
@@ -69,12 +71,34 @@ TypeIndexEntries scan_type_index(int32_t block_count) {
 void build_type_index() {
   const TypeIndexEntries entry = scan_type_index(the_index.update_block_count);
   the_index.entry = entry;
+  the_index.built = true;
 
   IndexBytes bytes{};
   for (int t = 1; t <= kTypeCount; ++t) platform::put_u16(bytes, entry_offset(t), entry[t]);
   platform::DosFile file = platform::replace_file(kTypeIndexFile, kTypeIndexFileSize);
   platform::write_record(file, 0, bytes.data());
   platform::commit_file(file);
+}
+
+std::vector<std::string> stale_entries(const TypeIndexEntries& held, const TypeIndexEntries& now) {
+  static constexpr const char* kPlural[kTypeCount + 1] = {"",       "races",    "classes",  "rooms", "shops",  "items",
+                                                          "spells", "monsters", "messages", "texts", "actions"};
+  std::vector<std::string> out;
+  for (int t = 1; t <= kTypeCount; ++t) {
+    const size_t i = static_cast<size_t>(t);
+    if (held[i] == now[i]) continue;
+    const std::string says = held[i] ? "the index says " + std::to_string(held[i]) : "the index says none";
+    const std::string is = now[i] ? std::string(kPlural[i]) + " start at block " + std::to_string(now[i])
+                                  : std::string(kUpdateFile) + " has no " + kPlural[i] + " from block 11 on";
+    out.push_back(is + ", " + says);
+  }
+  return out;
+}
+
+std::vector<std::string> stale_entries_now() {
+  const int32_t count = block_count(kUpdateFile);
+  if (count < kFirstTypeIndexBlock) return {};
+  return stale_entries(type_index().entry, scan_type_index(count));
 }
 
 }  // namespace updfile

@@ -3,6 +3,8 @@
 #include <array>
 #include <cstddef>
 #include <cstdint>
+#include <string>
+#include <vector>
 
 #include "updfile/framing.h"
 
@@ -18,6 +20,7 @@ using TypeIndexEntries = std::array<uint16_t, kTypeCount + 1>;
 struct TypeIndex {
   TypeIndexEntries entry{};
   int32_t update_block_count = 0;  // whole blocks of QFHUPDAT.DAT, set by check_files
+  bool built = false;              // build_type_index made it in this run
 };
 
 TypeIndex& type_index();
@@ -39,5 +42,15 @@ struct TypeIndexScan {
 constexpr int32_t kFirstTypeIndexBlock = 11;  // blocks 1 to 10 hold no runs to index
 void scan_type_index_block(TypeIndexScan& s, int64_t n, const Block& block);
 TypeIndexEntries type_index_scanned(const TypeIndexScan& s);  // the entries, once every block is in
+
+// How an index held differs from the one a build would make now, an entry a
+// line in type order: "items start at block 87, the index says 120",
+// "QFHUPDAT.DAT has no items from block 11 on, the index says 120". Empty
+// when they agree.
+std::vector<std::string> stale_entries(const TypeIndexEntries& held, const TypeIndexEntries& now);
+
+// The entries of ZKT07.IDX as held now against a scan of the update file,
+// when it has blocks from block 11 on to scan (nothing to say otherwise).
+std::vector<std::string> stale_entries_now();
 
 }  // namespace updfile

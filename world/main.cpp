@@ -60,6 +60,7 @@ int main(int argc, char** argv) {
       .usage = kUsage,
       .options = kOptions,
       .max_operands = 1,
+      .folder_operands = true,
       .about =
           "Makes DIR when it is missing and writes a small world of our own into it\n"
           "(the village of Hollowmere), or with --large a big generated one for\n"
@@ -67,7 +68,8 @@ int main(int argc, char** argv) {
           "the six game data files. It writes no name lists and no type index: run\n"
           "gvsort in DIR next, then gvedit. When one of the world's files exists in\n"
           "DIR it writes nothing, unless --force is given: then it replaces them and\n"
-          "removes the type index and the name lists of the world it replaced.\n"
+          "removes the type index and the name lists of the world it replaced,\n"
+          "once every new file is whole: a run that fails leaves the old world.\n"
           "The same command writes the same bytes every time.\n",
       .files =
           "  DIR/QFHUPDAT.DAT, DIR/QFHUSERS.DAT, DIR/ZKT07-1.INF, DIR/ZKT07-1A.INF,\n"

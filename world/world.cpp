@@ -18,11 +18,6 @@ namespace world {
 
 namespace {
 
-bool exists(const std::string& path) {
-  struct stat st;
-  return ::lstat(path.c_str(), &st) == 0;
-}
-
 void make_directory(const std::string& dir) {
   std::error_code ec;
   std::filesystem::create_directories(dir, ec);
@@ -40,11 +35,13 @@ void remove_file(const std::string& path) {
                       path + ": cannot remove (" + std::strerror(err) + ")");
 }
 
-WrittenFile write_whole(const std::string& dir, const std::string& name, const std::vector<uint8_t>& bytes) {
+// The file written whole to its temporary; renamed in with the others.
+platform::DosFile write_whole(const std::string& dir, const std::string& name, const std::vector<uint8_t>& bytes,
+                              std::vector<WrittenFile>& written) {
   platform::DosFile f = platform::replace_file(platform::world_file(dir, name), 1);
   platform::write_bytes(f, 0, bytes.data(), bytes.size());
-  platform::commit_file(f);
-  return {name, static_cast<int64_t>(bytes.size())};
+  written.push_back({name, static_cast<int64_t>(bytes.size())});
+  return f;
 }
 
 // Blocks written in batches: the large update file is 128 MiB.
@@ -67,10 +64,11 @@ struct BlockWriter {
     written += static_cast<int64_t>(pending.size());
     pending.clear();
   }
-  int64_t finish() {
+  // The whole file, to be renamed in with the others.
+  platform::DosFile finish(const char* name, std::vector<WrittenFile>& files) {
     flush();
-    platform::commit_file(file);
-    return written;
+    files.push_back({name, written});
+    return std::move(file);
   }
 };
 
@@ -97,18 +95,21 @@ std::vector<WrittenFile> write_world(const std::string& dir, const WorldOptions&
   if (options.writer) platform::hold_world(dir, options.writer, platform::WorldKind::Made);
   std::vector<std::string> present;
   for (const std::string& name : world_file_names())
-    if (exists(platform::world_file(dir, name))) present.push_back(name);
+    if (const std::string path = platform::world_file(dir, name);
+        platform::file_exists(path) || platform::is_linked(path))
+      present.push_back(name);
   if (!present.empty() && !options.force) {
     std::string what = platform::world_file(dir, present.front()) + " exists";
     if (present.size() > 1) what += " (and " + std::to_string(present.size() - 1) + " more of the world's files)";
     platform::end_program(1, what + "; gvworld --force replaces them");
   }
-  if (options.force)
-    for (const std::string& name : derived_file_names()) remove_file(platform::world_file(dir, name));
-
+  // Every file is written to its temporary first and all are renamed in at
+  // the end, so that a run that fails (a full disk) leaves the old world
+  // whole, its name lists and type index too.
   std::vector<WrittenFile> written;
-  written.push_back(write_whole(dir, fields::kLayoutFile, field_layout_file()));
-  written.push_back(write_whole(dir, fields::kPlayerLayoutFile, player_layout_file()));
+  std::vector<platform::DosFile> files;
+  files.push_back(write_whole(dir, fields::kLayoutFile, field_layout_file(), written));
+  files.push_back(write_whole(dir, fields::kPlayerLayoutFile, player_layout_file(), written));
 
   GameRecords records;
   {
@@ -121,7 +122,7 @@ std::vector<WrittenFile> write_world(const std::string& dir, const WorldOptions&
       large_update_file(options.large_world, sink);
     else
       sample_update_file(sink);
-    written.push_back({updfile::kUpdateFile, update.finish()});
+    files.push_back(update.finish(updfile::kUpdateFile, written));
   }
   {
     BlockWriter players(platform::world_file(dir, updfile::kPlayerFile));
@@ -130,9 +131,13 @@ std::vector<WrittenFile> write_world(const std::string& dir, const WorldOptions&
       large_player_file(options.large_world, sink);
     else
       sample_player_file(sink);
-    written.push_back({updfile::kPlayerFile, players.finish()});
+    files.push_back(players.finish(updfile::kPlayerFile, written));
   }
-  for (const GameKind& k : game_kinds()) written.push_back(write_whole(dir, k.file, game_file(k, records.by_type[k.type])));
+  for (const GameKind& k : game_kinds())
+    files.push_back(write_whole(dir, k.file, game_file(k, records.by_type[k.type]), written));
+  platform::commit_files(files);
+  if (options.force)
+    for (const std::string& name : derived_file_names()) remove_file(platform::world_file(dir, name));
   return written;
 }
 

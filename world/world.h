@@ -32,8 +32,10 @@ std::vector<std::string> derived_file_names();
 
 // Creates dir when it is missing. Without force, ends with exit code 1 when
 // any of the world's files exists there; with force, replaces them and
-// removes the files derived from the world it replaces. File errors are
-// RunErrors with their DOS codes.
+// removes the files derived from the world it replaces. Every file is
+// written whole first and then all are renamed in, the derived files
+// removed last: a run that fails before leaves the old world as it was.
+// File errors are RunErrors with their DOS codes.
 std::vector<WrittenFile> write_world(const std::string& dir, const WorldOptions& options);
 
 }  // namespace world

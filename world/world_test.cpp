@@ -2,11 +2,14 @@
 
 #include <gtest/gtest.h>
 
+#include <cerrno>
 #include <filesystem>
+#include <map>
 #include <set>
 #include <vector>
 
 #include "fields/layout.h"
+#include "platform/dosfile.h"
 #include "platform/program.h"
 #include "testing/harness.h"
 #include "testing/programs.h"
@@ -91,6 +94,42 @@ TEST_F(WriteWorldTest, ForceReplacesTheWorldAndRemovesWhatWasMadeFromIt) {
   EXPECT_FALSE(fs::exists("w/ZKT07S1.IDX"));
   EXPECT_FALSE(fs::exists("w/ZKT07-16.SRT"));
   EXPECT_EQ(gvtest::read_file("w/notes.txt"), "mine");
+}
+
+// --force on a full disk (the update file's write fails), or with a flush
+// that fails: nothing of the old world is replaced or removed, its name lists
+// and type index stay, and no temporary is left.
+TEST_F(WriteWorldTest, AFailedForceLeavesTheOldWorldWhole) {
+  world::write_world("w", {});
+  for (const char* made : {"ZKT07.IDX", "ZKT07-1.SRT", "ZKT07S1.IDX"}) gvtest::write_file(std::string("w/") + made, "x");
+  gvtest::write_file("w/ZKT07-1.INF", "an edited layout");
+  std::map<std::string, std::string> before;
+  for (const std::string& name : files_in("w")) before[name] = gvtest::read_file("w/" + name);
+  const struct {
+    const char* name;
+    platform::FileOp op;
+    int nth;
+    int err;
+  } cases[] = {
+      {"disk full in the update file", platform::FileOp::Write, 3, ENOSPC},  // after the two layouts
+      {"a flush", platform::FileOp::Flush, 4, EIO},
+  };
+  world::WorldOptions force;
+  force.force = true;
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    platform::inject_failure(c.op, c.nth, c.err, true);
+    try {
+      world::write_world("w", force);
+      ADD_FAILURE() << "no error";
+    } catch (const platform::RunError& e) {
+      EXPECT_EQ(e.code, platform::dos::kDiskWrite);
+    }
+    platform::clear_injected_failures();
+    std::map<std::string, std::string> after;
+    for (const std::string& name : files_in("w")) after[name] = gvtest::read_file("w/" + name);
+    EXPECT_TRUE(after == before);
+  }
 }
 
 TEST_F(WriteWorldTest, AFileWhereTheDirectoryShouldBeIsAPathError) {

@@ -17,19 +17,23 @@ for page in "$@"; do
     say "$page: groff warns: $warnings"
   fi
   text=$(MANWIDTH=80 MAN_KEEP_FORMATTING= man -P cat -l "$src" 2>&1 | col -b)
-  for section in NAME SYNOPSIS DESCRIPTION "EXIT STATUS" FILES "SEE ALSO"; do
+  for section in NAME SYNOPSIS DESCRIPTION "EXIT STATUS" FILES "REPORTING BUGS" AUTHORS COPYRIGHT "SEE ALSO"; do
     grep -qx "$section" <<<"$text" || say "$page: no $section section"
   done
   grep -qE "^       $page - [a-z]" <<<"$text" || say "$page: the NAME line does not name $page"
   grep -qF "Grimvale tools $version" <<<"$text" || say "$page: the footer lacks the version $version"
+  grep -qF "Report bugs at https://" <<<"$text" || say "$page: REPORTING BUGS gives no address"
+  grep -qE "^       Copyright \(c\) [0-9]{4} " <<<"$text" || say "$page: COPYRIGHT lacks the copyright line"
+  grep -qF "MIT licence" <<<"$text" || say "$page: COPYRIGHT does not name the licence"
+  ! grep -qi "all rights reserved" <<<"$text" || say "$page: says all rights reserved"
   long=$(awk 'length($0) > 80' <<<"$text")
   [ -z "$long" ] || say "$page: lines wider than 80 columns: $long"
   if [ "$page" = gvedit ]; then
-    for section in "THE ORDER OF WORK" "START-UP" "THE MAIN MENU" "THE RECORD EDITORS" "LOOK-UPS" \
+    for section in "KEY SUMMARY" EXAMPLES "THE ORDER OF WORK" "START-UP" "THE MAIN MENU" "THE RECORD EDITORS" "LOOK-UPS" \
                    "THE PICKER" "THE VALUE ENTRY" "THE LINE EDITOR" "GO TO" "EXTRACT" ENVIRONMENT CAVEATS; do
       grep -qx "$section" <<<"$text" || say "gvedit: no $section section"
     done
-    for word in TERM COLORTERM NO_COLOR ESCDELAY LC_ALL "cp -u" make rsync; do
+    for word in TERM COLORTERM NO_COLOR ESCDELAY LC_ALL "cp -u" make rsync "adds or deletes a record"; do
       grep -qF "$word" <<<"$text" || say "gvedit: $word is not mentioned"
     done
   fi
