@@ -42,7 +42,7 @@ void write_file(const std::string& path, bool players, const DumpSource& source,
              std::to_string(updfile::record_type(b)) + ", which no layout describes\n");
       continue;
     }
-    if (wanted(o, kind)) sink(record_text(b, kind, n, source.names));
+    if (wanted(o, kind) && (!o.test || o.test(b, kind))) sink(record_text(b, kind, n, source.names));
   }
 }
 

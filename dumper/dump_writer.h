@@ -19,9 +19,14 @@ struct DumpSource {
   const fields::NameIndex* names = nullptr;  // null: no names after reference values
 };
 
+// A test of a record start (its block and kind): where given, only the
+// records it passes are written.
+using RecordTest = std::function<bool(updfile::BlockView block, int kind)>;
+
 struct DumpOptions {
   std::vector<int> kinds;  // record kinds 1-11 to write; empty: all
   int32_t block = 0;       // only the record starting at this block; 0: all
+  RecordTest test;         // only the records it passes (gvdump --where, --refs-to); none: all
 };
 
 using Sink = std::function<void(std::string_view)>;

@@ -1,11 +1,15 @@
 // gvdump: a world as text on stdout (docs/dump.md). Reads only.
+#include <algorithm>
 #include <cstdio>
 #include <filesystem>
+#include <optional>
 #include <string>
 
 #include "dumper/dump_writer.h"
 #include "fields/layout.h"
 #include "fields/names.h"
+#include "fields/search.h"
+#include "fields/where_used.h"
 #include "platform/dosfile.h"
 #include "platform/program.h"
 #include "platform/world_files.h"
@@ -18,11 +22,16 @@ namespace {
 
 namespace fs = std::filesystem;
 
-constexpr const char* kUsage = "gvdump [--kind KIND]... [--block N] [DIR | FILE]";
+constexpr const char* kUsage = "gvdump [--kind K]... [--block N] [--where Q] [--refs-to K N] [DIR | FILE]";
 
 constexpr platform::Option kOptions[] = {
     {.name = "kind", .value = "KIND", .help = "records of that kind only (repeatable)", .choices = fields::kKindWords},
     {.name = "block", .value = "N", .help = "the record at block N only"},
+    {.name = "where", .value = "QUERY", .help = "the records a search finds: TEXT, or FIELD = N, > N, < N"},
+    {.name = "refs-to",
+     .value = "KIND N",
+     .help = "the records that refer to record N of KIND",
+     .choices = fields::kKindWords},
 };
 
 bool is_player_file(const fs::path& file) {
@@ -41,15 +50,49 @@ int32_t block_number(const std::string& text) {
   return n;
 }
 
+int kind_named(const char* option, const std::string& word) {
+  const int kind = fields::kind_of_word(word);
+  if (!kind) platform::bad_value(option, word, fields::kKindWords);
+  return kind;
+}
+
+// A record's number: what a reference field holds to name it.
+int32_t record_number(const std::string& text) {
+  int32_t n = 0;
+  const bool negative = !text.empty() && text[0] == '-';
+  const std::string digits = negative ? text.substr(1) : text;
+  for (char c : digits) {
+    if (c < '0' || c > '9' || n > 100000)
+      platform::usage_error("--refs-to KIND N: N is a record number, not '" + text + "'");
+    n = n * 10 + (c - '0');
+  }
+  if (digits.empty() || n > 32767 + static_cast<int32_t>(negative))
+    platform::usage_error("--refs-to KIND N: N is a record number from -32768 to 32767, not '" + text + "'");
+  return negative ? -n : n;
+}
+
+struct RefsTo {
+  int list = 0;  // 0: not asked
+  int32_t number = 0;
+};
+
 int run(const platform::Arguments& args) {
   dumper::DumpOptions options;
   if (args.has("block")) options.block = block_number(args.value("block"));
-  for (const std::string& word : args.values("kind")) {
-    const int kind = fields::kind_of_word(word);
-    if (!kind) platform::bad_value("kind", word, fields::kKindWords);
-    options.kinds.push_back(kind);
+  for (const std::string& word : args.values("kind")) options.kinds.push_back(kind_named("kind", word));
+  std::optional<std::string> query_line;
+  if (args.has("where")) query_line = args.value("where");
+  // --refs-to KIND N: the option's value is the kind, the first operand the number.
+  std::vector<std::string> operands = args.operands;
+  RefsTo refs_to;
+  if (args.has("refs-to")) {
+    refs_to.list = kind_named("refs-to", args.value("refs-to"));
+    if (operands.empty()) platform::usage_error("--refs-to KIND N: the record number N is missing");
+    refs_to.number = record_number(operands.front());
+    operands.erase(operands.begin());
   }
-  const std::string where = args.operands.empty() ? "." : args.operands[0];
+  if (operands.size() > 1) platform::usage_error("unexpected argument '" + operands[1] + "'");
+  const std::string where = operands.empty() ? "." : operands[0];
 
   dumper::DumpSource source;
   const fs::path path(where);
@@ -73,6 +116,23 @@ int run(const platform::Arguments& args) {
     platform::note("warning: " + *writer + " writes this world now; what it changes meanwhile may or may not show");
   fields::load_field_layouts();
   if (!source.player_path.empty()) fields::load_player_layout();
+  std::vector<dumper::RecordTest> tests;
+  if (query_line) {
+    // Read against the layouts: a comparison names a number field of them.
+    const fields::ParsedQuery parsed = fields::parse_query(*query_line);
+    if (!parsed.query) platform::usage_error("--where: " + parsed.error);
+    tests.push_back(
+        [q = *parsed.query](updfile::BlockView b, int kind) { return !fields::matching_fields(q, b, kind).empty(); });
+    if (parsed.query->kind && options.kinds.empty()) options.kinds.push_back(parsed.query->kind);
+  }
+  if (refs_to.list)
+    tests.push_back([r = refs_to](updfile::BlockView b, int kind) {
+      return !fields::fields_referring_to(b, kind, r.list, r.number).empty();
+    });
+  if (!tests.empty())
+    options.test = [tests](updfile::BlockView b, int kind) {
+      return std::all_of(tests.begin(), tests.end(), [&](const dumper::RecordTest& t) { return t(b, kind); });
+    };
   // Every world file read only: gvdump writes and creates nothing.
   updfile::init_store(updfile::StoreAccess::ReadOnly);
 
@@ -109,18 +169,18 @@ int main(int argc, char** argv) {
       .summary = "writes a world's records as text, one field to a line",
       .usage = kUsage,
       .options = kOptions,
-      .max_operands = 1,
-      .about =
-          "Writes every record of the update file in DIR (default: the current\n"
-          "directory), then its players, on standard output: a line naming each record,\n"
-          "then one line per field, the value as the editor shows it (texts quoted,\n"
-          "every byte that is not printable ASCII escaped) and, for a reference, the\n"
-          "name of what it refers to. With FILE, that update or player file alone, the\n"
-          "layouts from its folder or the current one (a git textconv driver).\n"
-          "--kind KIND (repeatable) and --block N choose records. Reads only.\n",
-      .files =
-          "  QFHUPDAT.DAT, QFHUSERS.DAT    the records and the players (read only)\n"
-          "  ZKT07-1.INF, ZKT07-1A.INF     the layouts (read only)\n",
+      .max_operands = 2,  // with --refs-to, its number first
+      .about = "Writes every record of the update file in DIR (default: the current\n"
+               "directory), then its players, on standard output: a line naming each record,\n"
+               "then one line per field, the value as the editor shows it (texts quoted,\n"
+               "every byte that is not printable ASCII escaped) and, for a reference, the\n"
+               "name of what it refers to. With FILE, that update or player file alone, the\n"
+               "layouts from its folder or the current one (a git textconv driver).\n"
+               "The options choose records, all together; a QUERY may be led by a kind\n"
+               "(\"items: PRICE > 500\"). A record chosen is written whole, so what gvdump\n"
+               "writes loads back with gvload. Reads only.\n",
+      .files = "  QFHUPDAT.DAT, QFHUSERS.DAT    the records and the players (read only)\n"
+               "  ZKT07-1.INF, ZKT07-1A.INF     the layouts (read only)\n",
       .exit_status = "  0         the dump is written\n",
       .screen = false,
   };

@@ -12,15 +12,6 @@ namespace dumper {
 
 namespace {
 
-constexpr int kFirstPiece = 3;
-
-bool pieces_in_a_row(const fields::RecordLayout& layout, int count) {
-  for (int s = kFirstPiece; s <= count; ++s)
-    if (fields::descriptor(layout, s).position != fields::kTextStart + fields::kTextPiece * (s - kFirstPiece))
-      return false;
-  return true;
-}
-
 // Printable ASCII with no space at either end, no two spaces and no " = "
 // in it, and not beginning like a quoted name or a comment. (A space is never
 // the last byte here, so the two bytes after one are in the name or its end.)
@@ -35,27 +26,6 @@ bool plain_name(const std::string& name) {
   return true;
 }
 
-// The list a number field of layout slot s refers to. The look-up rules scan
-// the field's name for each of their words, and a dump asks the same few
-// hundred slots again and again: the answer is kept per slot with the name
-// and block type it was worked out for, so that a texts layout fitted anew or
-// layouts loaded anew are asked again.
-int slot_list(int table, int s, const fields::Descriptor& d, uint8_t block_type, int kind) {
-  struct Kept {
-    bool valid = false;
-    std::string name;
-    uint8_t block_type = 0;
-    int list = 0;
-  };
-  static std::array<std::array<Kept, fields::kMaxPlayerFields + 1>, updfile::kPlayerKind + 1> kept;
-  if (table < 1 || table > updfile::kPlayerKind || s < 1 || s > fields::kMaxPlayerFields)
-    return fields::referred_list(d, block_type, kind);
-  Kept& k = kept[static_cast<size_t>(table)][static_cast<size_t>(s)];
-  if (!k.valid || k.block_type != block_type || k.name != d.name)
-    k = {true, d.name, block_type, fields::referred_list(d, block_type, kind)};
-  return k.list;
-}
-
 void append_field_name(std::string& out, const std::string& name) {
   if (plain_name(name)) out += name;
   else out += fields::quote(name, 0);
@@ -63,32 +33,8 @@ void append_field_name(std::string& out, const std::string& name) {
 
 }  // namespace
 
-int record_kind(updfile::BlockView block, bool player_file) {
-  if (!updfile::is_record_start(block)) return 0;
-  if (player_file) return updfile::kPlayerKind;
-  const int type = updfile::record_type(block);
-  return updfile::is_known_type(type) ? type : 0;
-}
-
-Header record_header(updfile::BlockView block, int kind) {
-  Header h;
-  h.kind = kind;
-  if (const std::optional<fields::RecordKey> key = fields::record_key(block, kind)) {
-    h.number = key->number;
-    h.name = key->name;
-  } else {
-    h.number = updfile::record_number(block);
-    h.name = fields::display_form(block, fields::descriptor(kind, 3), 0);
-  }
-  return h;
-}
-
-std::string record_words(const Header& h) {
-  return std::string(fields::kind_word(h.kind)) + " " + std::to_string(h.number) + " " + fields::quote(h.name, 0);
-}
-
 std::string header_line(const Header& h, int32_t block) {
-  return record_words(h) + " at block " + std::to_string(block);
+  return fields::record_title(h) + " at block " + std::to_string(block);
 }
 
 std::string field_value(updfile::BlockView block, const fields::Descriptor& d, int base) {
@@ -112,14 +58,13 @@ JoinedText joined_text(updfile::BlockView block) {
 std::vector<FieldLine> record_fields(updfile::BlockView block, int kind) {
   const int table = kind;  // a kind's layout table has its number
   const int base = fields::character_base(kind);
-  const bool texts = kind == fields::kTextsType;
   const fields::RecordLayout layout = fields::layout_of(kind, block);
   const int count = fields::field_count(layout);
-  const bool join = texts && count >= kFirstPiece && pieces_in_a_row(layout, count);
+  const bool join = fields::text_pieces_joined(layout);
   std::vector<FieldLine> lines;
   lines.reserve(static_cast<size_t>(std::max(count, 0)));
   for (int s = 1; s <= count; ++s) {
-    if (join && s == kFirstPiece) {
+    if (join && s == fields::kFirstTextPiece) {
       const JoinedText t = joined_text(block);
       lines.push_back({kJoinedTextField, kJoinedText,
                        fields::text_parts_value(t.text, t.tail.empty() ? fields::Rest::Zeros : fields::Rest::Tail, t.tail, base), 0});
@@ -128,7 +73,7 @@ std::vector<FieldLine> record_fields(updfile::BlockView block, int kind) {
     const fields::Descriptor d = fields::descriptor(layout, s);
     FieldLine f{s, d.name, field_value(block, d, base), 0};
     if (fields::field_usable(d) && fields::is_number_width(d.width))
-      f.list = slot_list(table, s, d, updfile::record_type(block), kind);
+      f.list = fields::slot_referred_list(table, s, d, updfile::record_type(block), kind);
     lines.push_back(std::move(f));
   }
   return lines;

@@ -161,10 +161,5 @@ TEST_F(GveditUndoTest, NamesFromTheStart) {
   EXPECT_EQ(plain.find("-> "), std::string::npos);
 }
 
-TEST_F(GveditUndoTest, ABadWordInGveditIsNamedWithIt) {
-  const gvtest::Ran r = run({kEsc, {}, {"GVEDIT=--ask --bogus"}});
-  EXPECT_EQ(r.code, 64);
-  EXPECT_EQ(r.err.rfind("gvedit: GVEDIT=\"--ask --bogus\": unknown option '--bogus' (try --help)", 0), 0u) << r.err;
-}
 
 }  // namespace

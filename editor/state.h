@@ -12,6 +12,7 @@ struct EditorState {
   bool cancelled = false;   // the last value entry was answered with an empty line
   bool show_names = false;  // F6: names beside reference values, for the rest of the run
   bool ask_to_save = false; // --ask: a changed working copy is marked, and leaving it asks
+  bool browse = false;      // --browse: nothing is written, F8 and F10 say so
   // The texts editor's layout: the text layout rule fitted to the text's
   // terminating zero at this position, set when a texts record is shown and
   // when a space inserted into it moves that zero on. 0: none yet.

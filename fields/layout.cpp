@@ -143,6 +143,14 @@ int text_terminator(std::span<const uint8_t> block) {
   return updfile::kBlockSize + 1;
 }
 
+bool text_pieces_joined(const RecordLayout& l) {
+  const int count = field_count(l);
+  if (l.table != kTextsType || count < kFirstTextPiece) return false;
+  for (int s = kFirstTextPiece; s <= count; ++s)
+    if (descriptor(l, s).position != kTextStart + kTextPiece * (s - kFirstTextPiece)) return false;
+  return true;
+}
+
 void put_descriptor(std::vector<uint8_t>& file, int t, int s, const Descriptor& d) {
   if (!valid_slot(t, s)) throw std::out_of_range("no descriptor slot " + std::to_string(t) + "/" + std::to_string(s));
   size_t off = descriptor_offset(t, s);

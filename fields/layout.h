@@ -83,6 +83,16 @@ int field_count(const RecordLayout& l);
 // The terminator's position in a texts block: the first zero from 23 on.
 int text_terminator(std::span<const uint8_t> block);
 
+// A texts record's pieces (descriptors 3 on, as the text layout rule has
+// fitted them) lie one after another as the rule expects: they are then one
+// text, from position 23 to its terminator, as the dump writes it and the
+// search reads it.
+constexpr int kFirstTextPiece = 3;
+constexpr int kJoinedTextField = 0;  // the joined text where a descriptor number is asked for
+constexpr const char* kJoinedTextName = "TEXT";
+bool text_pieces_joined(const RecordLayout& l);
+
+
 // Writing side, for the sample world and test fixtures: the same offsets.
 void put_descriptor(std::vector<uint8_t>& file, int t, int s, const Descriptor& d);
 void put_field_count(std::vector<uint8_t>& file, int t, int count);

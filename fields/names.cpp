@@ -2,8 +2,9 @@
 
 #include <vector>
 
-#include "fields/text_form.h"
+#include "fields/field_forms.h"
 #include "fields/lookup_rules.h"
+#include "fields/text_form.h"
 #include "sorter/labels.h"
 #include "sorter/list_numbers.h"
 #include "sorter/name_list.h"
@@ -64,6 +65,35 @@ std::optional<RecordKey> record_key(updfile::BlockView block, int type) {
   // The name as far as a list holds it: long texts records would fill a line.
   std::string name = sorter::record_name(block, type, p->name_offset).substr(0, sorter::kListNameWidth);
   return RecordKey{platform::get_i16(block, p->number_offset), std::move(name)};
+}
+
+int record_kind(updfile::BlockView block, bool player_file) {
+  if (!updfile::is_record_start(block)) return 0;
+  if (player_file) return updfile::kPlayerKind;
+  const int type = updfile::record_type(block);
+  return updfile::is_known_type(type) ? type : 0;
+}
+
+RecordHeader record_header(updfile::BlockView block, int kind) {
+  RecordHeader h;
+  h.kind = kind;
+  if (std::optional<RecordKey> key = record_key(block, kind)) {
+    h.number = key->number;
+    h.name = std::move(key->name);
+  } else {
+    h.number = updfile::record_number(block);
+    h.name = display_form(block, descriptor(kind, 3), 0);
+  }
+  return h;
+}
+
+std::string record_title(const RecordHeader& h) {
+  std::string out(kind_word(h.kind));
+  out += ' ';
+  out += std::to_string(h.number);
+  out += ' ';
+  append_quoted(out, h.name, 0);
+  return out;
 }
 
 NameIndex index_names(const std::string& update_path) {

@@ -46,6 +46,23 @@ struct RecordKey {
 };
 std::optional<RecordKey> record_key(updfile::BlockView block, int type);
 
+// The record kind of a block: its type byte in the update file (1-10; 0 when
+// it starts no record of a known type), players (11) in the player file.
+int record_kind(updfile::BlockView block, bool player_file);
+
+// Kind, number and name of the record a block starts, as gvdump heads it and
+// where-used and the search list it: the number and name where the sort
+// utility reads them; rooms, which it does not list, show the number at
+// offsets 11-12 and their title field.
+struct RecordHeader {
+  int kind = 0;
+  int16_t number = 0;
+  std::string name;
+};
+RecordHeader record_header(updfile::BlockView block, int kind);
+// `item 20 "Bundle of Herbs"`: the kind's word, the number, the name quoted.
+std::string record_title(const RecordHeader& h);
+
 // Every record start of kinds 1-10 in the file, read through the block
 // store in one scan in order (each block read once); the first of each kind
 // and number wins.

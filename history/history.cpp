@@ -33,7 +33,7 @@ std::vector<uint8_t> slot_as_block(const converter::Kind& k, std::span<const uin
 
 std::string words_of(std::span<const uint8_t> block, int kind) {
   if (kind == 0) return "";
-  return dumper::record_words(dumper::record_header(updfile::BlockView(block.first<updfile::kBlockSize>()), kind));
+  return fields::record_title(dumper::record_header(updfile::BlockView(block.first<updfile::kBlockSize>()), kind));
 }
 
 }  // namespace

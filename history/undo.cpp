@@ -122,8 +122,8 @@ void describe(UndoPlan& plan, Present& p) {
             after(rec.after.data(), updfile::kBlockSize);
         const bool players = f.name == updfile::kPlayerFile;
         const int kb = dumper::record_kind(before, players), ka = dumper::record_kind(after, players);
-        if (kb != ka || (ka && dumper::record_words(dumper::record_header(before, kb)) !=
-                                   dumper::record_words(dumper::record_header(after, ka))))
+        if (kb != ka || (ka && fields::record_title(dumper::record_header(before, kb)) !=
+                                   fields::record_title(dumper::record_header(after, ka))))
           plan.names_changed = true;
         if (players) continue;
         for (int kind : {kb, ka})

@@ -142,34 +142,6 @@ std::vector<std::string> take_notes() { return std::exchange(g_notes, {}); }
 
 const char* program_name() { return g_program_name; }
 
-namespace {
-
-// The words of the program's defaults variable, each checked against its
-// table: a bad one is named with the variable, as the command line's are.
-std::vector<std::string> default_words(const ProgramInfo& info) {
-  std::vector<std::string> words;
-  const char* text = info.defaults_variable ? std::getenv(info.defaults_variable) : nullptr;
-  if (!text) return words;
-  std::string word;
-  for (const char* c = text;; ++c) {
-    if (*c == ' ' || *c == '\t' || *c == '\n' || *c == '\0') {
-      if (!word.empty()) words.push_back(word);
-      word.clear();
-      if (*c == '\0') break;
-    } else {
-      word += *c;
-    }
-  }
-  try {
-    const Arguments given = parse_arguments(info.options, words, 0);
-    if (given.ask != Arguments::Ask::Run) usage_error("--help and --version are no default options");
-  } catch (const ProgramEnd& e) {
-    throw ProgramEnd{e.code, std::string(info.defaults_variable) + "=\"" + text + "\": " + e.message};
-  }
-  return words;
-}
-
-}  // namespace
 
 int run_program(const ProgramInfo& info, int argc, char** argv, int (*body)(const Arguments&)) {
   keep_standard_streams();
@@ -179,8 +151,7 @@ int run_program(const ProgramInfo& info, int argc, char** argv, int (*body)(cons
   bool internal = false;
   g_running = &info;
   try {
-    std::vector<std::string> words = default_words(info);
-    words.insert(words.end(), argv + std::min(argc, 1), argv + argc);
+    const std::vector<std::string> words(argv + std::min(argc, 1), argv + argc);
     const Arguments args = parse_arguments(info.options, words, info.max_operands);
     if (args.ask == Arguments::Ask::Help) {
       std::fputs(help_text(info).c_str(), stdout);

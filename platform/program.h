@@ -59,10 +59,6 @@ struct ProgramInfo {
   const char* summary;  // one line for --help: "the Grimvale world editor"
   const char* usage;    // "gvedit" or "gvworld [--force] [--large] DIR"
   std::span<const Option> options = {};  // its own options, beside -h/--help and -V/--version
-  // An environment variable that holds default options ("GVEDIT"), read
-  // before the command line as LESS is for less: its words, split at
-  // blanks, come first, so that the command line's later ones win.
-  const char* defaults_variable = nullptr;
   size_t max_operands = 0;               // the arguments that are no options it takes at most
   bool folder_operands = false;          // they are folders (for the completion); false: files or folders
   // The rest of --help, each text as it is shown, lines ending in '\n':

@@ -285,7 +285,7 @@ TEST(ProgramArguments, ProgramsWithoutArgumentsNameAStrayOne) {
   ScratchDir d;
   const auto r = run_built(d.path(), "gvedit", "", {"world"});
   EXPECT_EQ(r.code, 64);
-  EXPECT_EQ(r.err, "gvedit: unexpected argument 'world' (try --help)\nusage: gvedit [--ask] [--names]\n");
+  EXPECT_EQ(r.err, "gvedit: unexpected argument 'world' (try --help)\nusage: gvedit [--browse] [--ask] [--names]\n");
 }
 
 // The screen says only the last missing file (each error line overwrites the
