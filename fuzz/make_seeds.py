@@ -217,6 +217,24 @@ def dump_text_seeds():
     save("dump_text", "spell_and_monster", ("\n".join(two) + "\n").encode())
 
 
+def journal_seeds(bin_dir, w):
+    """ZKT07.JNL after an F8, after its undo, and cut in its last record;
+    each after the number of update file blocks the target writes."""
+    def run(args, keys=b""):
+        subprocess.run([os.path.join(bin_dir, args[0])] + args[1:], cwd=w, check=True, input=keys,
+                       stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+    # Edit Items, WEIGHT of the first item set to 9, saved.
+    run(["gvedit"], b"\x1b[B\x1b[B\x1b[C\x1b[B\x1b[B\x1b[B\x1b[B\x1bOS9\r\x1b[19~xQ\x1b")
+    with open(os.path.join(w, "ZKT07.JNL"), "rb") as f:
+        one = f.read()
+    save("journal", "one_save", b"\x02" + one)
+    run(["gvhistory", "--undo", "1"])
+    with open(os.path.join(w, "ZKT07.JNL"), "rb") as f:
+        two = f.read()
+    save("journal", "save_and_undo", b"\x05" + two)
+    save("journal", "cut_short", b"\x07" + two[:len(two) - 40])
+
+
 def main():
     ap = argparse.ArgumentParser(description=__doc__.splitlines()[0])
     ap.add_argument("--bin", default=os.path.join(HERE, "..", "build", "bin"))
@@ -228,13 +246,15 @@ def main():
         for prog in ("gvsort", "gvconv"):
             subprocess.run([os.path.join(bin_dir, prog)], cwd=w, check=True, stdin=subprocess.DEVNULL,
                            stdout=subprocess.DEVNULL)
-        for target in ("keydecode", "layout_display", "name_list", "update_file", "game_files", "dump_text"):
+        for target in ("keydecode", "layout_display", "name_list", "update_file", "game_files", "dump_text",
+                       "journal"):
             shutil.rmtree(os.path.join(CORPUS, target), ignore_errors=True)
         key_decoder_seeds()
         layout_seeds(w)
         name_list_seeds(w)
         update_file_seeds(w)
         game_file_seeds(w)
+        journal_seeds(bin_dir, w)
     dump_text_seeds()
     return 0
 
