@@ -26,8 +26,9 @@ struct DumpOptions {
 
 using Sink = std::function<void(std::string_view)>;
 
-// Writes the dump through sink, a record at a time, reading the files through
-// the block store. The layouts must be loaded.
+// Writes the dump through sink, in pieces of whole records (64 KiB or more
+// but the last), reading the files through the block store. The layouts must
+// be loaded.
 void write_dump(const DumpSource& source, const DumpOptions& options, const Sink& sink);
 
 }  // namespace dumper

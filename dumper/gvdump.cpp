@@ -85,17 +85,23 @@ int run(const platform::Arguments& args) {
     source.names = &names;
   }
 
+  // The writer gives the text in pieces of 64 KiB or more: such a piece goes
+  // out as it is, smaller ones are gathered first.
+  constexpr size_t kPiece = 1u << 16;
   std::string buffer;
-  auto flush = [&buffer] {
-    if (!buffer.empty() && std::fwrite(buffer.data(), 1, buffer.size(), stdout) != buffer.size())
+  const auto put = [](std::string_view text) {
+    if (!text.empty() && std::fwrite(text.data(), 1, text.size(), stdout) != text.size())
       platform::run_error(platform::dos::kDiskWrite, "standard output: cannot write");
-    buffer.clear();
   };
   dumper::write_dump(source, options, [&](std::string_view text) {
+    if (buffer.empty() && text.size() >= kPiece) return put(text);
     buffer.append(text);
-    if (buffer.size() >= (1u << 16)) flush();
+    if (buffer.size() >= kPiece) {
+      put(buffer);
+      buffer.clear();
+    }
   });
-  flush();
+  put(buffer);
   // The text is the whole output: one that did not reach its file is a failed run.
   if (std::fflush(stdout) != 0) platform::run_error(platform::dos::kDiskWrite, "standard output: cannot write");
   return 0;

@@ -2,10 +2,12 @@
 
 #include <algorithm>
 #include <array>
+#include <charconv>
 
 #include "fields/field_forms.h"
 #include "fields/lookup_rules.h"
 #include "fields/text_form.h"
+#include "platform/le.h"
 #include "terminal/text.h"
 
 namespace dumper {
@@ -61,6 +63,11 @@ void append_field_name(std::string& out, const std::string& name) {
   else out += fields::quote(name, 0);
 }
 
+void append_number(std::string& out, int32_t n) {
+  char digits[12];
+  out.append(digits, static_cast<size_t>(std::to_chars(digits, digits + sizeof digits, n).ptr - digits));
+}
+
 }  // namespace
 
 int record_kind(updfile::BlockView block, bool player_file) {
@@ -83,15 +90,56 @@ Header record_header(updfile::BlockView block, int kind) {
   return h;
 }
 
+void append_header_line(std::string& out, const Header& h, int32_t block) {
+  out += fields::kind_word(h.kind);
+  out += ' ';
+  append_number(out, h.number);
+  out += ' ';
+  fields::append_quoted(out, h.name, 0);
+  out += " at block ";
+  append_number(out, block);
+}
+
 std::string header_line(const Header& h, int32_t block) {
-  return std::string(fields::kind_word(h.kind)) + " " + std::to_string(h.number) + " " + fields::quote(h.name, 0) + " at block " +
-         std::to_string(block);
+  std::string out;
+  append_header_line(out, h, block);
+  return out;
+}
+
+// Numbers as the editor's display form shows them: 1 byte unsigned, 2 and
+// 4 bytes signed; texts quoted (fields/text_form).
+ValueForm value_form(const fields::Descriptor& d) {
+  if (!fields::field_usable(d)) return ValueForm::Unusable;
+  switch (d.width) {
+    case 1: return ValueForm::Byte;
+    case 2: return ValueForm::Short;
+    case 4: return ValueForm::Long;
+    default: return ValueForm::Text;
+  }
+}
+
+int32_t append_value(std::string& out, updfile::BlockView block, const fields::Descriptor& d, ValueForm form, int base) {
+  const size_t q = d.position - 1u;
+  int32_t n = 0;
+  switch (form) {
+    case ValueForm::Unusable: out += "(unusable)"; return 0;
+    case ValueForm::Byte: n = platform::get_u8(block, q); break;
+    case ValueForm::Short: n = platform::get_i16(block, q); break;
+    case ValueForm::Long: n = platform::get_i32(block, q); break;
+    case ValueForm::Text: fields::append_text_value(out, block.subspan(q, d.width), base); return 0;
+  }
+  append_number(out, n);
+  return n;
+}
+
+int32_t append_field_value(std::string& out, updfile::BlockView block, const fields::Descriptor& d, int base) {
+  return append_value(out, block, d, value_form(d), base);
 }
 
 std::string field_value(updfile::BlockView block, const fields::Descriptor& d, int base) {
-  if (!fields::field_usable(d)) return "(unusable)";
-  if (fields::is_number_width(d.width)) return fields::display_form(block, d, base);
-  return fields::text_value(block.subspan(d.position - 1u, d.width), base);
+  std::string out;
+  append_field_value(out, block, d, base);
+  return out;
 }
 
 JoinedText joined_text(updfile::BlockView block) {
@@ -132,6 +180,8 @@ std::vector<FieldLine> record_fields(updfile::BlockView block, int kind) {
 }
 
 std::string field_name_text(const std::string& name) { return plain_name(name) ? name : fields::quote(name, 0); }
+
+std::string field_line_prefix(const std::string& name) { return "  " + field_name_text(name) + " = "; }
 
 void append_field_line(std::string& out, const FieldLine& f, const fields::NameIndex* names) {
   out += "  ";

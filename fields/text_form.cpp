@@ -174,16 +174,23 @@ std::string text_parts_value(std::string_view text, Rest rest, std::string_view 
   return out;
 }
 
-std::string text_value(std::span<const uint8_t> field, int base) {
+void append_text_value(std::string& out, std::span<const uint8_t> field, int base) {
   const std::string_view bytes(reinterpret_cast<const char*>(field.data()), field.size());
   const size_t zero = bytes.find('\0');
-  if (zero == std::string_view::npos) return quote(bytes, base);
+  if (zero == std::string_view::npos) return append_quoted(out, bytes, base);
   const std::string_view text = bytes.substr(0, zero);
   const std::string_view rest = bytes.substr(zero + 1);
-  if (std::all_of(rest.begin(), rest.end(), [](char c) { return c == 0; })) return quote(text, base);
+  if (std::all_of(rest.begin(), rest.end(), [](char c) { return c == 0; })) return append_quoted(out, text, base);
   if (field.size() <= 255 && terminal::fixed_field(text, static_cast<uint8_t>(field.size())) == bytes)
-    return text_parts_value(text, Rest::Padded, {}, base);
-  return text_parts_value(text, Rest::Tail, rest, base);
+    out += text_parts_value(text, Rest::Padded, {}, base);
+  else
+    out += text_parts_value(text, Rest::Tail, rest, base);
+}
+
+std::string text_value(std::span<const uint8_t> field, int base) {
+  std::string out;
+  append_text_value(out, field, base);
+  return out;
 }
 
 TextParts parse_text_parts(std::string_view value, int base) {

@@ -35,6 +35,8 @@ Unquoted unquote(std::string_view s, size_t pos, int base);
 
 // The value of a text field of field.size() bytes.
 std::string text_value(std::span<const uint8_t> field, int base);
+// The same, appended to out.
+void append_text_value(std::string& out, std::span<const uint8_t> field, int base);
 
 struct FieldBytes {
   bool ok = false;
