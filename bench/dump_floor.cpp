@@ -301,11 +301,11 @@ void put_header(std::span<const uint8_t, kBlock> b, int kind, int32_t n) {
 void put_texts_record(std::span<const uint8_t, kBlock> b, int32_t n) {
   put_header(b, kTexts, n);
   const int z = fields::text_terminator(b);
-  fields::apply_text_layout(z);
-  const int count = fields::field_count(kTexts);
+  const fields::RecordLayout layout = fields::texts_layout(z);
+  const int count = fields::field_count(layout);
   bool in_a_row = true;
   for (int s = 3; s <= count && in_a_row; ++s)
-    in_a_row = fields::descriptor(kTexts, s).position == fields::kTextStart + fields::kTextPiece * (s - 3);
+    in_a_row = fields::descriptor(layout, s).position == fields::kTextStart + fields::kTextPiece * (s - 3);
   for (int s = 1; s <= count; ++s) {
     if (in_a_row && s == 3) {
       room_for_line();
@@ -321,7 +321,7 @@ void put_texts_record(std::span<const uint8_t, kBlock> b, int32_t n) {
       put('\n');
       return;
     }
-    Slot slot = slot_of(fields::descriptor(kTexts, s));
+    Slot slot = slot_of(fields::descriptor(layout, s));
     put_field(b, slot, kTexts, s, kTexts, 32);
     put('\n');
   }

@@ -52,10 +52,11 @@ struct OpenRecord {
   int32_t block = 0;
   Header before;
   updfile::Block old{}, now{};
-  // The fields as they stand (for texts: with the layout fitted to this
-  // block). The k-th line of a name in the text is the k-th field of that
+  // The fields as they stand, in the layout of this block (for texts:
+  // fitted to its text). The k-th line of a name in the text is the k-th field of that
   // name in the layout: the fields sorted by name, then by place, and at
   // each name's first entry the count of its lines so far.
+  fields::RecordLayout layout;
   std::vector<FieldLine> fields;
   std::vector<std::pair<std::string_view, size_t>> by_name;
   std::vector<size_t> taken;
@@ -195,9 +196,10 @@ bool joined_text_bytes(const TextField& tf, Given& g, std::string& error) {
 }
 
 // The bytes one field line gives its field, or an error.
-bool given_bytes(Context& c, const TextField& tf, const FieldLine& fl, int kind, Given& g, std::string& error) {
+bool given_bytes(Context& c, const TextField& tf, const FieldLine& fl, const fields::RecordLayout& layout, int kind,
+                 Given& g, std::string& error) {
   if (fl.descriptor == kJoinedTextField) return joined_text_bytes(tf, g, error);
-  const fields::Descriptor d = fields::descriptor(kind, fl.descriptor);
+  const fields::Descriptor d = fields::descriptor(layout, fl.descriptor);
   if (!fields::field_usable(d)) {
     if (tf.value == "(unusable)") return true;
     error = tf.name + " cannot be changed: the editor lists it with an empty value";
@@ -234,13 +236,13 @@ bool given_bytes(Context& c, const TextField& tf, const FieldLine& fl, int kind,
   return true;
 }
 
-std::string value_now(const FieldLine& fl, int kind, const updfile::Block& b) {
+std::string value_now(const FieldLine& fl, const fields::RecordLayout& layout, int kind, const updfile::Block& b) {
   if (fl.descriptor == kJoinedTextField) {
     const JoinedText t = joined_text(b);
     return fields::text_parts_value(t.text, t.tail.empty() ? fields::Rest::Zeros : fields::Rest::Tail, t.tail,
                                     fields::character_base(kind));
   }
-  return field_value(b, fields::descriptor(kind, fl.descriptor), fields::character_base(kind));
+  return field_value(b, fields::descriptor(layout, fl.descriptor), fields::character_base(kind));
 }
 
 bool same_bytes(const updfile::Block& b, const Given& g) {
@@ -282,6 +284,7 @@ void begin_record(Context& c, const TextRecord& r) {
   o.kind = kind;
   o.block = r.block;
   o.before = record_header(o.old, kind);
+  o.layout = fields::layout_of(kind, o.old);
   o.fields = record_fields(o.old, kind);
   o.by_name.clear();
   o.by_name.reserve(o.fields.size());
@@ -314,7 +317,7 @@ void plan_field(Context& c, const TextField& tf) {
   g.line = tf.line;
   g.field = &o.fields[index];
   std::string error;
-  if (!given_bytes(c, tf, o.fields[index], o.kind, g, error)) return c.error(tf.line, error);
+  if (!given_bytes(c, tf, o.fields[index], o.layout, o.kind, g, error)) return c.error(tf.line, error);
   if (g.bytes.empty() || same_bytes(o.old, g)) return;  // as the file has it: left alone
   std::copy(g.bytes.begin(), g.bytes.end(), o.now.begin() + g.offset);
   o.given.push_back(std::move(g));
@@ -335,9 +338,9 @@ void end_record(Context& c) {
   for (const Given& g : o.given) {
     if (c.options.keep_changes)
       c.plan.changes.push_back(
-          {o.file_name, o.block, record, g.field->name, g.field->value, value_now(*g.field, o.kind, o.now)});
+          {o.file_name, o.block, record, g.field->name, g.field->value, value_now(*g.field, o.layout, o.kind, o.now)});
     if (g.field->list && g.field->descriptor != kJoinedTextField) {
-      const fields::Descriptor d = fields::descriptor(o.kind, g.field->descriptor);
+      const fields::Descriptor d = fields::descriptor(o.layout, g.field->descriptor);
       const int32_t value = fields::field_number(o.now, d, fields::character_base(o.kind));
       if (value != 0) c.references.push_back({g.line, g.field->name, g.field->list, value});
     }

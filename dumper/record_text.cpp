@@ -16,9 +16,9 @@ namespace {
 
 constexpr int kFirstPiece = 3;
 
-bool pieces_in_a_row(int count) {
+bool pieces_in_a_row(const fields::RecordLayout& layout, int count) {
   for (int s = kFirstPiece; s <= count; ++s)
-    if (fields::descriptor(fields::kTextsType, s).position != fields::kTextStart + fields::kTextPiece * (s - kFirstPiece))
+    if (fields::descriptor(layout, s).position != fields::kTextStart + fields::kTextPiece * (s - kFirstPiece))
       return false;
   return true;
 }
@@ -158,9 +158,9 @@ std::vector<FieldLine> record_fields(updfile::BlockView block, int kind) {
   const int table = kind;  // a kind's layout table has its number
   const int base = fields::character_base(kind);
   const bool texts = kind == fields::kTextsType;
-  if (texts) fields::apply_text_layout(fields::text_terminator(block));
-  const int count = fields::field_count(table);
-  const bool join = texts && count >= kFirstPiece && pieces_in_a_row(count);
+  const fields::RecordLayout layout = fields::layout_of(kind, block);
+  const int count = fields::field_count(layout);
+  const bool join = texts && count >= kFirstPiece && pieces_in_a_row(layout, count);
   std::vector<FieldLine> lines;
   lines.reserve(static_cast<size_t>(std::max(count, 0)));
   for (int s = 1; s <= count; ++s) {
@@ -170,7 +170,7 @@ std::vector<FieldLine> record_fields(updfile::BlockView block, int kind) {
                        fields::text_parts_value(t.text, t.tail.empty() ? fields::Rest::Zeros : fields::Rest::Tail, t.tail, base), 0});
       break;
     }
-    const fields::Descriptor d = fields::descriptor(table, s);
+    const fields::Descriptor d = fields::descriptor(layout, s);
     FieldLine f{s, d.name, field_value(block, d, base), 0};
     if (fields::field_usable(d) && fields::is_number_width(d.width))
       f.list = slot_list(table, s, d, updfile::record_type(block), kind);

@@ -60,7 +60,7 @@ bool insert_space(updfile::BlockSpan block, const fields::Descriptor& d, int k) 
   block[t - 1] = ' ';
   // The zero the shift moved ends the text, wherever an earlier zero may lie.
   // A gap opened before the text leaves the text, and so its layout, alone.
-  if (z + 1 > fields::kTextStart) fields::apply_text_layout(z + 1);
+  if (z + 1 > fields::kTextStart) editor_state().text_end = z + 1;
   return true;
 }
 

@@ -11,10 +11,10 @@ namespace editor {
 void line_editor(updfile::BlockSpan block, const fields::Descriptor& d);
 
 // Texts records: opens a space at cursor k (1-based in the field), moving the
-// rest of the text up by one, and fits the texts layout to the new end. False,
-// and the block unchanged, when the text has no room left in the block, the
-// cursor is not within the text, or the shift of a field before the text
-// would overwrite the text's first byte.
+// rest of the text up by one, and fits the texts layout to the new end (the
+// editor state's text_end). False, and the block unchanged, when the text has
+// no room left in the block, the cursor is not within the text, or the shift
+// of a field before the text would overwrite the text's first byte.
 bool insert_space(updfile::BlockSpan block, const fields::Descriptor& d, int k);
 
 // Whether the block is a texts record of the open texts editor.

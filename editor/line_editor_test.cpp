@@ -244,15 +244,15 @@ class InsertSpace : public LineEditor {
 
 TEST_F(InsertSpace, OnTheTerminatorOfAnEmptyText) {
   updfile::Block b = open_editor(fields::kTextsType);
-  fields::apply_text_layout(fields::text_terminator(b));
-  ASSERT_EQ(fields::field_count(9), 3);
-  const fields::Descriptor d = fields::descriptor(9, 3);
+  editor::editor_state().text_end = fields::text_terminator(b);
+  ASSERT_EQ(fields::field_count(editor::open_layout(9)), 3);
+  const fields::Descriptor d = fields::descriptor(editor::open_layout(9), 3);
   ASSERT_EQ(d.width, 2);
   b[23] = 0x77;  // past the terminator
   EXPECT_TRUE(editor::insert_space(b, d, 1));
   EXPECT_EQ(field_bytes(b, 23, 3), " \x00\x00"s);
-  EXPECT_EQ(fields::field_count(9), 3);
-  EXPECT_EQ(fields::descriptor(9, 3).width, 3);
+  EXPECT_EQ(fields::field_count(editor::open_layout(9)), 3);
+  EXPECT_EQ(fields::descriptor(editor::open_layout(9), 3).width, 3);
 }
 
 TEST_F(InsertSpace, MovesTheRestOfTheTextUp) {
@@ -260,15 +260,15 @@ TEST_F(InsertSpace, MovesTheRestOfTheTextUp) {
   std::string text(49, 'a' + 32);
   text[1] = 'b' + 32;
   put(b, 23, text);  // terminator at 72: count 4
-  fields::apply_text_layout(fields::text_terminator(b));
-  ASSERT_EQ(fields::field_count(9), 4);
-  EXPECT_TRUE(editor::insert_space(b, fields::descriptor(9, 3), 2));
+  editor::editor_state().text_end = fields::text_terminator(b);
+  ASSERT_EQ(fields::field_count(editor::open_layout(9)), 4);
+  EXPECT_TRUE(editor::insert_space(b, fields::descriptor(editor::open_layout(9), 3), 2));
   EXPECT_EQ(b[23], ' ');
   EXPECT_EQ(b[24], 'b' + 32);
   EXPECT_EQ(b[72], 0);
   EXPECT_EQ(fields::text_terminator(b), 73);
-  EXPECT_EQ(fields::field_count(9), 4);
-  EXPECT_EQ(fields::descriptor(9, 4).width, 2);
+  EXPECT_EQ(fields::field_count(editor::open_layout(9)), 4);
+  EXPECT_EQ(fields::descriptor(editor::open_layout(9), 4).width, 2);
 }
 
 TEST_F(InsertSpace, TheLayoutFollowsTheZeroTheShiftMoved) {
@@ -277,21 +277,21 @@ TEST_F(InsertSpace, TheLayoutFollowsTheZeroTheShiftMoved) {
   // and the layout follows it, not the earlier zero.
   updfile::Block b = open_editor(fields::kTextsType);
   put(b, 23, std::string(77, 'a' + 32));
-  fields::apply_text_layout(fields::text_terminator(b));
-  ASSERT_EQ(fields::field_count(9), 4);
+  editor::editor_state().text_end = fields::text_terminator(b);
+  ASSERT_EQ(fields::field_count(editor::open_layout(9)), 4);
   b[29] = 0;
-  EXPECT_TRUE(editor::insert_space(b, fields::descriptor(9, 4), 1));
+  EXPECT_TRUE(editor::insert_space(b, fields::descriptor(editor::open_layout(9), 4), 1));
   EXPECT_EQ(b[72], ' ');
   EXPECT_EQ(b[100], 0);
-  EXPECT_EQ(fields::field_count(9), 4);
-  EXPECT_EQ(fields::descriptor(9, 4).width, 30);
+  EXPECT_EQ(fields::field_count(editor::open_layout(9)), 4);
+  EXPECT_EQ(fields::descriptor(editor::open_layout(9), 4).width, 30);
 }
 
 TEST_F(InsertSpace, AFieldBeforeTheTextNeverCutsTheText) {
   updfile::Block b = open_editor(fields::kTextsType);
   put(b, 23, "\x81\x82\x83"s);  // abc
-  fields::apply_text_layout(fields::text_terminator(b));
-  const fields::Descriptor title = fields::descriptor(9, 2);  // positions 14-22
+  editor::editor_state().text_end = fields::text_terminator(b);
+  const fields::Descriptor title = fields::descriptor(editor::open_layout(9), 2);  // positions 14-22
 
   // A title of eight characters ends on byte 22: its shift would put that
   // zero on the text's first byte.
@@ -305,19 +305,19 @@ TEST_F(InsertSpace, AFieldBeforeTheTextNeverCutsTheText) {
   EXPECT_TRUE(editor::insert_space(b, title, 1));
   EXPECT_EQ(field_bytes(b, 14, 4), " \x74\x74\x00"s);
   EXPECT_EQ(field_bytes(b, 23, 4), "\x81\x82\x83\x00"s);
-  EXPECT_EQ(fields::field_count(9), 3);
-  EXPECT_EQ(fields::descriptor(9, 3).width, 5);
+  EXPECT_EQ(fields::field_count(editor::open_layout(9)), 3);
+  EXPECT_EQ(fields::descriptor(editor::open_layout(9), 3).width, 5);
 }
 
 TEST_F(InsertSpace, InsFromTheLineEditorRebuildsTheLine) {
   updfile::Block b = open_editor(fields::kTextsType);
   put(b, 23, "\x81\x82\x83"s);  // abc
-  fields::apply_text_layout(fields::text_terminator(b));
+  editor::editor_state().text_end = fields::text_terminator(b);
   gvtest::type_extended(scan::Right);
   gvtest::type_key('Z');  // dropped by Ins, which rebuilds from the block
   gvtest::type_extended(scan::Left);
   gvtest::type_extended(scan::Ins);
-  edit_and_wait(b, fields::descriptor(9, 3));
+  edit_and_wait(b, fields::descriptor(editor::open_layout(9), 3));
   EXPECT_EQ(field_bytes(b, 23, 5), "\x81 \x82\x83\x00"s);
   EXPECT_EQ(gvtest::screen_text_at(3, 24, 5), "a bc■");
 }
@@ -329,20 +329,20 @@ TEST_F(InsertSpace, RefusedWhenTheTextReachesTheBlocksEnd) {
   for (bool terminator_last : {false, true}) {
     b[2047] = terminator_last ? 0 : 'x';
     const updfile::Block before = b;
-    const int count = fields::field_count(9);
+    const int count = fields::field_count(editor::open_layout(9));
     EXPECT_FALSE(editor::insert_space(b, d, 3));
     EXPECT_EQ(b, before);
-    EXPECT_EQ(fields::field_count(9), count);
+    EXPECT_EQ(fields::field_count(editor::open_layout(9)), count);
   }
 }
 
 TEST_F(InsertSpace, RefusedPastTheEndOfTheText) {
   updfile::Block b = open_editor(fields::kTextsType);
   put(b, 23, "\x81\x82"s);  // terminator at 25; the last piece reaches 26
-  fields::apply_text_layout(fields::text_terminator(b));
+  editor::editor_state().text_end = fields::text_terminator(b);
   b[25] = 0x55;
   const updfile::Block before = b;
-  EXPECT_FALSE(editor::insert_space(b, fields::descriptor(9, 3), 4));
+  EXPECT_FALSE(editor::insert_space(b, fields::descriptor(editor::open_layout(9), 3), 4));
   EXPECT_EQ(b, before);
   EXPECT_FALSE(editor::insert_space(b, {"BAD", 0, 10}, 1));
   EXPECT_FALSE(editor::insert_space(b, {"BAD", 2040, 10}, 1));

@@ -115,8 +115,8 @@ void read_names() {
   }
 }
 
-int fields(const Screen& e) { return fields::field_count(e.v.table); }
-fields::Descriptor field(const Screen& e, int s) { return fields::descriptor(e.v.table, s); }
+int fields(const Screen& e) { return fields::field_count(open_layout(e.v.table)); }
+fields::Descriptor field(const Screen& e, int s) { return fields::descriptor(open_layout(e.v.table), s); }
 
 void draw_frame(const char* title) { draw_editor_frame(title); }
 
@@ -191,7 +191,7 @@ void move(Screen& e) {
   // unsaved changes too, so the list must not go on showing them.
   e.list_known = false;
   if (e.v.texts && e.shown) {
-    fields::apply_text_layout(fields::text_terminator(e.work));
+    editor_state().text_end = fields::text_terminator(e.work);
     e.redraw = true;
   }
 }

@@ -837,8 +837,8 @@ TEST_F(TextsWorld, TextLayoutFollowsEachTextLoaded) {
   keys({});
   run_steps(editor::edit_texts, {[] {
               EXPECT_EQ(header(), "Block 1    Intro");
-              EXPECT_EQ(fields::field_count(9), 5);
-              EXPECT_EQ(fields::descriptor(9, 5).width, 22);
+              EXPECT_EQ(fields::field_count(editor::open_layout(9)), 5);
+              EXPECT_EQ(fields::descriptor(editor::open_layout(9), 5).width, 22);
               EXPECT_EQ(gvtest::screen_text_at(2, 6, 30), "TEXT              :aaaaaaaaaa·");
               EXPECT_EQ(gvtest::screen_text_at(2, 8, 40), "TEXT              :" + std::string(20, 'a') + " ");
               EXPECT_EQ(gvtest::screen_text_at(2, 9, 1), " ");
@@ -846,8 +846,8 @@ TEST_F(TextsWorld, TextLayoutFollowsEachTextLoaded) {
             },
             [] {
               EXPECT_EQ(header(), "Block 2    Empty");
-              EXPECT_EQ(fields::field_count(9), 3);
-              EXPECT_EQ(fields::descriptor(9, 3).width, 2);
+              EXPECT_EQ(fields::field_count(editor::open_layout(9)), 3);
+              EXPECT_EQ(fields::descriptor(editor::open_layout(9), 3).width, 2);
               EXPECT_EQ(gvtest::screen_text_at(2, 7, 1), " ");
             }});
 }

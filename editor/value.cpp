@@ -18,8 +18,6 @@ namespace {
 namespace colour = terminal::colour;
 namespace glyph = platform::glyph;
 
-EditorState g_state;
-
 // A value entry's box shows at most this many characters (columns 3-79 of
 // row 24, between the box's ends at columns 2 and 80); a wider answer is shown
 // through a window that follows the cursor, with the line editor's marks.
@@ -58,8 +56,6 @@ std::string refusal_of_answer(const std::string& line, const void* context) {
 
 }  // namespace
 
-EditorState& editor_state() { return g_state; }
-
 Key read_editor_key(Pastes pastes) {
   for (;;) {
     const uint8_t k = terminal::key_input("@NOECHO");
@@ -90,15 +86,15 @@ uint8_t upper_letter(uint8_t c) { return c >= 'a' && c <= 'z' ? static_cast<uint
 void wait_any_key() { read_editor_key(); }
 
 std::string display_form(updfile::BlockView block, const fields::Descriptor& d) {
-  return fields::display_form(block, d, g_state.character_base);
+  return fields::display_form(block, d, editor_state().character_base);
 }
 
 std::string edit_form(updfile::BlockView block, const fields::Descriptor& d) {
-  return fields::edit_form(block, d, g_state.character_base);
+  return fields::edit_form(block, d, editor_state().character_base);
 }
 
 int32_t field_number(updfile::BlockView block, const fields::Descriptor& d) {
-  return fields::field_number(block, d, g_state.character_base);
+  return fields::field_number(block, d, editor_state().character_base);
 }
 
 std::string value_entry(int width, int prompt_kind, AnswerCheck check, const void* context) {
@@ -107,7 +103,7 @@ std::string value_entry(int width, int prompt_kind, AnswerCheck check, const voi
       "Enter block # to goto",
       "Enter file name to extract to",
   };
-  g_state.cancelled = false;
+  editor_state().cancelled = false;
   const uint8_t n = static_cast<uint8_t>(width < 0 ? 0 : (width > 255 ? 255 : width));
   if (prompt_kind >= 1 && prompt_kind <= 3) {
     platform::goto_xy(2, 23);
@@ -141,7 +137,7 @@ std::string value_entry(int width, int prompt_kind, AnswerCheck check, const voi
     terminal::hide_cursor();
     platform::set_highlight(false);
     if (line.empty()) {
-      g_state.cancelled = true;
+      editor_state().cancelled = true;
       return {};
     }
     const std::string refused = check ? check(line, context) : std::string();
@@ -155,7 +151,7 @@ std::string value_entry(int width, int prompt_kind, AnswerCheck check, const voi
 }
 
 void field_edit(int record_type, updfile::BlockSpan block, const fields::Descriptor& d, EditMode mode) {
-  g_state.cancelled = false;
+  editor_state().cancelled = false;
   // A field of an unknown width, or one that does not lie in the block, is
   // never changed.
   if (!fields::field_usable(d)) return;
@@ -169,14 +165,14 @@ void field_edit(int record_type, updfile::BlockSpan block, const fields::Descrip
       // Not chosen: the field keeps its value (a cancelled picker answers the
       // present value, which a 4-byte or text field could not take back
       // through 16 bits).
-      if (!last.chosen || g_state.cancelled) return;
+      if (!last.chosen || editor_state().cancelled) return;
       fields::store_picked(block, d, last.answer);
       return;
     }
   }
 
   const std::string answer = value_entry(fields::entry_width(d), kPromptNewValue, refusal_of_answer, &d);
-  if (g_state.cancelled) return;
+  if (editor_state().cancelled) return;
   fields::store_answer(block, d, answer);
 }
 

@@ -1,25 +1,16 @@
 // Field values on the editor's screens: the value entry and the field edit,
 // and the display forms with the open editor's character base (the forms
-// themselves are in field_forms.h). Also the editor program's own state, kept
-// in one place: the character base of the open editor and the cancel flag of
-// the last value entry.
+// themselves are in field_forms.h; the editor's state in editor/state.h).
 #pragma once
 #include <cstdint>
 #include <string>
 #include <string_view>
 
+#include "editor/state.h"
 #include "fields/field_forms.h"
 #include "fields/layout.h"
 
 namespace editor {
-
-struct EditorState {
-  int character_base = 0;  // 32 while the texts editor is open, else 0
-  int record_type = 0;     // the open editor's type: 1-10, 11 for players
-  bool cancelled = false;  // the last value entry was answered with an empty line
-  bool show_names = false; // F6: names beside reference values, for the rest of the run
-};
-EditorState& editor_state();
 
 constexpr uint8_t kEsc = 27;
 

@@ -45,11 +45,21 @@ std::vector<uint8_t> read_whole(const std::string& name, size_t size) {
   return buf;
 }
 
-void set_width(int s, uint8_t width) {
-  std::vector<uint8_t>& buf = g_layouts.fields;
-  size_t off = descriptor_offset(kTextsType, s) + kWidthOffset;
-  if (platform::fits(buf.size(), static_cast<int64_t>(off), 1)) buf[off] = width;
+// A descriptor or a count the buffer of its table holds.
+bool slot_held(int t, int s) {
+  return valid_slot(t, s) &&
+         platform::fits(buffer_for(t).size(), static_cast<int64_t>(descriptor_offset(t, s)), kDescriptorSize);
 }
+bool count_held(int t) {
+  return valid_table(t) && platform::fits(buffer_for(t).size(), static_cast<int64_t>(count_offset(t)), 1);
+}
+
+// The text layout rule: the pieces from descriptor 3 on; the count for a
+// terminator at z (23 to 2049).
+constexpr int kFirstPiece = 3;
+constexpr int kLastFullPiece = 42;  // the widths the rule sets to 50 (the last piece aside)
+bool fitted(const RecordLayout& l) { return l.table == kTextsType && l.text_end != 0; }
+int fitted_count(int z) { return (z - 22) / kTextPiece + 3; }
 
 }  // namespace
 
@@ -94,22 +104,36 @@ int field_count(int t) {
   return std::min<int>(buf[off], is_player(t) ? kMaxPlayerFields : kMaxFields);
 }
 
-void apply_text_layout(int z) {
+RecordLayout texts_layout(int z) {
   // z past the block stands for a text that fills it; before 23, for an empty one.
-  z = std::clamp(z, kTextStart, updfile::kBlockSize + 1);
-  int count = (z - 22) / kTextPiece + 3;
-  for (int s = 3; s <= 42; ++s) set_width(s, kTextPiece);
-  std::vector<uint8_t>& buf = g_layouts.fields;
-  size_t count_at = count_offset(kTextsType);
-  if (platform::fits(buf.size(), static_cast<int64_t>(count_at), 1)) buf[count_at] = static_cast<uint8_t>(count);
+  return {kTextsType, std::clamp(z, kTextStart, updfile::kBlockSize + 1)};
+}
 
-  // The rule makes the last piece reach one position past the terminator; a
-  // terminator at the block's last byte (or none) would take it past the
-  // block, so the piece is cut at byte 2048.
-  int width = (z - 22) % kTextPiece + 1;
-  int position = descriptor(kTextsType, count).position;
-  if (position >= 1 && position <= updfile::kBlockSize) width = std::min(width, updfile::kBlockSize - position + 1);
-  set_width(count, static_cast<uint8_t>(width));
+RecordLayout layout_of(int kind, updfile::BlockView block) {
+  return kind == kTextsType ? texts_layout(text_terminator(block)) : RecordLayout{kind, 0};
+}
+
+Descriptor descriptor(const RecordLayout& l, int s) {
+  Descriptor d = descriptor(l.table, s);
+  if (!fitted(l) || !slot_held(l.table, s)) return d;
+  const int count = fitted_count(l.text_end);
+  if (s == count) {
+    // The rule makes the last piece reach one position past the terminator; a
+    // terminator at the block's last byte (or none) would take it past the
+    // block, so the piece is cut at byte 2048.
+    int width = (l.text_end - 22) % kTextPiece + 1;
+    if (d.position >= 1 && d.position <= updfile::kBlockSize)
+      width = std::min(width, updfile::kBlockSize - d.position + 1);
+    d.width = static_cast<uint8_t>(width);
+  } else if (s >= kFirstPiece && s <= kLastFullPiece) {
+    d.width = kTextPiece;
+  }
+  return d;
+}
+
+int field_count(const RecordLayout& l) {
+  if (!fitted(l)) return field_count(l.table);
+  return count_held(l.table) ? fitted_count(l.text_end) : 0;
 }
 
 int text_terminator(std::span<const uint8_t> block) {

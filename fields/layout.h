@@ -1,6 +1,7 @@
 // The field layouts: ZKT07-1.INF (a table of descriptors for each record type)
-// and ZKT07-1A.INF (the player record). Read whole at start-up; only the
-// texts table (9) changes in memory, fitted to the text being edited.
+// and ZKT07-1A.INF (the player record). Read whole at start-up and never
+// changed in memory: a texts record's layout is worked out from the table
+// and its text (RecordLayout).
 #pragma once
 #include <cstdint>
 #include <span>
@@ -62,9 +63,23 @@ Descriptor descriptor(int t, int s);
 // Field count of table t, at most 140 (player: at most 250).
 int field_count(int t);
 
-// The text layout rule for table 9, given the 1-based position z of the
-// text's terminating zero byte.
-void apply_text_layout(int z);
+// The fields a record is listed with: a table of the layouts as loaded, or
+// for a texts record table 9 fitted to its text by the text layout rule.
+// Given the 1-based position z of the text's terminating zero, the pieces
+// from descriptor 3 on are 50 wide, as many as reach one position past the
+// terminator, the last one cut there (and at the block's end). The loaded
+// layouts themselves never change.
+struct RecordLayout {
+  int table = 0;
+  int text_end = 0;  // table 9: the z the rule fits it to; 0: as loaded
+};
+RecordLayout texts_layout(int z);
+// The layout a record of the kind (1-10, updfile::kPlayerKind) is listed
+// with: for texts, fitted to the block's own text.
+RecordLayout layout_of(int kind, updfile::BlockView block);
+Descriptor descriptor(const RecordLayout& l, int s);
+int field_count(const RecordLayout& l);
+
 // The terminator's position in a texts block: the first zero from 23 on.
 int text_terminator(std::span<const uint8_t> block);
 

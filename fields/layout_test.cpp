@@ -179,7 +179,7 @@ class TextLayoutTest : public LayoutTest {
     for (int k = 3; k <= 43; ++k) put(9, k, "TEXT " + std::to_string(k - 2), 23 + 50 * (k - 3), 7);
     fields::put_field_count(layouts().fields, 9, 99);
   }
-  static int width(int k) { return descriptor(9, k).width; }
+  static int width(const fields::RecordLayout& l, int k) { return descriptor(l, k).width; }
 };
 
 TEST_F(TextLayoutTest, RuleSetsCountAndLastPiece) {
@@ -190,60 +190,73 @@ TEST_F(TextLayoutTest, RuleSetsCountAndLastPiece) {
   for (Case c : {Case{23, 3, 2}, Case{72, 4, 1}, Case{71, 3, 50}, Case{143, 5, 22}, Case{2021, 42, 50},
                  Case{2022, 43, 1}, Case{2047, 43, 26}}) {
     SCOPED_TRACE("z = " + std::to_string(c.z));
-    fields::apply_text_layout(c.z);
-    EXPECT_EQ(field_count(9), c.count);
-    EXPECT_EQ(width(c.count), c.last_width);
-    for (int k = 3; k < c.count; ++k) EXPECT_EQ(width(k), 50) << k;
-    Descriptor last = descriptor(9, c.count);
+    const fields::RecordLayout l = fields::texts_layout(c.z);
+    EXPECT_EQ(field_count(l), c.count);
+    EXPECT_EQ(width(l, c.count), c.last_width);
+    for (int k = 3; k < c.count; ++k) EXPECT_EQ(width(l, k), 50) << k;
+    Descriptor last = descriptor(l, c.count);
     EXPECT_EQ(last.position + last.width - 1, c.z + 1);  // one past the terminator
   }
 }
 
+// Each text's layout is made from the table as loaded, which stays as it is.
 TEST_F(TextLayoutTest, WidthsAreResetForEveryText) {
-  fields::apply_text_layout(143);  // descriptor 5 of width 22
-  fields::apply_text_layout(300);
-  EXPECT_EQ(width(5), 50);
-  EXPECT_EQ(width(8), 29);  // (300 - 22) mod 50 + 1
-  EXPECT_EQ(field_count(9), 8);
-  fields::apply_text_layout(23);
-  EXPECT_EQ(field_count(9), 3);
-  EXPECT_EQ(width(3), 2);
-  EXPECT_EQ(width(8), 50);
-  EXPECT_EQ(width(43), 7);  // not touched by the rule unless it is the last piece
-  EXPECT_EQ(width(1), 2);
-  EXPECT_EQ(width(2), 40);
+  const fields::RecordLayout at_300 = fields::texts_layout(300);
+  EXPECT_EQ(width(at_300, 5), 50);
+  EXPECT_EQ(width(at_300, 8), 29);  // (300 - 22) mod 50 + 1
+  EXPECT_EQ(field_count(at_300), 8);
+  const fields::RecordLayout empty = fields::texts_layout(23);
+  EXPECT_EQ(field_count(empty), 3);
+  EXPECT_EQ(width(empty, 3), 2);
+  EXPECT_EQ(width(empty, 8), 50);
+  EXPECT_EQ(width(empty, 43), 7);  // not touched by the rule unless it is the last piece
+  EXPECT_EQ(width(empty, 1), 2);
+  EXPECT_EQ(width(empty, 2), 40);
+  EXPECT_EQ(field_count(9), 99);
+  for (int k = 3; k <= 43; ++k) EXPECT_EQ(descriptor(9, k).width, 7) << k;
 }
 
 TEST_F(TextLayoutTest, LastPieceStaysInsideTheBlock) {
   // A terminator at byte 2048, none at all (2049), and values past them.
   for (int z : {2048, 2049, 2050, 5000, 65535}) {
     SCOPED_TRACE("z = " + std::to_string(z));
-    fields::apply_text_layout(z);
-    EXPECT_EQ(field_count(9), 43);
-    Descriptor last = descriptor(9, 43);
+    const fields::RecordLayout l = fields::texts_layout(z);
+    EXPECT_EQ(field_count(l), 43);
+    Descriptor last = descriptor(l, 43);
     EXPECT_EQ(last.position, 2023);
     EXPECT_EQ(last.width, 26);
     EXPECT_TRUE(fields::field_usable(last));
   }
   // Before 23 it is an empty text.
   for (int z : {22, 0, -100}) {
-    fields::apply_text_layout(z);
-    EXPECT_EQ(field_count(9), 3);
-    EXPECT_EQ(width(3), 2);
+    const fields::RecordLayout l = fields::texts_layout(z);
+    EXPECT_EQ(field_count(l), 3);
+    EXPECT_EQ(width(l, 3), 2);
   }
 }
 
 TEST_F(TextLayoutTest, DamagedPositionsNeverGiveAFieldOutsideTheBlock) {
   put(9, 5, "TEXT 3", 2040, 7);
-  fields::apply_text_layout(143);  // would make descriptor 5 22 wide
-  EXPECT_EQ(width(5), 9);          // 2040 ... 2048
-  EXPECT_TRUE(fields::field_in_block(descriptor(9, 5)));
+  const fields::RecordLayout at_143 = fields::texts_layout(143);  // would make descriptor 5 22 wide
+  EXPECT_EQ(width(at_143, 5), 9);                                 // 2040 ... 2048
+  EXPECT_TRUE(fields::field_in_block(descriptor(at_143, 5)));
   put(9, 5, "TEXT 3", 0, 7);
-  fields::apply_text_layout(143);
-  EXPECT_FALSE(fields::field_usable(descriptor(9, 5)));
+  EXPECT_FALSE(fields::field_usable(descriptor(fields::texts_layout(143), 5)));
   put(9, 4, "TEXT 2", 60000, 7);
-  fields::apply_text_layout(100);
-  EXPECT_FALSE(fields::field_usable(descriptor(9, 4)));
+  EXPECT_FALSE(fields::field_usable(descriptor(fields::texts_layout(100), 4)));
+}
+
+// A block's layout: texts fitted to the block's own text, the others as loaded.
+TEST_F(TextLayoutTest, TheLayoutOfABlock) {
+  std::vector<uint8_t> block(2048, 'x' + 32);
+  block[142] = 0;  // the terminator at 143
+  const updfile::BlockView view(block.data(), 2048);
+  const fields::RecordLayout texts = fields::layout_of(9, view);
+  EXPECT_EQ(field_count(texts), 5);
+  EXPECT_EQ(width(texts, 5), 22);
+  const fields::RecordLayout items = fields::layout_of(5, view);
+  EXPECT_EQ(field_count(items), field_count(5));
+  EXPECT_EQ(descriptor(items, 1).name, descriptor(5, 1).name);
 }
 
 TEST(TextTerminatorTest, FirstZeroFromPosition23) {

@@ -128,10 +128,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
 
   // The texts table is fitted to the text's end before a texts record is shown.
   const bool texts = table == fields::kTextsType;
-  if (texts) fields::apply_text_layout(fields::text_terminator(block));
+  const fields::RecordLayout layout = fields::layout_of(table, block);
   const int base = texts ? fields::kTextsCharacterBase : 0;
-  const int fields = fields::field_count(table);
-  for (int s = 1; s <= fields; ++s) check_forms(block, fields::descriptor(table, s), base, table);
+  const int fields = fields::field_count(layout);
+  for (int s = 1; s <= fields; ++s) check_forms(block, fields::descriptor(layout, s), base, table);
 
   const bool players = table == updfile::kPlayerKind;
   write_record_file(players ? updfile::kPlayerFile : updfile::kUpdateFile,

@@ -193,8 +193,18 @@ bool keys_dropped() {
 
 // Keys the decoder made go into the key buffer.
 void push_keys(const std::string& keys) {
-  if (keys_dropped()) return;
-  for (unsigned char k : keys) key_push(k);
+  if (!keys_dropped()) {
+    for (unsigned char k : keys) key_push(k);
+    return;
+  }
+  // A paste's marks still go in (its text does not), so that a paste whose
+  // end comes while keys are dropped does not go on for ever.
+  for (size_t i = 0; i + 1 < keys.size(); ++i)
+    if (keys[i] == '\0') {
+      const auto code = static_cast<uint8_t>(keys[i + 1]);
+      if (code == scan::PasteBegin || code == scan::PasteEnd) key_push_extended(code);
+      ++i;
+    }
 }
 
 // Reads what stdin has, waiting up to wait_ms for it (see KeyReader).

@@ -675,6 +675,26 @@ TEST_F(TtyTerminal, KeysWhileTooSmallAreDropped) {
   EXPECT_EQ(exit_code(finish()), 0);
 }
 
+TEST_F(TtyTerminal, APastesEndWhileKeysAreDroppedStillEndsIt) {
+  pastes_ = true;
+  start();
+  type("\x1b[200~ab");
+  ASSERT_TRUE(see("k0;k240;k97;k98;"));
+  resize(60, 20);
+  ASSERT_TRUE(see("needs\x1b[C80x24,\x1b[Cis\x1b[C60x20."));
+  type("cd\x1b[201~z");
+  std::this_thread::sleep_for(std::chrono::milliseconds(300));
+  out_.clear();
+  resize(80, 25);
+  ASSERT_TRUE(see("Hello pty"));
+  type("y");
+  ASSERT_TRUE(see("k121;"));
+  EXPECT_NE(out_.find("k0;k241;"), std::string::npos) << out_;
+  EXPECT_EQ(out_.find("k99;"), std::string::npos) << out_;
+  type("q");
+  EXPECT_EQ(exit_code(finish()), 0);
+}
+
 // gvedit > log at a terminal: the screen is drawn on the terminal, keys come
 // from it in raw mode, and the final screen goes to stdout.
 TEST_F(TtyTerminal, StdoutAFileDrawsOnTheTerminal) {
