@@ -633,6 +633,19 @@ TEST_F(SortRunTest, AFailedWriteLeavesTheOldListsAndIndexesWhole) {
 // flushes the folder once, after the last: a flush that fails on the second
 // list leaves the first one old too, and a folder that cannot be flushed is
 // told while every list is in place.
+// The lists and indexes are flushed all at once, the folder once after
+// their renames: two waits for the disk, however many lists.
+TEST_F(SortRunTest, AllListsAreFlushedTogetherThenTheFolder) {
+  UpdateFileBuilder u = update_file();
+  add_named(u, type::Races, 1, "Human");
+  add_named(u, type::Items, 1, "Mace");
+  add_named(u, type::Spells, 1, "Mend");
+  platform::reset_flush_count();
+  const size_t files = 2 * run(u).lists.size();
+  EXPECT_EQ(platform::flush_count().flushes, static_cast<int64_t>(files) + 1);
+  EXPECT_EQ(platform::flush_count().waits, 2);
+}
+
 TEST_F(SortRunTest, TheListsArePutInPlaceTogetherOnceAllAreWritten) {
   UpdateFileBuilder u = update_file();
   add_named(u, type::Races, 1, "Human");
