@@ -154,7 +154,7 @@ JoinedText joined_text(updfile::BlockView block) {
   return t;
 }
 
-std::vector<FieldLine> record_fields(updfile::BlockView block, int kind) {
+std::vector<FieldLine> record_fields(updfile::BlockView block, int kind, FieldValues values) {
   const int table = kind;  // a kind's layout table has its number
   const int base = fields::character_base(kind);
   const bool texts = kind == fields::kTextsType;
@@ -165,13 +165,16 @@ std::vector<FieldLine> record_fields(updfile::BlockView block, int kind) {
   lines.reserve(static_cast<size_t>(std::max(count, 0)));
   for (int s = 1; s <= count; ++s) {
     if (join && s == kFirstPiece) {
-      const JoinedText t = joined_text(block);
-      lines.push_back({kJoinedTextField, kJoinedText,
-                       fields::text_parts_value(t.text, t.tail.empty() ? fields::Rest::Zeros : fields::Rest::Tail, t.tail, base), 0});
+      std::string value;
+      if (values == FieldValues::With) {
+        const JoinedText t = joined_text(block);
+        value = fields::text_parts_value(t.text, t.tail.empty() ? fields::Rest::Zeros : fields::Rest::Tail, t.tail, base);
+      }
+      lines.push_back({kJoinedTextField, kJoinedText, std::move(value), 0});
       break;
     }
     const fields::Descriptor d = fields::descriptor(layout, s);
-    FieldLine f{s, d.name, field_value(block, d, base), 0};
+    FieldLine f{s, d.name, values == FieldValues::With ? field_value(block, d, base) : std::string(), 0};
     if (fields::field_usable(d) && fields::is_number_width(d.width))
       f.list = slot_list(table, s, d, updfile::record_type(block), kind);
     lines.push_back(std::move(f));

@@ -40,7 +40,10 @@ struct FieldLine {
 // The record's fields in layout order. For texts, the text layout rule is
 // applied to the block first and the pieces are one line, TEXT, when they
 // lie one after another as the rule expects.
-std::vector<FieldLine> record_fields(updfile::BlockView block, int kind);
+// Without values, a FieldLine's value is left empty: for a reader that
+// needs the names, places and lists of the fields alone.
+enum class FieldValues { With, Without };
+std::vector<FieldLine> record_fields(updfile::BlockView block, int kind, FieldValues values = FieldValues::With);
 // A field's value (as in FieldLine::value).
 std::string field_value(updfile::BlockView block, const fields::Descriptor& d, int base);
 // The same, appended to out; a number's value is also given back (0 for a
