@@ -14,15 +14,6 @@ namespace dumper {
 
 namespace {
 
-constexpr int kFirstPiece = 3;
-
-bool pieces_in_a_row(const fields::RecordLayout& layout, int count) {
-  for (int s = kFirstPiece; s <= count; ++s)
-    if (fields::descriptor(layout, s).position != fields::kTextStart + fields::kTextPiece * (s - kFirstPiece))
-      return false;
-  return true;
-}
-
 // Printable ASCII with no space at either end, no two spaces and no " = "
 // in it, and not beginning like a quoted name or a comment. (A space is never
 // the last byte here, so the two bytes after one are in the name or its end.)
@@ -37,27 +28,6 @@ bool plain_name(const std::string& name) {
   return true;
 }
 
-// The list a number field of layout slot s refers to. The look-up rules scan
-// the field's name for each of their words, and a dump asks the same few
-// hundred slots again and again: the answer is kept per slot with the name
-// and block type it was worked out for, so that a texts layout fitted anew or
-// layouts loaded anew are asked again.
-int slot_list(int table, int s, const fields::Descriptor& d, uint8_t block_type, int kind) {
-  struct Kept {
-    bool valid = false;
-    std::string name;
-    uint8_t block_type = 0;
-    int list = 0;
-  };
-  static std::array<std::array<Kept, fields::kMaxPlayerFields + 1>, updfile::kPlayerKind + 1> kept;
-  if (table < 1 || table > updfile::kPlayerKind || s < 1 || s > fields::kMaxPlayerFields)
-    return fields::referred_list(d, block_type, kind);
-  Kept& k = kept[static_cast<size_t>(table)][static_cast<size_t>(s)];
-  if (!k.valid || k.block_type != block_type || k.name != d.name)
-    k = {true, d.name, block_type, fields::referred_list(d, block_type, kind)};
-  return k.list;
-}
-
 void append_field_name(std::string& out, const std::string& name) {
   if (plain_name(name)) out += name;
   else out += fields::quote(name, 0);
@@ -70,32 +40,8 @@ void append_number(std::string& out, int32_t n) {
 
 }  // namespace
 
-int record_kind(updfile::BlockView block, bool player_file) {
-  if (!updfile::is_record_start(block)) return 0;
-  if (player_file) return updfile::kPlayerKind;
-  const int type = updfile::record_type(block);
-  return updfile::is_known_type(type) ? type : 0;
-}
-
-Header record_header(updfile::BlockView block, int kind) {
-  Header h;
-  h.kind = kind;
-  if (const std::optional<fields::RecordKey> key = fields::record_key(block, kind)) {
-    h.number = key->number;
-    h.name = key->name;
-  } else {
-    h.number = updfile::record_number(block);
-    h.name = fields::display_form(block, fields::descriptor(kind, 3), 0);
-  }
-  return h;
-}
-
 void append_header_line(std::string& out, const Header& h, int32_t block) {
-  out += fields::kind_word(h.kind);
-  out += ' ';
-  append_number(out, h.number);
-  out += ' ';
-  fields::append_quoted(out, h.name, 0);
+  out += fields::record_title(h);
   out += " at block ";
   append_number(out, block);
 }
@@ -157,26 +103,26 @@ JoinedText joined_text(updfile::BlockView block) {
 std::vector<FieldLine> record_fields(updfile::BlockView block, int kind, FieldValues values) {
   const int table = kind;  // a kind's layout table has its number
   const int base = fields::character_base(kind);
-  const bool texts = kind == fields::kTextsType;
   const fields::RecordLayout layout = fields::layout_of(kind, block);
   const int count = fields::field_count(layout);
-  const bool join = texts && count >= kFirstPiece && pieces_in_a_row(layout, count);
+  const bool join = fields::text_pieces_joined(layout);
   std::vector<FieldLine> lines;
   lines.reserve(static_cast<size_t>(std::max(count, 0)));
   for (int s = 1; s <= count; ++s) {
-    if (join && s == kFirstPiece) {
+    if (join && s == fields::kFirstTextPiece) {
       std::string value;
       if (values == FieldValues::With) {
         const JoinedText t = joined_text(block);
         value = fields::text_parts_value(t.text, t.tail.empty() ? fields::Rest::Zeros : fields::Rest::Tail, t.tail, base);
       }
-      lines.push_back({kJoinedTextField, kJoinedText, std::move(value), 0});
+      const fields::Descriptor last = fields::descriptor(layout, count);
+      lines.push_back({kJoinedTextField, kJoinedText, std::move(value), 0, last.position + last.width - fields::kTextStart});
       break;
     }
     const fields::Descriptor d = fields::descriptor(layout, s);
-    FieldLine f{s, d.name, values == FieldValues::With ? field_value(block, d, base) : std::string(), 0};
+    FieldLine f{s, d.name, values == FieldValues::With ? field_value(block, d, base) : std::string(), 0, d.width};
     if (fields::field_usable(d) && fields::is_number_width(d.width))
-      f.list = slot_list(table, s, d, updfile::record_type(block), kind);
+      f.list = fields::slot_referred_list(table, s, d, updfile::record_type(block), kind);
     lines.push_back(std::move(f));
   }
   return lines;

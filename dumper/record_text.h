@@ -11,22 +11,14 @@
 
 namespace dumper {
 
-constexpr const char* kJoinedText = "TEXT";  // the line of a texts record's pieces joined
-constexpr int kJoinedTextField = 0;          // its fields::descriptor number in a FieldLine
+constexpr const char* kJoinedText = fields::kJoinedTextName;  // the line of a texts record's pieces joined
+constexpr int kJoinedTextField = fields::kJoinedTextField;    // its descriptor number in a FieldLine
 
-// The record kind of a block: its type byte in the update file (1-10; 0 when
-// it starts no record of a known type), players (11) in the player file.
-int record_kind(updfile::BlockView block, bool player_file);
-
-struct Header {
-  int kind = 0;
-  int16_t number = 0;
-  std::string name;
-};
-// Kind, number and name of the record a block starts: the number and name
-// where the sort utility reads them; rooms, which it does not list, show the
-// number at offsets 11-12 and their title field.
-Header record_header(updfile::BlockView block, int kind);
+// A record's kind and header: the field rules' (fields/names.h), which
+// where-used and the search share with the dump.
+using fields::record_header;
+using fields::record_kind;
+using Header = fields::RecordHeader;
 std::string header_line(const Header& h, int32_t block);
 // The same, appended to out.
 void append_header_line(std::string& out, const Header& h, int32_t block);
@@ -36,6 +28,7 @@ struct FieldLine {
   std::string name;      // the layout's name, as stored
   std::string value;     // the value as written (no note)
   int list = 0;          // for a number that refers to a list: the list
+  int width = 0;         // the bytes it covers (TEXT: all its pieces)
 };
 // The record's fields in layout order. For texts, the text layout rule is
 // applied to the block first and the pieces are one line, TEXT, when they

@@ -1,12 +1,15 @@
 #include "editor/check_files.h"
 
+#include <array>
 #include <cctype>
+#include <optional>
 #include <vector>
 
 #include "fields/layout.h"
 #include "platform/dosfile.h"
 #include "platform/program.h"
 #include "platform/video.h"
+#include "platform/world_lock.h"
 #include "sorter/name_list.h"
 #include "terminal/pipe.h"
 #include "terminal/session.h"
@@ -78,6 +81,41 @@ void take_block_count() {
   updfile::type_index().update_block_count = updfile::block_count(updfile::kUpdateFile);
 }
 
+// The browser's type index: the runs of the update file as they stand, found
+// by a scan and kept in memory only. The file, where there is one, is read as
+// the editor reads it; what the scan finds wins, and a difference is told.
+void index_in_memory(bool file_there) {
+  std::string told;
+  if (file_there) {
+    try {
+      updfile::load_type_index();
+    } catch (const platform::RunError& e) {
+      told = e.what;
+    }
+  }
+  take_block_count();
+  const std::array<uint16_t, 11> scanned = updfile::scan_type_index(updfile::type_index().update_block_count);
+  if (!file_there) told = std::string(updfile::kTypeIndexFile) + " is missing";
+  else if (told.empty() && updfile::type_index().entry != scanned)
+    told = std::string(updfile::kTypeIndexFile) + " is stale";
+  if (!told.empty())
+    platform::note(told +
+                   "; browsing with the type index of the update file as it stands (made in memory, nothing written)");
+  updfile::type_index().entry = scanned;
+}
+
+// A writer at work while the browser starts: said on stderr, as gvdump says
+// it, and on the opening screen.
+void warn_of_writer() {
+  const std::optional<std::string> writer = platform::world_writer("");
+  if (!writer) return;
+  platform::note("warning: " + *writer +
+                 " writes this world now; each record shows what the file holds when it is opened");
+  platform::goto_xy(10, 16);
+  terminal::pipe_write(std::string(colour::kYellow) + "Warning: " + colour::kLightCyan +
+                       terminal::with_literal_bars(*writer) + " writes this world now");
+}
+
 }  // namespace
 
 void set_check_step_hook(CheckStepHook hook) { g_step_hook = hook; }
@@ -94,18 +132,24 @@ bool check_files(CheckFor who) {
   check_present(updfile::kUpdateFile, "   ", missing, false);
   for (int n = 1; n <= 2; ++n) check_present(sorter::list_file_name(n), "      ", missing, true);
   check_present(fields::kLayoutFile, "    ", missing, false);
-  if (who == CheckFor::Editor) check_present(fields::kPlayerLayoutFile, "    ", missing, false);
+  if (who != CheckFor::Converter) check_present(fields::kPlayerLayoutFile, "    ", missing, false);
 
   const bool update_present = platform::file_exists(updfile::kUpdateFile);
+  const bool browse = who == CheckFor::Browser;
   if (platform::file_exists(updfile::kTypeIndexFile)) {
     write_status(terminal::pad_to_width("   Loading Index    ", 20));
-    updfile::load_type_index();
+    if (browse && update_present) index_in_memory(true);
+    else updfile::load_type_index();
   } else if (update_present) {
     write_error_line(std::string(colour::kLightBlue) + "Index Not Found, will create one for you.|e");
     terminal::wait_ms(kPause);
     write_status(terminal::centre("Creating Index", 20));
-    take_block_count();
-    updfile::build_type_index();
+    if (browse) {
+      index_in_memory(false);
+    } else {
+      take_block_count();
+      updfile::build_type_index();
+    }
   } else {
     // The screen names the index too; stderr leaves it out, as the editor
     // builds it once the update file is there (which is missing, and named).
@@ -117,7 +161,7 @@ bool check_files(CheckFor who) {
   if (missing.names.empty()) {
     write_status(terminal::centre("Loading ZKT Info", 20));
     fields::load_field_layouts();
-    if (who == CheckFor::Editor) fields::load_player_layout();
+    if (who != CheckFor::Converter) fields::load_player_layout();
     write_status(terminal::centre("Complete", 20));
   }
   terminal::wait_ms(kPause);
@@ -158,7 +202,7 @@ void write_banner(std::string_view program_name) {
 
 bool start_up(std::string_view program_name, CheckFor who) {
   terminal::terminal_start();
-  updfile::init_store();
+  updfile::init_store(who == CheckFor::Browser ? updfile::StoreAccess::ReadOnly : updfile::StoreAccess::ReadWrite);
   terminal::session().inactivity_timeout = false;
 
   platform::clear_screen();
@@ -168,6 +212,7 @@ bool start_up(std::string_view program_name, CheckFor who) {
   terminal::hide_cursor();
   write_notice_lines();
   write_banner(program_name);
+  if (who == CheckFor::Browser) warn_of_writer();
 
   if (check_files(who)) {
     terminal::pipe_write(std::string(colour::kLightRed) +

@@ -6,7 +6,10 @@
 
 namespace editor {
 
-enum class CheckFor { Editor, Converter };  // the converter neither tests nor loads ZKT07-1A.INF
+// The converter neither tests nor loads ZKT07-1A.INF. The browser is the
+// editor started with --browse: its block store reads only, and a missing or
+// stale type index is built in memory, never written.
+enum class CheckFor { Editor, Converter, Browser };
 
 constexpr const char* kEditorName = "Grimvale Editor 98";
 constexpr const char* kConverterName = "Grimvale Editor 98 Converter";

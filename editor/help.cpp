@@ -21,6 +21,7 @@ constexpr KeyLine kMenu[] = {
     {"Up, Down", "move the highlight one entry"},
     {"PgUp, PgDn", "to the first entry, to the last (Quit)"},
     {"Right", "open the entry: an editor, this Help, or Quit"},
+    {"/", "search the world: a box lists what it finds"},
     {"Esc", "leave the editor"},
 };
 
@@ -34,7 +35,9 @@ constexpr KeyLine kRecordEditors[] = {
     {"F4", "edit the field without the picker (not in texts)"},
     {"F5", "the line editor, on a text field"},
     {"F6", "names beside reference values, on or off"},
-    {"F8", "save the block to the file"},
+    {"F7", "what refers to this record (a box)"},
+    {"/", "search the world, as in the menu"},
+    {"F8", "save the block to the file (not with --browse)"},
     {"F10", "extract the values to a text file (not players)"},
     {"G", "go to a block"},
     {"F1", "draw the screen again"},
@@ -70,6 +73,15 @@ constexpr KeyLine kLineEditor[] = {
     {"Esc", "leave the line as it was"},
 };
 
+constexpr KeyLine kFindBoxes[] = {
+    {"text", "/: records whose text fields hold it, in any case"},
+    {"FIELD = N", "/: a number field of that name holds N; also > and <"},
+    {"KIND: ...", "/: that kind only (items: PRICE > 500)"},
+    {"Up, Down ...", "in the box (PgUp, PgDn eight lines; Home, End)"},
+    {"Right", "open the record; leaving it comes back here"},
+    {"Left, Esc", "back, the record's changes as they were"},
+};
+
 constexpr KeyLine kGoTo[] = {
     {"a number", "the block, counted from the kind's first (1)"},
     {"Enter", "go there; a block that holds no record of the kind"},
@@ -82,6 +94,7 @@ constexpr KeySection kSections[] = {
     {"Picker (a box of nine names)", kPicker},
     {"Value entry (the box on row 24; also go to and extract)", kValueEntry},
     {"Line editor (F5)", kLineEditor},
+    {"Where-used (F7) and search (/)", kFindBoxes},
     {"Go to (G)", kGoTo},
 };
 

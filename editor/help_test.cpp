@@ -24,7 +24,7 @@ TEST_F(HelpScreen, FirstPageInTheEditorsFrameAndColours) {
   EXPECT_EQ(gvtest::screen_row_trimmed(3),
             "║   Up, Down       move the highlight one entry                                │");
   EXPECT_EQ(gvtest::screen_row_trimmed(23),
-            "║ PgUp, PgDn: the other pages   Esc: back to the menu              Page 1 of 3 │");
+            "║ PgUp, PgDn: the other pages   Esc: back to the menu              Page 1 of 4 │");
   EXPECT_EQ(gvtest::screen_row(24), "╙──────────────────────────────────────────────────────────────────────────────┘");
   EXPECT_EQ(gvtest::screen_row_trimmed(25), "");
   EXPECT_EQ(gvtest::cell_fg(1, 1), 9);   // the frame
@@ -38,20 +38,20 @@ TEST_F(HelpScreen, PgDnAndPgUpGoThroughThePagesAndStopAtTheEnds) {
   for (uint8_t s : {scan::PgUp, scan::PgDn, scan::PgDn, scan::PgDn}) gvtest::type_extended(s);
   gvtest::type_key(27);
   editor::help_screen();
-  EXPECT_NE(gvtest::screen_row(23).find("Page 3 of 3"), std::string::npos);
+  EXPECT_NE(gvtest::screen_row(23).find("Page 4 of 4"), std::string::npos);
   EXPECT_EQ(gvtest::screen_row_trimmed(2),
             "║ Line editor (F5)                                                             │");
   for (uint8_t s : {scan::PgDn, scan::PgDn, scan::PgUp}) gvtest::type_extended(s);
   gvtest::type_keys("q\r");  // other keys do nothing
   gvtest::type_key(27);
   editor::help_screen();  // each opening starts on page 1
-  EXPECT_NE(gvtest::screen_row(23).find("Page 2 of 3"), std::string::npos);
+  EXPECT_NE(gvtest::screen_row(23).find("Page 2 of 4"), std::string::npos);
   EXPECT_EQ(platform::keys_waiting(), 0u);
 }
 
 TEST_F(HelpScreen, EveryKeyOfTheTableIsOnAPage) {
   std::string shown;
-  for (int page = 0; page < 3; ++page) {
+  for (int page = 0; page < 4; ++page) {
     gvtest::reset_platform();
     for (int i = 0; i < page; ++i) gvtest::type_extended(scan::PgDn);
     gvtest::type_key(27);

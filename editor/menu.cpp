@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <string>
 
+#include "editor/find.h"
 #include "editor/help.h"
 #include "editor/record_editor.h"
 #include "editor/value.h"
@@ -107,6 +108,12 @@ void main_menu() {
     if (key >= 'a' && key <= 'z') key = static_cast<uint8_t>(key - 32);
     if (key == 27) {
       leave = true;
+    } else if (key == '/') {
+      search([selected] {
+        draw_frame();
+        draw_entries(selected);
+      });
+      redraw = true;
     } else if (key == 0) {
       switch (scan_code) {
         case platform::scan::Up: --selected; break;

@@ -7,6 +7,7 @@
 #include <string>
 #include <utility>
 
+#include "editor/find.h"
 #include "editor/hints.h"
 #include "editor/line_editor.h"
 #include "editor/lookup.h"
@@ -100,7 +101,17 @@ struct Screen {
   int32_t drawn_top = 0;
   std::array<ShownRow, kListRows> rows{};  // valid since the screen was last cleared
   bool leave = false;
+  std::string status;  // a line for the status row, until the next key
+  bool status_drawn = false;
 };
+
+constexpr int kStatusColumn = 4;  // row 23, after the down arrow's column
+constexpr int kStatusWidth = platform::kScreenCols - kStatusColumn;
+constexpr const char* kReadOnly = "Read-only: started with --browse";
+// Records opened from a where-used or search box, one inside another: as many
+// as the screens may stack before the box asks to leave one.
+constexpr int kMostOpen = 16;
+int g_opened = 0;
 
 // F6's names beside reference values (editor_state().show_names): read from
 // the update file when they are switched on and again after every save.
@@ -306,6 +317,36 @@ void draw_header(const Screen& e) {
                        terminal::pad_to_width(display_form(e.work, field(e, e.v.title_field)), 30));
 }
 
+void draw_status(Screen& e) {
+  if (e.status.empty() || e.status_drawn) return;
+  platform::goto_xy(kStatusColumn, 23);
+  terminal::pipe_write(colour::kWhite + terminal::with_literal_bars(terminal::pad_to_width(e.status, kStatusWidth)));
+  e.status_drawn = true;
+}
+
+// The status line goes with the key after it.
+void clear_status(Screen& e) {
+  if (e.status_drawn) {
+    platform::goto_xy(kStatusColumn, 23);
+    terminal::pipe_write(terminal::spaces(kStatusWidth));
+  }
+  e.status.clear();
+  e.status_drawn = false;
+}
+
+void say(Screen& e, std::string line) {
+  e.status = std::move(line);
+  e.status_drawn = false;
+}
+
+// The screen as it stands, drawn again: for a box that was drawn over it.
+void draw_screen(Screen& e) {
+  platform::clear_screen();
+  draw_frame(e.v.title);
+  draw_list(e);
+  draw_header(e);
+}
+
 void look_up_by_name(Screen& e) {
   const uint16_t v = static_cast<uint16_t>(field_number(e.work, field(e, 1)));
   const PickResult r = name_picker(e.v.list, kPickBlock, v);
@@ -327,6 +368,7 @@ void save(Screen& e) {
       before.reset();
     }
     const std::string told = updfile::write_block(e.v.file, e.asked, e.work);
+    block_written(e.v.file, e.asked);
     if (before) note_saved_names(*before, e.work, e.v.edit_type);
     if (editor_state().show_names) read_names();
     platform::goto_xy(37, 12);
@@ -422,6 +464,18 @@ void line_edit_selected(Screen& e) {
   e.redraw = true;
 }
 
+void show_where_used(Screen& e) {
+  const fields::RecordHeader record = fields::record_header(e.work, e.v.edit_type);
+  const std::string nothing = where_used(record, [&e] { draw_screen(e); });
+  e.redraw = nothing.empty();
+  if (!nothing.empty()) say(e, nothing);
+}
+
+void find_records(Screen& e) {
+  search([&e] { draw_screen(e); });
+  e.redraw = true;
+}
+
 void toggle_names(Screen& e) {
   editor_state().show_names = !editor_state().show_names;
   if (editor_state().show_names) read_names();
@@ -434,6 +488,7 @@ void act_on_key(Screen& e, const Key& k) {
     switch (upper_letter(k.code)) {
       case ' ': edit_selected(e, EditMode::LookUp); break;
       case 'G': go_to_block(e); break;
+      case '/': find_records(e); break;
       case kEsc:
       case 'Q': e.leave = true; break;
       default: break;
@@ -461,9 +516,14 @@ void act_on_key(Screen& e, const Key& k) {
       break;
     case scan::F5: line_edit_selected(e); break;
     case scan::F6: toggle_names(e); break;
-    case scan::F8: save(e); break;
+    case scan::F7: show_where_used(e); break;
+    case scan::F8:
+      if (editor_state().browse) say(e, kReadOnly);
+      else save(e);
+      break;
     case scan::F10:
-      if (e.v.f10) extract(e);
+      if (e.v.f10 && editor_state().browse) say(e, kReadOnly);
+      else if (e.v.f10) extract(e);
       break;
     default: break;
   }
@@ -485,17 +545,21 @@ void no_records(const Screen& e) {
   wait_any_key();
 }
 
-void run(const Variant& v) {
+// The editor of a variant, opened on block `start` with the cursor on field
+// `start_field`, as the menu opens it when these are the variant's first
+// block and field 1.
+void run(const Variant& v, int32_t start, int start_field) {
   Screen e;
   e.v = v;
-  e.asked = v.first_block;
+  e.asked = start;
   e.loaded = v.shown_before;
   editor_state().character_base = fields::character_base(v.edit_type);
   editor_state().record_type = v.edit_type;
   e.count = updfile::block_count(v.file);
 
-  // No first block (type index entry 0), or one past the file's end.
-  const bool indexed = std::string(v.file) == updfile::kUpdateFile;
+  // No first block (type index entry 0), or one past the file's end. (A
+  // record opened from a box starts where it is, not where the index says.)
+  const bool indexed = std::string(v.file) == updfile::kUpdateFile && start == v.first_block;
   if (e.asked < 1 || e.asked > e.count) {
     if (indexed) doubt_type_index();
     no_records(e);
@@ -510,6 +574,11 @@ void run(const Variant& v) {
       e.rows = {};
     }
     if (e.asked != e.loaded) {
+      if (editor_state().browse) {
+        // What the file holds now: another program may write it meanwhile.
+        updfile::close_store();
+        e.count = updfile::block_count(v.file);
+      }
       const bool first = !e.shown;
       move(e);
       // Where the index says the kind begins, a record of another kind (or
@@ -520,64 +589,114 @@ void run(const Variant& v) {
         no_records(e);
         return;
       }
+      if (start_field > 1) {
+        e.selected = start_field;
+        start_field = 0;
+        keep_in_range(e);
+      }
     }
     if (!e.list_known || e.top != e.drawn_top || e.selected != e.drawn_selected) draw_list(e);
     draw_header(e);
-    act_on_key(e, read_editor_key());
+    draw_status(e);
+    const Key key = read_editor_key();
+    clear_status(e);
+    act_on_key(e, key);
     if (e.leave) return;
     keep_in_range(e);
   }
 }
 
+Variant records_variant(int record_type) {
+  const bool rooms = record_type == updfile::type::Rooms;
+  return {.file = updfile::kUpdateFile,
+          .table = record_type,
+          .first_block = updfile::is_known_type(record_type) ? updfile::type_index().entry[record_type] : 0,
+          .shown_before = 0,
+          .accept_type = record_type,
+          .title_field = rooms ? 3 : 2,
+          .number_width = static_cast<uint8_t>(rooms ? 5 : 4),
+          .list = record_type,
+          .edit_type = record_type,
+          .f4 = true,
+          .f10 = true,
+          .texts = false,
+          .title = "Record Editor"};
+}
+
+Variant texts_variant() {
+  return {.file = updfile::kUpdateFile,
+          .table = fields::kTextsType,
+          .first_block = updfile::type_index().entry[fields::kTextsType],
+          .shown_before = 0,
+          .accept_type = fields::kTextsType,
+          .title_field = 2,
+          .number_width = 4,
+          .list = fields::kTextsType,
+          .edit_type = fields::kTextsType,
+          .f4 = false,
+          .f10 = true,
+          .texts = true,
+          .title = "Texts Editor"};
+}
+
+Variant players_variant() {
+  return {.file = updfile::kPlayerFile,
+          .table = updfile::kPlayerKind,
+          .first_block = updfile::kFirstPlayerBlock,
+          .shown_before = 2,
+          .accept_type = kAnyType,
+          .title_field = 2,
+          .number_width = 4,
+          .list = sorter::list::Players,
+          .edit_type = updfile::kPlayerKind,
+          .f4 = true,
+          .f10 = false,
+          .texts = false,
+          .title = "Player Editor"};
+}
+
+// The variant the menu opens for a record kind (1-11).
+Variant variant_of(int kind) {
+  if (kind == fields::kTextsType) return texts_variant();
+  if (kind == sorter::list::Players) return players_variant();
+  return records_variant(kind);
+}
+
+void open(const Variant& v) { run(v, v.first_block, 1); }
+
 }  // namespace
 
-void edit_records(int record_type) {
-  const bool rooms = record_type == updfile::type::Rooms;
-  run({.file = updfile::kUpdateFile,
-       .table = record_type,
-       .first_block = updfile::is_known_type(record_type) ? updfile::type_index().entry[record_type] : 0,
-       .shown_before = 0,
-       .accept_type = record_type,
-       .title_field = rooms ? 3 : 2,
-       .number_width = static_cast<uint8_t>(rooms ? 5 : 4),
-       .list = record_type,
-       .edit_type = record_type,
-       .f4 = true,
-       .f10 = true,
-       .texts = false,
-       .title = "Record Editor"});
-}
+void edit_records(int record_type) { open(records_variant(record_type)); }
 
-void edit_texts() {
-  run({.file = updfile::kUpdateFile,
-       .table = fields::kTextsType,
-       .first_block = updfile::type_index().entry[fields::kTextsType],
-       .shown_before = 0,
-       .accept_type = fields::kTextsType,
-       .title_field = 2,
-       .number_width = 4,
-       .list = fields::kTextsType,
-       .edit_type = fields::kTextsType,
-       .f4 = false,
-       .f10 = true,
-       .texts = true,
-       .title = "Texts Editor"});
-}
+void edit_texts() { open(texts_variant()); }
 
-void edit_players() {
-  run({.file = updfile::kPlayerFile,
-       .table = updfile::kPlayerKind,
-       .first_block = updfile::kFirstPlayerBlock,
-       .shown_before = 2,
-       .accept_type = kAnyType,
-       .title_field = 2,
-       .number_width = 4,
-       .list = sorter::list::Players,
-       .edit_type = updfile::kPlayerKind,
-       .f4 = true,
-       .f10 = false,
-       .texts = false,
-       .title = "Player Editor"});
+void edit_players() { open(players_variant()); }
+
+std::string open_record(int kind, int32_t block, int field) {
+  if (kind < 1 || kind > sorter::list::Players) return "No editor for that record";
+  if (g_opened >= kMostOpen) return "Too many records open: leave one first";
+  const Variant v = variant_of(kind);
+  // The block must still start such a record: the move rules would otherwise
+  // search on from it and show another.
+  updfile::Block b{};
+  if (block < 1 || block > updfile::block_count(v.file))
+    return "Block " + std::to_string(block) + " is past the file's end now";
+  updfile::read_block(v.file, block, b);
+  if (!updfile::is_record_start(b) || (v.accept_type != kAnyType && updfile::record_type(b) != v.accept_type))
+    return "Block " + std::to_string(block) + " holds no " + std::string(fields::kind_word(kind)) + " now";
+  // The editor this one opens from gets back its character base and its texts layout.
+  struct Kept {
+    EditorState state = editor_state();
+    Kept() { ++g_opened; }
+    ~Kept() {
+      --g_opened;
+      editor_state().character_base = state.character_base;
+      editor_state().record_type = state.record_type;
+      editor_state().text_end = state.text_end;
+    }
+  } kept;
+  run(v, block, field);
+  return "";
 }
 
 }  // namespace editor

@@ -37,11 +37,12 @@ std::string display_form(updfile::BlockView block, const fields::Descriptor& d);
 std::string edit_form(updfile::BlockView block, const fields::Descriptor& d);
 int32_t field_number(updfile::BlockView block, const fields::Descriptor& d);
 
-enum PromptKind { kPromptNewValue = 1, kPromptGoto = 2, kPromptExtract = 3 };
+enum PromptKind { kPromptNone = 0, kPromptNewValue = 1, kPromptGoto = 2, kPromptExtract = 3 };
 // Why an answer cannot be taken, or empty when it can; given the line as
 // typed (a single space, the nullify answer, included).
 using AnswerCheck = std::string (*)(const std::string& line, const void* context);
-// The prompt on row 23 and an answer box of width characters on row 24, the
+// The prompt on row 23 (none for kPromptNone: the caller writes its own) and
+// an answer box of width characters on row 24, the
 // terminal's cursor shown where the typing goes. With a check, an answer it
 // refuses keeps the entry open: the reason on row 23 in place of the prompt,
 // the typed text in the box to be corrected (Esc still cancels).

@@ -37,9 +37,12 @@ std::string display_form(updfile::BlockView block, const Descriptor& d, int char
     case 4: return terminal::number_to_text(platform::get_i32(block, q));
     default: break;
   }
+  return shown_text(block.subspan(q, d.width), character_base);
+}
+
+std::string shown_text(std::span<const uint8_t> bytes, int character_base) {
   std::string out;
-  for (size_t i = 0; i < d.width; ++i) {
-    const uint8_t b = block[q + i];
+  for (const uint8_t b : bytes) {
     if (b == 0) break;
     out += static_cast<char>(shown_char(b, character_base));
   }

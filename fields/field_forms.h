@@ -26,6 +26,10 @@ constexpr uint8_t kEndMarkShown = static_cast<uint8_t>(platform::glyph::kSquare)
 // Value kinds by width: 1, 2, 4 numbers, 5 or more text; a field that is not
 // usable (other widths, outside the block) shows empty and is never changed.
 std::string display_form(updfile::BlockView block, const Descriptor& d, int character_base);
+// Stored text bytes as shown, up to the first zero byte: a byte above the
+// base is the character of its code less the base (a line break shown as
+// "·"), a byte from 1 up to the base the character of its own code.
+std::string shown_text(std::span<const uint8_t> bytes, int character_base);
 // Text fields: w characters, a zero byte shown as the end mark.
 std::string edit_form(updfile::BlockView block, const Descriptor& d, int character_base);
 // The field's value as a number (its display form read as a number).

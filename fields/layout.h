@@ -19,6 +19,9 @@ constexpr size_t kLayoutFileSize = 65378;
 constexpr size_t kPlayerLayoutFileSize = 5501;
 constexpr size_t kDescriptorSize = 22;
 constexpr size_t kFieldNameSize = 18;    // a descriptor's name: its first 18 bytes at most
+constexpr size_t kDescriptorPositionOffset = 19;  // inside a descriptor: the position, unsigned 16-bit
+constexpr size_t kDescriptorWidthOffset = 21;     // and the width, one byte
+constexpr size_t kPlayerCountOffset = 5500;       // the player layout's field count
 constexpr size_t kTableOffset = 3758;    // table t at 3758 + 3080*(t-1)
 constexpr size_t kTableSize = 3080;      // 140 descriptors
 constexpr size_t kCountOffset = 65357;   // count of table t at 65357 + t
@@ -82,6 +85,16 @@ int field_count(const RecordLayout& l);
 
 // The terminator's position in a texts block: the first zero from 23 on.
 int text_terminator(std::span<const uint8_t> block);
+
+// A texts record's pieces (descriptors 3 on, as the text layout rule has
+// fitted them) lie one after another as the rule expects: they are then one
+// text, from position 23 to its terminator, as the dump writes it and the
+// search reads it.
+constexpr int kFirstTextPiece = 3;
+constexpr int kJoinedTextField = 0;  // the joined text where a descriptor number is asked for
+constexpr const char* kJoinedTextName = "TEXT";
+bool text_pieces_joined(const RecordLayout& l);
+
 
 // Writing side, for the sample world and test fixtures: the same offsets.
 void put_descriptor(std::vector<uint8_t>& file, int t, int s, const Descriptor& d);

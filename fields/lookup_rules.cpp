@@ -1,5 +1,6 @@
 #include "fields/lookup_rules.h"
 
+#include <array>
 #include <iterator>
 #include <string>
 
@@ -76,6 +77,26 @@ int referred_list(const Descriptor& d, uint8_t block_type, int record_type) {
   if (!field_usable(d) || is_text_width(d.width)) return 0;
   const std::vector<int> kinds = lookup_kinds(d.name, block_type, record_type);
   return kinds.empty() ? 0 : kinds.back();
+}
+
+int slot_referred_list(int table, int s, const Descriptor& d, uint8_t block_type, int record_type) {
+  struct Kept {
+    bool valid = false;
+    std::string name;
+    uint8_t width = 0;
+    uint16_t position = 0;
+    uint8_t block_type = 0;
+    int record_type = 0;
+    int list = 0;
+  };
+  static std::array<std::array<Kept, kMaxPlayerFields + 1>, updfile::kPlayerKind + 1> kept;
+  if (table < 1 || table > updfile::kPlayerKind || s < 1 || s > kMaxPlayerFields)
+    return referred_list(d, block_type, record_type);
+  Kept& k = kept[static_cast<size_t>(table)][static_cast<size_t>(s)];
+  if (!k.valid || k.block_type != block_type || k.record_type != record_type || k.width != d.width ||
+      k.position != d.position || k.name != d.name)
+    k = {true, d.name, d.width, d.position, block_type, record_type, referred_list(d, block_type, record_type)};
+  return k.list;
 }
 
 }  // namespace fields

@@ -33,4 +33,11 @@ std::vector<int> lookup_kinds(std::string_view field_name, uint8_t block_type, i
 // gvcheck and where-used all ask this.
 int referred_list(const Descriptor& d, uint8_t block_type, int record_type);
 
+// The same for descriptor s of layout table t (the player layout: updfile::kPlayerKind),
+// as a scan of the world asks it again and again for the same few hundred
+// slots: the answer is kept per slot with the name and block type it was
+// worked out for, so that a texts layout fitted anew or layouts loaded anew
+// are asked again.
+int slot_referred_list(int table, int s, const Descriptor& d, uint8_t block_type, int record_type);
+
 }  // namespace fields

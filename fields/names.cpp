@@ -2,8 +2,9 @@
 
 #include <vector>
 
-#include "fields/text_form.h"
+#include "fields/field_forms.h"
 #include "fields/lookup_rules.h"
+#include "fields/text_form.h"
 #include "sorter/labels.h"
 #include "sorter/list_numbers.h"
 #include "sorter/name_list.h"
@@ -67,6 +68,35 @@ std::optional<RecordKey> record_key(updfile::BlockView block, int type) {
   return RecordKey{platform::get_i16(block, p->number_offset), std::string(name.data(), length)};
 }
 
+int record_kind(updfile::BlockView block, bool player_file) {
+  if (!updfile::is_record_start(block)) return 0;
+  if (player_file) return updfile::kPlayerKind;
+  const int type = updfile::record_type(block);
+  return updfile::is_known_type(type) ? type : 0;
+}
+
+RecordHeader record_header(updfile::BlockView block, int kind) {
+  RecordHeader h;
+  h.kind = kind;
+  if (std::optional<RecordKey> key = record_key(block, kind)) {
+    h.number = key->number;
+    h.name = std::move(key->name);
+  } else {
+    h.number = updfile::record_number(block);
+    h.name = display_form(block, descriptor(kind, 3), 0);
+  }
+  return h;
+}
+
+std::string record_title(const RecordHeader& h) {
+  std::string out(kind_word(h.kind));
+  out += ' ';
+  out += std::to_string(h.number);
+  out += ' ';
+  append_quoted(out, h.name, 0);
+  return out;
+}
+
 NameIndex index_names(const std::string& update_path) {
   NameIndex index;
   const int32_t count = updfile::block_count(update_path);
@@ -83,30 +113,38 @@ NameIndex index_names(const std::string& update_path) {
   return index;
 }
 
-std::string reference_note(const NameIndex& index, int n, int32_t value) {
-  // "KIND NUMBER", then the name quoted; "no KIND NUMBER" when there is none.
-  const auto named = [n, value](const std::string* name) {
-    std::string out = name ? "" : "no ";
-    out += kind_word(n);
-    out += ' ';
-    out += std::to_string(value);
-    if (name) {
-      out += ' ';
-      append_quoted(out, *name, 0);
-    }
-    return out;
-  };
+Referred referred(const NameIndex& index, int n, int32_t value) {
+  Referred r{kind_word(n), value, nullptr, false};
   if (is_label_list(n)) {
     const sorter::LabelTable& t = labels(n);
-    if (value < t.first_written || value >= static_cast<int32_t>(t.texts.size())) return named(nullptr);
-    return named(&t.texts[static_cast<size_t>(value)]);
+    if (value >= t.first_written && value < static_cast<int32_t>(t.texts.size()))
+      r.name = &t.texts[static_cast<size_t>(value)];
+    return r;
   }
-  if (value == 0) return "none";
-  if (n < 1 || n > updfile::kTypeCount) return named(nullptr);
+  if (value == 0) {
+    r.none = true;
+    return r;
+  }
+  if (n < 1 || n > updfile::kTypeCount) return r;
   const auto& records = index.records[static_cast<size_t>(n)];
   const auto it = value >= INT16_MIN && value <= INT16_MAX ? records.find(static_cast<int16_t>(value)) : records.end();
-  if (it == records.end()) return named(nullptr);
-  return named(&it->second.name);
+  if (it != records.end()) r.name = &it->second.name;
+  return r;
+}
+
+std::string reference_note(const NameIndex& index, int n, int32_t value) {
+  // "KIND NUMBER", then the name quoted; "no KIND NUMBER" when there is none.
+  const Referred r = referred(index, n, value);
+  if (r.none) return "none";
+  std::string out = r.name ? "" : "no ";
+  out += r.kind;
+  out += ' ';
+  out += std::to_string(value);
+  if (r.name) {
+    out += ' ';
+    append_quoted(out, *r.name, 0);
+  }
+  return out;
 }
 
 }  // namespace fields

@@ -402,6 +402,13 @@ void start_disk_writes(DosFile& file) {
 
 void close_file(DosFile& file) { file.release(); }
 
+std::optional<FileVersion> file_version(const std::string& name) {
+  struct stat st {};
+  if (::stat(name.c_str(), &st) != 0) return std::nullopt;
+  return FileVersion{static_cast<uint64_t>(st.st_dev), static_cast<uint64_t>(st.st_ino),
+                     static_cast<int64_t>(st.st_size), st.st_ctim};
+}
+
 bool file_exists(const std::string& name) {
   struct stat st {};
   if (::stat(name.c_str(), &st) == 0) return true;

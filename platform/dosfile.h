@@ -4,6 +4,7 @@
 #pragma once
 #include <cstdint>
 #include <ctime>
+#include <optional>
 #include <span>
 #include <string>
 
@@ -91,6 +92,22 @@ constexpr const char* kTemporaryInfix = ".gvnew-";
 void remove_temporaries_now();
 
 void close_file(DosFile& file);
+
+// What tells whether a file was written or replaced since it was last seen:
+// its identity, size and change time (which, unlike the modification time
+// that writers in place keep, no program can set back).
+struct FileVersion {
+  uint64_t device = 0;
+  uint64_t inode = 0;
+  int64_t size = 0;
+  timespec changed{};
+  bool operator==(const FileVersion& o) const {
+    return device == o.device && inode == o.inode && size == o.size && changed.tv_sec == o.changed.tv_sec &&
+           changed.tv_nsec == o.changed.tv_nsec;
+  }
+};
+// The file's version now; nothing when it cannot be looked at.
+std::optional<FileVersion> file_version(const std::string& name);
 
 // Whether there is a file of that name: anything at it but "file not found"
 // or "path not found" counts (a folder, a file we may not read or write).

@@ -93,7 +93,8 @@ TEST_P(ProgramArguments, HelpVersionAndAnUnknownOption) {
 }
 
 INSTANTIATE_TEST_SUITE_P(EachProgram, ProgramArguments,
-                         ::testing::Values("gvedit", "gvsort", "gvconv", "gvworld", "gvcheck", "gvdump", "gvload"),
+                         ::testing::Values("gvedit", "gvsort", "gvconv", "gvworld", "gvcheck", "gvdump", "gvload", "gvdiff",
+                                           "gvmerge"),
                          [](const auto& info) { return std::string(info.param); });
 
 // Every program's command line goes through the one parser: the same
@@ -276,14 +277,16 @@ INSTANTIATE_TEST_SUITE_P(
         HelpCase{"gvworld", with({"1", "73", "77", "78"}), {"75"}, {"locked (flock)", "FILE.gvnew-PID-N"}},
         HelpCase{"gvcheck", with({"1"}), {"73", "77", "75", "78"}, {"/proc/locks"}},
         HelpCase{"gvdump", with({}), {"73", "77", "75", "78"}, {"QFHUPDAT.DAT"}},
-        HelpCase{"gvload", with({"1", "73", "77"}), {"75", "78"}, {"locked (flock)", "FILE.gvdate"}}),
+        HelpCase{"gvload", with({"1", "73", "77"}), {"75", "78"}, {"locked (flock)", "FILE.gvdate"}},
+        HelpCase{"gvdiff", with({"1"}), {"73", "77", "75", "78"}, {"QFHUPDAT.DAT", "ZKT07-1.INF"}},
+        HelpCase{"gvmerge", with({"1", "73", "77"}), {"75", "78"}, {"locked (flock)", "FILE.gvdate"}}),
     [](const auto& info) { return std::string(info.param.program); });
 
 TEST(ProgramArguments, ProgramsWithoutArgumentsNameAStrayOne) {
   ScratchDir d;
   const auto r = run_built(d.path(), "gvedit", "", {"world"});
   EXPECT_EQ(r.code, 64);
-  EXPECT_EQ(r.err, "gvedit: unexpected argument 'world' (try --help)\nusage: gvedit\n");
+  EXPECT_EQ(r.err, "gvedit: unexpected argument 'world' (try --help)\nusage: gvedit [--browse]\n");
 }
 
 // The screen says only the last missing file (each error line overwrites the

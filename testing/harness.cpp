@@ -1,10 +1,11 @@
 #include "testing/harness.h"
 
+#include <sys/stat.h>
+#include <unistd.h>
 #include <cctype>
 #include <cstdlib>
 #include <fstream>
 #include <sstream>
-#include <unistd.h>
 
 #include "platform/clock.h"
 #include "platform/cp437.h"
@@ -98,6 +99,25 @@ void write_file(const std::string& name, std::string_view bytes) {
   std::ofstream f(name, std::ios::binary | std::ios::trunc);
   f.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
   if (!f) throw std::runtime_error("cannot write " + name);
+}
+
+bool EntryState::operator==(const EntryState& o) const {
+  const auto same = [](const timespec& a, const timespec& b) { return a.tv_sec == b.tv_sec && a.tv_nsec == b.tv_nsec; };
+  return bytes == o.bytes && mode == o.mode && same(modified, o.modified) && same(changed, o.changed);
+}
+
+std::map<std::string, EntryState> folder_state(const std::filesystem::path& dir) {
+  std::map<std::string, EntryState> out;
+  for (const auto& e : std::filesystem::directory_iterator(dir)) {
+    struct stat st {};
+    if (::lstat(e.path().c_str(), &st) != 0) continue;
+    EntryState& s = out[e.path().filename().string()];
+    s.mode = st.st_mode;
+    s.modified = st.st_mtim;
+    s.changed = st.st_ctim;
+    if (S_ISREG(st.st_mode)) s.bytes = read_file(e.path().string());
+  }
+  return out;
 }
 
 std::string read_file(const std::string& name) {

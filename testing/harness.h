@@ -5,7 +5,9 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <ctime>
 #include <filesystem>
+#include <map>
 #include <string>
 #include <string_view>
 
@@ -66,6 +68,17 @@ class TempDir {
 // Files.
 void write_file(const std::string& name, std::string_view bytes);
 std::string read_file(const std::string& name);
+
+// Every entry of a folder as a program could change it: the bytes of a file,
+// its permissions and its modification and change times to the nanosecond
+// (the change time moves with any write, a date set back included).
+struct EntryState {
+  std::string bytes;
+  unsigned mode = 0;
+  timespec modified{}, changed{};
+  bool operator==(const EntryState& o) const;
+};
+std::map<std::string, EntryState> folder_state(const std::filesystem::path& dir);
 
 // A parameterised case's name for the test log, made of its description:
 // letters and digits kept, anything else '_' (all GoogleTest allows).

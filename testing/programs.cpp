@@ -52,10 +52,12 @@ std::string read_all(int fd) {
   return out;
 }
 
-// The test's own environment with the command's changes.
+// The test's own environment with the command's changes. The editor's
+// default options of whoever runs the tests are not the tests'.
 std::vector<std::string> environment(const std::vector<std::string>& changes) {
   std::vector<std::string> env;
-  for (char** e = environ; *e; ++e) env.emplace_back(*e);
+  for (char** e = environ; *e; ++e)
+    if (std::strncmp(*e, "GVEDIT=", 7) != 0) env.emplace_back(*e);
   for (const std::string& change : changes) {
     const std::string name = change.substr(0, change.find('='));
     std::erase_if(env, [&](const std::string& e) { return e.compare(0, name.size() + 1, name + "=") == 0; });
@@ -71,9 +73,9 @@ std::vector<char*> pointers(std::vector<std::string>& strings) {
   return out;
 }
 
-}  // namespace
-
-Ran run(const Command& c) {
+// The command started with the given descriptors as its standard input,
+// output and error.
+pid_t spawn(const Command& c, int in, int out, int err) {
   // Everything the child needs is made before the fork: after it, the child
   // only moves descriptors, changes folder and execs.
   std::vector<std::string> argv_strings{c.program};
@@ -82,10 +84,6 @@ Ran run(const Command& c) {
   std::vector<char*> argv = pointers(argv_strings);
   std::vector<char*> envp = pointers(env_strings);
   const std::string dir = c.dir.string();
-
-  const int in = memory_file("stdin"), out = memory_file("stdout"), err = memory_file("stderr");
-  write_all(in, c.input);
-  ::lseek(in, 0, SEEK_SET);
 
   const pid_t pid = ::fork();
   if (pid < 0) throw std::runtime_error("fork failed");
@@ -101,15 +99,79 @@ Ran run(const Command& c) {
     (void)!::write(2, msg, sizeof msg - 1);
     ::_exit(127);
   }
+  return pid;
+}
+
+int exit_code_of(pid_t pid) {
   int status = 0;
   while (::waitpid(pid, &status, 0) < 0) {
     if (errno != EINTR) throw std::runtime_error("waitpid failed");
   }
+  return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+}
+
+// Input for a program that may have ended: what it no longer reads is dropped.
+void give_input(int fd, std::string_view bytes) {
+  while (!bytes.empty()) {
+    const ssize_t n = ::write(fd, bytes.data(), bytes.size());
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) return;
+    bytes.remove_prefix(static_cast<size_t>(n));
+  }
+}
+
+}  // namespace
+
+Ran run(const Command& c) {
+  const int in = memory_file("stdin"), out = memory_file("stdout"), err = memory_file("stderr");
+  write_all(in, c.input);
+  ::lseek(in, 0, SEEK_SET);
   Ran r;
-  r.code = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+  r.code = exit_code_of(spawn(c, in, out, err));
   r.out = read_all(out);
   r.err = read_all(err);
   for (int fd : {in, out, err}) ::close(fd);
+  return r;
+}
+
+Started::Started(const Command& c) {
+  // A program that has ended must not end the test with SIGPIPE.
+  ::signal(SIGPIPE, SIG_IGN);
+  int pipe_fds[2];
+  if (::pipe2(pipe_fds, O_CLOEXEC) != 0) throw std::runtime_error("pipe failed");
+  out_ = memory_file("stdout");
+  err_ = memory_file("stderr");
+  input_ = pipe_fds[1];
+  try {
+    pid_ = spawn(c, pipe_fds[0], out_, err_);
+  } catch (...) {
+    for (int fd : {pipe_fds[0], pipe_fds[1], out_, err_}) ::close(fd);
+    throw;
+  }
+  ::close(pipe_fds[0]);
+  give_input(input_, c.input);
+}
+
+Started::~Started() {
+  if (pid_ > 0) {
+    ::kill(pid_, SIGKILL);
+    exit_code_of(pid_);
+  }
+  for (int fd : {input_, out_, err_})
+    if (fd >= 0) ::close(fd);
+}
+
+void Started::give(std::string_view bytes) { give_input(input_, bytes); }
+
+Ran Started::finish(std::string_view last) {
+  give_input(input_, last);
+  ::close(input_);
+  input_ = -1;
+  Ran r;
+  r.code = exit_code_of(pid_);
+  pid_ = -1;
+  r.out = read_all(out_);
+  r.err = read_all(err_);
   return r;
 }
 

@@ -29,6 +29,26 @@ struct Ran {
 // and the program runs headless.
 Ran run(const Command& c);
 
+// A command started with its standard input a pipe that the test holds
+// open: the program waits for more input, as at a keyboard, until the test
+// gives it or ends the input. Standard output and error are kept as run()
+// keeps them. A program still running when the object goes is killed.
+class Started {
+ public:
+  explicit Started(const Command& c);  // c.input is given at once
+  ~Started();
+  Started(const Started&) = delete;
+  Started& operator=(const Started&) = delete;
+  int pid() const { return pid_; }
+  void give(std::string_view bytes);
+  // Gives the last bytes, ends the input and waits for the program's end.
+  Ran finish(std::string_view last = {});
+
+ private:
+  int pid_ = -1;
+  int input_ = -1, out_ = -1, err_ = -1;
+};
+
 // $GV_BIN/name, the built program; "" when the tests run outside CTest.
 std::string built_program(const std::string& name);
 bool is_built(const std::string& name);
