@@ -395,6 +395,20 @@ TEST_F(BlockStoreTest, WriteBlocksMakesOneIntentFileAndSetsTheDateBackOnce) {
   EXPECT_EQ(gvtest::read_file(kUpdateFile), file_after(12, blocks));
 }
 
+// A rewrite in place waits for the disk four times, for one block (F8) as
+// for many (gvload): the intent file and its folder before the first write,
+// the data before its date is set back and again after.
+TEST_F(BlockStoreTest, ARewriteInPlaceFlushesFourTimesHoweverManyBlocks) {
+  write_numbered_file(kUpdateFile, 12, 1);
+  for (const std::vector<int32_t>& numbers : {std::vector<int32_t>{7}, std::vector<int32_t>{3, 4, 5, 9, 12}}) {
+    platform::reset_flush_count();
+    if (numbers.size() == 1) updfile::write_block(kUpdateFile, numbers[0], numbered_block(50, 2));
+    else updfile::write_blocks(kUpdateFile, new_blocks(numbers));
+    EXPECT_EQ(platform::flush_count().flushes, 4) << numbers.size() << " blocks";
+    EXPECT_EQ(platform::flush_count().waits, 4) << numbers.size() << " blocks";
+  }
+}
+
 TEST_F(BlockStoreTest, WriteBlocksTellsADateThatCannotBeSetBackAfterEveryBlockIsWritten) {
   write_numbered_file(kUpdateFile, 12, 1);
   set_old_times(kUpdateFile);
