@@ -295,6 +295,9 @@ PassStats apply_kind(const Kind& k, const PageSink& sink, PassProgress* progress
   s.first = first;
   s.count = updfile::block_count(updfile::kUpdateFile);
   s.position = first;
+  // The walk reads the run's blocks once, upwards from its first: the store
+  // reads ahead of it (the records found are read alone, apart from it).
+  const updfile::ScanInOrder in_order;
   try {
     read_run(run, page_no, pages);
     std::span<uint8_t> page = page_of(run, page_no);

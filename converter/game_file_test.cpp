@@ -357,6 +357,19 @@ TEST_F(GameFileTest, AWalkThatStepsBackReadsEachBlockOnce) {
   EXPECT_LE(c.block_reads, 301 + 10 + 300) << "the run, the window's reach past it, the records found";
 }
 
+// A pass waits for the disk four times, however many pages it writes: its
+// file's intent record and its folder, the data before the date is set back
+// and again after.
+TEST_F(GameFileTest, APassFlushesFourTimes) {
+  add_run(5, {1, 2, 3, 4});
+  u_.add_record(6, 1);
+  platform::reset_flush_count();
+  const auto stats = run(kItems, {{9, {1, 2}}, {9, {3, 4}}});
+  EXPECT_EQ(stats.page_writes, 2);
+  EXPECT_EQ(platform::flush_count().flushes, 4);
+  EXPECT_EQ(platform::flush_count().waits, 4);
+}
+
 TEST_F(GameFileTest, ARecordFoundTwiceIsCopiedTwice) {
   const auto blocks = add_run(5, {1, 2});
   const auto stats = run(kItems, {{9, {2, 2}}});

@@ -78,8 +78,9 @@ inline DosFile open_own_file(const std::string& name, uint32_t record_size) {
 DosFile replace_file(const std::string& name, uint32_t record_size);
 void commit_file(DosFile& file);
 // Several replacements made whole together, at the cost of one: the disk
-// writes of all are started, each is flushed, then each is renamed over its
-// name in the order given, and each folder is flushed once at the end. A
+// writes of all are started, all are flushed at once (a thread each, one
+// wait for them all), then each is renamed over its name in the order
+// given, and each folder is flushed once at the end: two waits. A
 // failed flush renames none of them (the old files stay whole, the
 // temporaries go); a failed rename leaves the files before it in place and
 // removes the temporaries of the rest. Every file must be a replacement.
@@ -166,5 +167,15 @@ void clear_injected_failures();
 // (how many flushes a save costs).
 int64_t file_op_calls(FileOp op);
 void reset_file_op_calls();
+
+// For tests and benchmarks: the flushes to the disk asked for so far (of
+// files and folders), and the waits for them, flushes made together (the
+// files of commit_files) one wait.
+struct FlushCount {
+  int64_t flushes = 0;
+  int64_t waits = 0;
+};
+FlushCount flush_count();
+void reset_flush_count();
 
 }  // namespace platform

@@ -399,6 +399,22 @@ TEST_F(BlockStoreTest, WriteBlocksMakesOneIntentFileAndSetsTheDateBackOnce) {
   EXPECT_EQ(gvtest::read_file(kUpdateFile), file_after(12, blocks));
 }
 
+// A rewrite in place waits for the disk twice, for one block (F8) as for
+// many (gvload): the journal's entry before the first write, the file (its
+// date set back) after it. The first run of a world also makes the journal
+// and flushes its folder.
+TEST_F(BlockStoreTest, ARewriteInPlaceFlushesTwiceHoweverManyBlocks) {
+  write_numbered_file(kUpdateFile, 12, 1);
+  updfile::write_block(kUpdateFile, 1, numbered_block(50, 1));  // makes the journal
+  for (const std::vector<int32_t>& numbers : {std::vector<int32_t>{7}, std::vector<int32_t>{3, 4, 5, 9, 12}}) {
+    platform::reset_flush_count();
+    if (numbers.size() == 1) updfile::write_block(kUpdateFile, numbers[0], numbered_block(50, 2));
+    else updfile::write_blocks(kUpdateFile, new_blocks(numbers));
+    EXPECT_EQ(platform::flush_count().flushes, 2) << numbers.size() << " blocks";
+    EXPECT_EQ(platform::flush_count().waits, 2) << numbers.size() << " blocks";
+  }
+}
+
 TEST_F(BlockStoreTest, WriteBlocksTellsADateThatCannotBeSetBackAfterEveryBlockIsWritten) {
   write_numbered_file(kUpdateFile, 12, 1);
   set_old_times(kUpdateFile);
