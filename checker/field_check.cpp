@@ -189,7 +189,7 @@ void take_reference_values(ReferenceValues& v, int32_t block, const updfile::Blo
   for (size_t i = 0; i < refs.size(); ++i) {
     const int32_t value = fields::field_number(b, refs[i].d, base);
     // What exists now exists at the end: only the rest waits for the check.
-    if (!held.so_far.problem(refs[i].list, value).empty())
+    if (!held.so_far.refers(refs[i].list, value))
       held.values.push_back({block, static_cast<uint8_t>(t), static_cast<uint16_t>(i), value});
   }
 }

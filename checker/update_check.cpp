@@ -1,4 +1,5 @@
 // The framing of the update file and the player file, and the type index.
+#include <array>
 #include <climits>
 #include <map>
 #include <set>
@@ -84,16 +85,22 @@ void check_reach(const BlockFile& f, Check check, bool players, Report& r) {
 }
 
 void check_duplicates(const BlockFile& f, Check check, bool players, Report& r) {
-  std::map<std::pair<int, int>, int32_t> first_of;  // (kind, number) -> block
+  // Per kind, the block of each 16-bit number's first record (0: none yet).
+  std::array<std::vector<int32_t>, updfile::kPlayerKind + 1> first_of;
   for (const RecordStart& s : f.starts) {
     const int kind = players ? updfile::kPlayerKind : s.type;
     if (!s.number || (!players && (!updfile::is_known_type(kind) || kind == updfile::type::Rooms))) continue;
-    auto [at, fresh] = first_of.try_emplace({kind, *s.number}, s.block);
-    if (!fresh)
-      r.findings.push_back(record_finding(check, f.file, s.block, kind, "",
-                                          "number " + std::to_string(*s.number) + " again: " + kind_name(kind) +
-                                              " " + std::to_string(*s.number) + " is at block " +
-                                              std::to_string(at->second) + " already"));
+    std::vector<int32_t>& blocks = first_of[static_cast<size_t>(kind)];
+    if (blocks.empty()) blocks.assign(1 << 16, 0);
+    int32_t& first = blocks[static_cast<uint16_t>(*s.number)];
+    if (first == 0) {
+      first = s.block;
+      continue;
+    }
+    r.findings.push_back(record_finding(check, f.file, s.block, kind, "",
+                                        "number " + std::to_string(*s.number) + " again: " + kind_name(kind) + " " +
+                                            std::to_string(*s.number) + " is at block " + std::to_string(first) +
+                                            " already"));
   }
 }
 

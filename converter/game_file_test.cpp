@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "platform/dosfile.h"
+#include "platform/journal_format.h"
 #include "platform/kept_date.h"
 #include "platform/program.h"
 #include "platform/video.h"
@@ -357,6 +358,19 @@ TEST_F(GameFileTest, AWalkThatStepsBackReadsEachBlockOnce) {
   EXPECT_LE(c.block_reads, 301 + 10 + 300) << "the run, the window's reach past it, the records found";
 }
 
+// A pass waits for the disk four times, however many pages it writes: its
+// file's intent record and its folder, the data before the date is set back
+// and again after.
+TEST_F(GameFileTest, APassFlushesFourTimes) {
+  add_run(5, {1, 2, 3, 4});
+  u_.add_record(6, 1);
+  platform::reset_flush_count();
+  const auto stats = run(kItems, {{9, {1, 2}}, {9, {3, 4}}});
+  EXPECT_EQ(stats.page_writes, 2);
+  EXPECT_EQ(platform::flush_count().flushes, 4);
+  EXPECT_EQ(platform::flush_count().waits, 4);
+}
+
 TEST_F(GameFileTest, ARecordFoundTwiceIsCopiedTwice) {
   const auto blocks = add_run(5, {1, 2});
   const auto stats = run(kItems, {{9, {2, 2}}});
@@ -454,16 +468,18 @@ TEST_F(GameFileTest, AFailedWriteOrFlushEndsThePassAsTheBlockStoreDoes) {
   const struct {
     const char* name;
     platform::FileOp op;
-    int nth;  // the intent file's write (or its two flushes) come first
+    // What comes first: the journal's making (a write; two flushes) and
+    // the pass's entry (a write; a flush).
+    int nth;
     int err;
     const char* what;
     bool second_page_written;
   } cases[] = {
-      {"write of page 3", platform::FileOp::Write, 3, EIO, "QFHITEMS.dat: page 3: write failed (Input/output error)",
+      {"write of page 3", platform::FileOp::Write, 4, EIO, "QFHITEMS.dat: page 3: write failed (Input/output error)",
        false},
-      {"write, disk full", platform::FileOp::Write, 3, ENOSPC,
+      {"write, disk full", platform::FileOp::Write, 4, ENOSPC,
        "QFHITEMS.dat: page 3: write failed (No space left on device)", false},
-      {"flush", platform::FileOp::Flush, 3, EIO,
+      {"flush", platform::FileOp::Flush, 4, EIO,
        "QFHITEMS.dat: the data may not be on the disk (flush: Input/output error)", true},
   };
   for (const auto& c : cases) {
@@ -473,6 +489,7 @@ TEST_F(GameFileTest, AFailedWriteOrFlushEndsThePassAsTheBlockStoreDoes) {
     gvtest::write_file(kItems.file, before_);
     const timespec old_times[2] = {{1'400'000'000, 7}, {1'400'000'000, 7}};
     ASSERT_EQ(utimensat(AT_FDCWD, kItems.file, old_times, 0), 0);
+    std::filesystem::remove(platform::kJournalFile);
     platform::inject_failure(c.op, c.nth, c.err);
     try {
       converter::apply_kind(kItems);

@@ -89,17 +89,18 @@ bool read_field(std::string_view line, TextField& f, std::string& error) {
       error = "a field's line is NAME = VALUE";
       return false;
     }
-    f.name = std::string(bare ? line.substr(0, line.size() - 2) : line.substr(0, eq));
+    f.name.assign(bare ? line.substr(0, line.size() - 2) : line.substr(0, eq));
     rest = bare ? std::string_view{} : line.substr(eq + 3);
   }
   rest = trimmed(rest);
+  f.note.clear();
   if (!rest.empty() && rest.front() == '"') {
-    f.value = std::string(rest);  // a text: nothing follows it but its rest
+    f.value.assign(rest);  // a text: nothing follows it but its rest
     return true;
   }
   const size_t arrow = rest.find("->");
-  f.value = std::string(trimmed(rest.substr(0, arrow)));
-  if (arrow != std::string_view::npos) f.note = std::string(trimmed(rest.substr(arrow + 2)));
+  f.value.assign(trimmed(rest.substr(0, arrow)));
+  if (arrow != std::string_view::npos) f.note.assign(trimmed(rest.substr(arrow + 2)));
   if (f.value.empty() && f.note.empty()) {
     error = f.name + ": no value";
     return false;
@@ -118,10 +119,10 @@ TextLines::TextLines(std::string_view text, size_t longest)
 bool TextLines::fill() {
   if (ended_) return false;
   // What is left moves to the front: less than a longest line and its end.
-  buffer_.erase(0, start_);
+  // The buffer keeps its size: the read fills the room after it.
+  std::memmove(buffer_.data(), buffer_.data() + start_, end_ - start_);
   end_ -= start_;
   start_ = 0;
-  buffer_.resize(kChunk + longest_ + 1);
   ssize_t n;
   do {
     n = ::read(fd_, buffer_.data() + end_, buffer_.size() - end_);
@@ -178,6 +179,7 @@ void read_dump(TextLines& text, const DumpParts& to) {
   bool any_record = false;
   std::string_view line;
   bool too_long = false;
+  TextField f;
   while (text.next(line, too_long)) {
     ++number;
     if (too_long) {
@@ -187,7 +189,8 @@ void read_dump(TextLines& text, const DumpParts& to) {
       continue;
     }
     if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
-    if (trimmed(line).empty() || trimmed(line).front() == '#') continue;
+    const std::string_view bare = trimmed(line);
+    if (bare.empty() || bare.front() == '#') continue;
     std::string error;
     if (line.substr(0, 2) == "  ") {
       if (skipping) continue;
@@ -195,7 +198,7 @@ void read_dump(TextLines& text, const DumpParts& to) {
         to.error({number, "a field's line before the first record"});
         continue;
       }
-      TextField f;
+      // One field taken over from line to line: its strings keep their room.
       f.line = number;
       if (read_field(line.substr(2), f, error))
         to.field(f);

@@ -33,10 +33,10 @@ struct DumpOptions {
 
 using Sink = std::function<void(std::string_view)>;
 
-// Writes the dump through sink, a record at a time, reading the files through
-// the block store. The layouts must be loaded. JSON Lines have no head line;
-// a record start of a type no layout describes, a comment line in the text,
-// is a note on stderr there.
+// Writes the dump through sink, in pieces of whole records (64 KiB or more
+// but the last), reading the files through the block store. The layouts must
+// be loaded. JSON Lines have no head line; a record start of a type no
+// layout describes, a comment line in the text, is a note on stderr there.
 void write_dump(const DumpSource& source, const DumpOptions& options, const Sink& sink);
 
 // The plain form of an update or player file for when its layouts are not

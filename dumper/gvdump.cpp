@@ -85,9 +85,17 @@ struct Output {
       platform::run_error(platform::dos::kDiskWrite, "standard output: cannot write");
     buffer.clear();
   }
+  // The writer gives the text in pieces of 64 KiB or more: such a piece goes
+  // out as it is, smaller ones are gathered first.
   void take(std::string_view text) {
+    constexpr size_t kPiece = 1u << 16;
+    if (buffer.empty() && text.size() >= kPiece) {
+      if (std::fwrite(text.data(), 1, text.size(), stdout) != text.size())
+        platform::run_error(platform::dos::kDiskWrite, "standard output: cannot write");
+      return;
+    }
     buffer.append(text);
-    if (buffer.size() >= (1u << 16)) flush();
+    if (buffer.size() >= kPiece) flush();
   }
   void end() {
     flush();

@@ -13,6 +13,7 @@
 #include "fields/references.h"
 #include "fields/text_form.h"
 #include "platform/dosfile.h"
+#include "platform/journal.h"
 #include "platform/signals.h"
 #include "platform/words.h"
 #include "sorter/list_numbers.h"
@@ -44,6 +45,45 @@ struct NewReference {
   int32_t value = 0;
 };
 
+// The fields of a record as its layout gives them (for texts: fitted to
+// its text), without their values, with each field's descriptor (none for
+// a texts record's TEXT). The k-th line of a name in the text is the k-th
+// field of that name in the layout: by_name holds the fields sorted by
+// name, then by place. Every record of a kind but texts has the same shape
+// for the same type byte (the look-up rules are given it), so a shape is
+// made once for them; it is never moved once made (by_name looks into it).
+struct RecordShape {
+  fields::RecordLayout layout;
+  std::vector<FieldLine> fields;
+  std::vector<fields::Descriptor> descriptors;
+  std::vector<std::pair<std::string_view, size_t>> by_name;
+  // Per field: where its name's entries begin in by_name, and its own
+  // place among them.
+  std::vector<size_t> first_of, ordinal;
+};
+
+void make_shape(RecordShape& shape, updfile::BlockView block, int kind) {
+  shape.layout = fields::layout_of(kind, block);
+  shape.fields = record_fields(block, kind, FieldValues::Without);
+  shape.descriptors.clear();
+  shape.by_name.clear();
+  shape.by_name.reserve(shape.fields.size());
+  for (size_t i = 0; i < shape.fields.size(); ++i) {
+    const FieldLine& f = shape.fields[i];
+    shape.descriptors.push_back(f.descriptor == kJoinedTextField ? fields::Descriptor{}
+                                                                 : fields::descriptor(shape.layout, f.descriptor));
+    shape.by_name.emplace_back(f.name, i);
+  }
+  std::sort(shape.by_name.begin(), shape.by_name.end());
+  shape.first_of.assign(shape.fields.size(), 0);
+  shape.ordinal.assign(shape.fields.size(), 0);
+  for (size_t p = 0, first = 0; p < shape.by_name.size(); ++p) {
+    if (p > 0 && shape.by_name[p].first != shape.by_name[p - 1].first) first = p;
+    shape.first_of[shape.by_name[p].second] = first;
+    shape.ordinal[shape.by_name[p].second] = p - first;
+  }
+}
+
 // The record whose field lines are being read.
 struct OpenRecord {
   bool open = false;  // its first line was right: its fields are checked
@@ -53,14 +93,11 @@ struct OpenRecord {
   int32_t block = 0;
   Header before;
   updfile::Block old{}, now{};
-  // The fields as they stand, in the layout of this block (for texts:
-  // fitted to its text). The k-th line of a name in the text is the k-th field of that
-  // name in the layout: the fields sorted by name, then by place, and at
-  // each name's first entry the count of its lines so far.
-  fields::RecordLayout layout;
-  std::vector<FieldLine> fields;
-  std::vector<std::pair<std::string_view, size_t>> by_name;
+  const RecordShape* shape = nullptr;
+  RecordShape texts_shape;  // a texts record's own
+  // At each name's first entry in by_name, the count of its lines so far.
   std::vector<size_t> taken;
+  size_t next = 0;  // the field after the one the last line gave
   std::vector<Given> given;
 };
 
@@ -72,7 +109,10 @@ struct Context {
   bool player_layout = false;                    // loaded
   std::map<std::pair<bool, int32_t>, int> seen;  // (players, block) -> line
   std::map<int, std::vector<sorter::ListEntry>> lists;
+  std::map<std::pair<int, uint8_t>, RecordShape> shapes;  // (kind, type byte) -> its records' shape
   OpenRecord record;
+  Given given;             // the field line being planned
+  std::string error_text;  // what is wrong with it
   // Where a number is stored the editor's way before its bytes are taken:
   // the store writes the field's width bytes, so what else it holds is
   // never read.
@@ -197,10 +237,9 @@ bool joined_text_bytes(const TextField& tf, Given& g, std::string& error) {
 }
 
 // The bytes one field line gives its field, or an error.
-bool given_bytes(Context& c, const TextField& tf, const FieldLine& fl, const fields::RecordLayout& layout, int kind,
-                 Given& g, std::string& error) {
+bool given_bytes(Context& c, const TextField& tf, const FieldLine& fl, const fields::Descriptor& d, int kind, Given& g,
+                 std::string& error) {
   if (fl.descriptor == kJoinedTextField) return joined_text_bytes(tf, g, error);
-  const fields::Descriptor d = fields::descriptor(layout, fl.descriptor);
   if (!fields::field_usable(d)) {
     if (tf.value == "(unusable)") return true;
     error = tf.name + " cannot be changed: the editor lists it with an empty value";
@@ -228,12 +267,12 @@ bool given_bytes(Context& c, const TextField& tf, const FieldLine& fl, const fie
     g.bytes.assign(scratch.begin() + g.offset, scratch.begin() + g.offset + d.width);
     return true;
   }
-  const fields::FieldBytes f = fields::parse_text_value(tf.value, fields::character_base(kind), d.width);
+  fields::FieldBytes f = fields::parse_text_value(tf.value, fields::character_base(kind), d.width);
   if (!f.ok) {
     error = tf.name + ": " + f.error;
     return false;
   }
-  g.bytes = f.bytes;
+  g.bytes = std::move(f.bytes);
   return true;
 }
 
@@ -287,13 +326,16 @@ void begin_record(Context& c, const TextRecord& r) {
   o.kind = kind;
   o.block = r.block;
   o.before = record_header(o.old, kind);
-  o.layout = fields::layout_of(kind, o.old);
-  o.fields = record_fields(o.old, kind);
-  o.by_name.clear();
-  o.by_name.reserve(o.fields.size());
-  for (size_t i = 0; i < o.fields.size(); ++i) o.by_name.emplace_back(o.fields[i].name, i);
-  std::sort(o.by_name.begin(), o.by_name.end());
-  o.taken.assign(o.by_name.size(), 0);
+  if (kind == fields::kTextsType) {
+    make_shape(o.texts_shape, o.old, kind);
+    o.shape = &o.texts_shape;
+  } else {
+    const auto [at, made] = c.shapes.try_emplace({kind, updfile::record_type(o.old)});
+    if (made) make_shape(at->second, o.old, kind);
+    o.shape = &at->second;
+  }
+  o.taken.assign(o.shape->by_name.size(), 0);
+  o.next = 0;
   o.now = o.old;
   o.given.clear();
   o.open = true;
@@ -303,27 +345,52 @@ void begin_record(Context& c, const TextRecord& r) {
 void plan_field(Context& c, const TextField& tf) {
   OpenRecord& o = c.record;
   if (!o.open) return;
-  const size_t first = static_cast<size_t>(
-      std::lower_bound(o.by_name.begin(), o.by_name.end(), std::pair<std::string_view, size_t>(tf.name, 0)) -
-      o.by_name.begin());
-  size_t same = 0;
-  while (first + same < o.by_name.size() && o.by_name[first + same].first == tf.name) ++same;
-  const size_t k = same ? o.taken[first]++ : 0;
-  if (k >= same)
-    return c.error(tf.line, std::string(fields::kind_word(o.kind)) + " records have no field " +
-                                field_name_text(tf.name) +
-                                (same == 0   ? ""
-                                 : same == 1 ? " more than once"
-                                             : " more than " + std::to_string(same) + " times"));
-  const size_t index = o.by_name[first + k].second;
-  Given g;
+  const RecordShape& shape = *o.shape;
+  size_t index = o.next;
+  // A dump gives the fields in the layout's order: the field after the last
+  // one given is the one when it is that name's next (what the look-up
+  // below would find).
+  if (index < shape.fields.size() && shape.fields[index].name == tf.name &&
+      o.taken[shape.first_of[index]] == shape.ordinal[index]) {
+    ++o.taken[shape.first_of[index]];
+  } else {
+    const auto& by_name = shape.by_name;
+    const size_t first = static_cast<size_t>(
+        std::lower_bound(by_name.begin(), by_name.end(), std::pair<std::string_view, size_t>(tf.name, 0)) -
+        by_name.begin());
+    size_t same = 0;
+    while (first + same < by_name.size() && by_name[first + same].first == tf.name) ++same;
+    const size_t k = same ? o.taken[first]++ : 0;
+    if (k >= same)
+      return c.error(tf.line, std::string(fields::kind_word(o.kind)) + " records have no field " +
+                                  field_name_text(tf.name) +
+                                  (same == 0   ? ""
+                                   : same == 1 ? " more than once"
+                                               : " more than " + std::to_string(same) + " times"));
+    index = by_name[first + k].second;
+  }
+  o.next = index + 1;
+  // A text the file holds already is left alone with no bytes made (most
+  // lines of a dump loaded back are such).
+  const fields::Descriptor& d = shape.descriptors[index];
+  if (shape.fields[index].descriptor != kJoinedTextField && fields::field_usable(d) &&
+      !fields::is_number_width(d.width) &&
+      fields::text_value_holds(tf.value, fields::character_base(o.kind),
+                               std::span<const uint8_t>(o.old).subspan(d.position - 1u, d.width)))
+    return;
+  // Taken over from field to field (its bytes keep their room); kept only
+  // for a field whose bytes change.
+  Given& g = c.given;
   g.line = tf.line;
-  g.field = &o.fields[index];
-  std::string error;
-  if (!given_bytes(c, tf, o.fields[index], o.layout, o.kind, g, error)) return c.error(tf.line, error);
+  g.field = &shape.fields[index];
+  g.offset = 0;
+  g.bytes.clear();
+  c.error_text.clear();
+  if (!given_bytes(c, tf, *g.field, shape.descriptors[index], o.kind, g, c.error_text))
+    return c.error(tf.line, c.error_text);
   if (g.bytes.empty() || same_bytes(o.old, g)) return;  // as the file has it: left alone
   std::copy(g.bytes.begin(), g.bytes.end(), o.now.begin() + g.offset);
-  o.given.push_back(std::move(g));
+  o.given.push_back(g);
 }
 
 // The end of the open record: its changes, unless the text has errors.
@@ -340,10 +407,11 @@ void end_record(Context& c) {
   const std::string record = c.options.keep_changes ? described(o.before) : "";
   for (const Given& g : o.given) {
     if (c.options.keep_changes)
-      c.plan.changes.push_back(
-          {o.file_name, o.block, record, g.field->name, g.field->value, value_now(*g.field, o.layout, o.kind, o.now)});
+      c.plan.changes.push_back({o.file_name, o.block, record, g.field->name,
+                                value_now(*g.field, o.shape->layout, o.kind, o.old),
+                                value_now(*g.field, o.shape->layout, o.kind, o.now)});
     if (g.field->list && g.field->descriptor != kJoinedTextField) {
-      const fields::Descriptor d = fields::descriptor(o.layout, g.field->descriptor);
+      const fields::Descriptor d = fields::descriptor(o.shape->layout, g.field->descriptor);
       const int32_t value = fields::field_number(o.now, d, fields::character_base(o.kind));
       if (value != 0) c.references.push_back({g.line, g.field->name, g.field->list, value});
     }
@@ -423,6 +491,8 @@ std::vector<std::string> apply_load(const LoadPlan& plan) {
   updfile::init_store(updfile::StoreAccess::ReadWrite);
   const platform::EndSignalsHeld held;
   std::vector<std::string> told;
+  // Both files are one run of the journal: one step back.
+  const platform::JournalRunHeld run;
   for (const auto& [file, blocks] : plan.writes) {
     const std::string t = updfile::write_blocks(file, blocks);
     if (!t.empty()) told.push_back(t);

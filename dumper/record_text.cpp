@@ -2,10 +2,12 @@
 
 #include <algorithm>
 #include <array>
+#include <charconv>
 
 #include "fields/field_forms.h"
 #include "fields/lookup_rules.h"
 #include "fields/text_form.h"
+#include "platform/le.h"
 #include "terminal/text.h"
 
 namespace dumper {
@@ -31,16 +33,60 @@ void append_field_name(std::string& out, const std::string& name) {
   else out += fields::quote(name, 0);
 }
 
+void append_number(std::string& out, int32_t n) {
+  char digits[12];
+  out.append(digits, static_cast<size_t>(std::to_chars(digits, digits + sizeof digits, n).ptr - digits));
+}
+
 }  // namespace
 
+void append_header_line(std::string& out, const Header& h, int32_t block) {
+  out += fields::record_title(h);
+  out += " at block ";
+  append_number(out, block);
+}
+
 std::string header_line(const Header& h, int32_t block) {
-  return fields::record_title(h) + " at block " + std::to_string(block);
+  std::string out;
+  append_header_line(out, h, block);
+  return out;
+}
+
+// Numbers as the editor's display form shows them: 1 byte unsigned, 2 and
+// 4 bytes signed; texts quoted (fields/text_form).
+ValueForm value_form(const fields::Descriptor& d) {
+  if (!fields::field_usable(d)) return ValueForm::Unusable;
+  switch (d.width) {
+    case 1: return ValueForm::Byte;
+    case 2: return ValueForm::Short;
+    case 4: return ValueForm::Long;
+    default: return ValueForm::Text;
+  }
+}
+
+int32_t append_value(std::string& out, updfile::BlockView block, const fields::Descriptor& d, ValueForm form,
+                     int base) {
+  const size_t q = d.position - 1u;
+  int32_t n = 0;
+  switch (form) {
+    case ValueForm::Unusable: out += "(unusable)"; return 0;
+    case ValueForm::Byte: n = platform::get_u8(block, q); break;
+    case ValueForm::Short: n = platform::get_i16(block, q); break;
+    case ValueForm::Long: n = platform::get_i32(block, q); break;
+    case ValueForm::Text: fields::append_text_value(out, block.subspan(q, d.width), base); return 0;
+  }
+  append_number(out, n);
+  return n;
+}
+
+int32_t append_field_value(std::string& out, updfile::BlockView block, const fields::Descriptor& d, int base) {
+  return append_value(out, block, d, value_form(d), base);
 }
 
 std::string field_value(updfile::BlockView block, const fields::Descriptor& d, int base) {
-  if (!fields::field_usable(d)) return "(unusable)";
-  if (fields::is_number_width(d.width)) return fields::display_form(block, d, base);
-  return fields::text_value(block.subspan(d.position - 1u, d.width), base);
+  std::string out;
+  append_field_value(out, block, d, base);
+  return out;
 }
 
 JoinedText joined_text(updfile::BlockView block) {
@@ -55,7 +101,7 @@ JoinedText joined_text(updfile::BlockView block) {
   return t;
 }
 
-std::vector<FieldLine> record_fields(updfile::BlockView block, int kind) {
+std::vector<FieldLine> record_fields(updfile::BlockView block, int kind, FieldValues values) {
   const int table = kind;  // a kind's layout table has its number
   const int base = fields::character_base(kind);
   const fields::RecordLayout layout = fields::layout_of(kind, block);
@@ -65,16 +111,19 @@ std::vector<FieldLine> record_fields(updfile::BlockView block, int kind) {
   lines.reserve(static_cast<size_t>(std::max(count, 0)));
   for (int s = 1; s <= count; ++s) {
     if (join && s == fields::kFirstTextPiece) {
-      const JoinedText t = joined_text(block);
+      std::string value;
+      if (values == FieldValues::With) {
+        const JoinedText t = joined_text(block);
+        value =
+            fields::text_parts_value(t.text, t.tail.empty() ? fields::Rest::Zeros : fields::Rest::Tail, t.tail, base);
+      }
       const fields::Descriptor last = fields::descriptor(layout, count);
       lines.push_back(
-          {kJoinedTextField, kJoinedText,
-           fields::text_parts_value(t.text, t.tail.empty() ? fields::Rest::Zeros : fields::Rest::Tail, t.tail, base), 0,
-           last.position + last.width - fields::kTextStart});
+          {kJoinedTextField, kJoinedText, std::move(value), 0, last.position + last.width - fields::kTextStart});
       break;
     }
     const fields::Descriptor d = fields::descriptor(layout, s);
-    FieldLine f{s, d.name, field_value(block, d, base), 0, d.width};
+    FieldLine f{s, d.name, values == FieldValues::With ? field_value(block, d, base) : std::string(), 0, d.width};
     if (fields::field_usable(d) && fields::is_number_width(d.width))
       f.list = fields::slot_referred_list(table, s, d, updfile::record_type(block), kind);
     lines.push_back(std::move(f));
@@ -83,6 +132,8 @@ std::vector<FieldLine> record_fields(updfile::BlockView block, int kind) {
 }
 
 std::string field_name_text(const std::string& name) { return plain_name(name) ? name : fields::quote(name, 0); }
+
+std::string field_line_prefix(const std::string& name) { return "  " + field_name_text(name) + " = "; }
 
 void append_field_line(std::string& out, const FieldLine& f, const fields::NameIndex* names) {
   out += "  ";

@@ -20,6 +20,8 @@ using fields::record_header;
 using fields::record_kind;
 using Header = fields::RecordHeader;
 std::string header_line(const Header& h, int32_t block);
+// The same, appended to out.
+void append_header_line(std::string& out, const Header& h, int32_t block);
 
 struct FieldLine {
   int descriptor = 0;    // 1-based; kJoinedTextField for a texts record's text
@@ -31,12 +33,25 @@ struct FieldLine {
 // The record's fields in layout order. For texts, the text layout rule is
 // applied to the block first and the pieces are one line, TEXT, when they
 // lie one after another as the rule expects.
-std::vector<FieldLine> record_fields(updfile::BlockView block, int kind);
+// Without values, a FieldLine's value is left empty: for a reader that
+// needs the names, places and lists of the fields alone.
+enum class FieldValues { With, Without };
+std::vector<FieldLine> record_fields(updfile::BlockView block, int kind, FieldValues values = FieldValues::With);
 // A field's value (as in FieldLine::value).
 std::string field_value(updfile::BlockView block, const fields::Descriptor& d, int base);
+// The same, appended to out; a number's value is also given back (0 for a
+// text or an unusable field), for the name of what it refers to.
+int32_t append_field_value(std::string& out, updfile::BlockView block, const fields::Descriptor& d, int base);
+// How a descriptor's value is written, worked out once for a writer that
+// writes the same slot again and again, and the value so written.
+enum class ValueForm { Unusable, Byte, Short, Long, Text };
+ValueForm value_form(const fields::Descriptor& d);
+int32_t append_value(std::string& out, updfile::BlockView block, const fields::Descriptor& d, ValueForm form, int base);
 
 // The field's name as written: as it is, or quoted where it is not plain.
 std::string field_name_text(const std::string& name);
+// "  NAME = ", the start of the field's line.
+std::string field_line_prefix(const std::string& name);
 // "  NAME = VALUE", with "  -> note" when names are given and it refers.
 std::string field_line(const FieldLine& f, const fields::NameIndex* names);
 // The same, appended to out.

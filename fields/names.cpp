@@ -63,8 +63,9 @@ std::optional<RecordKey> record_key(updfile::BlockView block, int type) {
                                                 : sorter::position_of(type);
   if (!p || !p->listed) return std::nullopt;
   // The name as far as a list holds it: long texts records would fill a line.
-  std::string name = sorter::record_name(block, type, p->name_offset).substr(0, sorter::kListNameWidth);
-  return RecordKey{platform::get_i16(block, p->number_offset), std::move(name)};
+  std::array<char, sorter::kListNameWidth> name;
+  const size_t length = sorter::record_name_into(block, type, p->name_offset, name);
+  return RecordKey{platform::get_i16(block, p->number_offset), std::string(name.data(), length)};
 }
 
 int record_kind(updfile::BlockView block, bool player_file) {

@@ -35,7 +35,8 @@ std::optional<int16_t> referable_number(std::span<const uint8_t, updfile::kBlock
 Referable::Referable() {
   for (int n : sorter::kLabelListOrder) {
     const sorter::LabelTable labels = sorter::label_table(n);
-    codes[n] = {labels.first_written, static_cast<int32_t>(labels.texts.size()) - 1};
+    codes.at(static_cast<size_t>(n)) =
+        std::pair<int32_t, int32_t>{labels.first_written, static_cast<int32_t>(labels.texts.size()) - 1};
   }
 }
 
@@ -52,17 +53,24 @@ void Referable::add_block(std::span<const uint8_t, updfile::kBlockSize> block) {
   if (const std::optional<int16_t> number = referable_number(block, t)) add(t, *number);
 }
 
-std::string Referable::problem(int n, int32_t v) const {
-  if (v == 0) return {};
+bool Referable::refers(int n, int32_t v) const {
+  if (v == 0) return true;
   if (n >= list::kFirst && n <= list::Actions) {
     const std::vector<bool>& there = numbers[static_cast<size_t>(n)];
-    if (v >= INT16_MIN && v <= INT16_MAX && !there.empty() && there[static_cast<uint16_t>(v)]) return {};
-    return std::string(kind_word(n)) + " " + std::to_string(v) + " does not exist";
+    return v >= INT16_MIN && v <= INT16_MAX && !there.empty() && there[static_cast<uint16_t>(v)];
   }
-  const auto at = codes.find(n);
-  if (at == codes.end() || (v >= at->second.first && v <= at->second.second)) return {};
-  return std::to_string(v) + " is no code of the " + label_list_name(n) + " (" + std::to_string(at->second.first) +
-         " to " + std::to_string(at->second.second) + ")";
+  if (n < 0 || n >= static_cast<int>(codes.size()) || !codes[static_cast<size_t>(n)]) return true;
+  const auto& [first, last] = *codes[static_cast<size_t>(n)];
+  return v >= first && v <= last;
+}
+
+std::string Referable::problem(int n, int32_t v) const {
+  if (refers(n, v)) return {};
+  if (n >= list::kFirst && n <= list::Actions)
+    return std::string(kind_word(n)) + " " + std::to_string(v) + " does not exist";
+  const auto& [first, last] = *codes[static_cast<size_t>(n)];
+  return std::to_string(v) + " is no code of the " + label_list_name(n) + " (" + std::to_string(first) + " to " +
+         std::to_string(last) + ")";
 }
 
 }  // namespace fields

@@ -24,7 +24,8 @@ std::optional<int16_t> referable_number(std::span<const uint8_t, updfile::kBlock
 // What exists to be referred to: record numbers by type, codes by label list.
 struct Referable {
   std::array<std::vector<bool>, updfile::kTypeCount + 1> numbers;  // a mark per 16-bit number
-  std::map<int, std::pair<int32_t, int32_t>> codes;                // label list -> first and last code
+  // By label list (12-16): its first and last code; none for other lists.
+  std::array<std::optional<std::pair<int32_t, int32_t>>, 17> codes;
 
   Referable();
   // A record of the type and number exists.
@@ -34,6 +35,8 @@ struct Referable {
   // The problem with value v in a field that refers to list n ("spell 99
   // does not exist", "9 is no code of the coins (0 to 4)"); empty when none.
   std::string problem(int n, int32_t v) const;
+  // Whether there is none (the same rule, no words made).
+  bool refers(int n, int32_t v) const;
 };
 
 }  // namespace fields

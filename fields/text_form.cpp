@@ -159,8 +159,15 @@ Unquoted unquote(std::string_view s, size_t pos, int base) {
       u.error = "a byte that is not printable ASCII in a text: write it as \\x" + hex_byte(c);
       return u;
     }
-    u.stored += stored_char(c);
-    ++i;
+    // A run of characters that stand for themselves, at once.
+    size_t end = i + 1;
+    while (end < s.size() && stands_for_itself(static_cast<uint8_t>(s[end]))) ++end;
+    if (base == 0) {
+      u.stored.append(s.data() + i, end - i);
+    } else {
+      for (size_t k = i; k < end; ++k) u.stored += stored_char(static_cast<uint8_t>(s[k]));
+    }
+    i = end;
   }
   if (u.error.empty()) u.error = "the text has no closing quote";
   return u;
@@ -174,16 +181,40 @@ std::string text_parts_value(std::string_view text, Rest rest, std::string_view 
   return out;
 }
 
-std::string text_value(std::span<const uint8_t> field, int base) {
+void append_text_value(std::string& out, std::span<const uint8_t> field, int base) {
   const std::string_view bytes(reinterpret_cast<const char*>(field.data()), field.size());
   const size_t zero = bytes.find('\0');
-  if (zero == std::string_view::npos) return quote(bytes, base);
+  if (zero == std::string_view::npos) return append_quoted(out, bytes, base);
   const std::string_view text = bytes.substr(0, zero);
   const std::string_view rest = bytes.substr(zero + 1);
-  if (std::all_of(rest.begin(), rest.end(), [](char c) { return c == 0; })) return quote(text, base);
+  if (std::all_of(rest.begin(), rest.end(), [](char c) { return c == 0; })) return append_quoted(out, text, base);
   if (field.size() <= 255 && terminal::fixed_field(text, static_cast<uint8_t>(field.size())) == bytes)
-    return text_parts_value(text, Rest::Padded, {}, base);
-  return text_parts_value(text, Rest::Tail, rest, base);
+    out += text_parts_value(text, Rest::Padded, {}, base);
+  else out += text_parts_value(text, Rest::Tail, rest, base);
+}
+
+std::string text_value(std::span<const uint8_t> field, int base) {
+  std::string out;
+  append_text_value(out, field, base);
+  return out;
+}
+
+bool text_value_holds(std::string_view value, int base, std::span<const uint8_t> field) {
+  // "abc": the characters plus the base, then zeros to the field's end (or
+  // the text fills it).
+  if (value.size() >= 2 && value.front() == '"' && value.back() == '"') {
+    const std::string_view text = value.substr(1, value.size() - 2);
+    if (text.size() <= field.size() &&
+        std::all_of(text.begin(), text.end(), [](char c) { return stands_for_itself(static_cast<uint8_t>(c)); })) {
+      for (size_t i = 0; i < text.size(); ++i)
+        if (field[i] != static_cast<uint8_t>((static_cast<uint8_t>(text[i]) + base) & 0xFF)) return false;
+      return std::all_of(field.begin() + static_cast<ptrdiff_t>(text.size()), field.end(),
+                         [](uint8_t b) { return b == 0; });
+    }
+  }
+  const FieldBytes f = parse_text_value(value, base, field.size());
+  return f.ok && std::equal(f.bytes.begin(), f.bytes.end(), field.begin(), field.end(),
+                            [](char a, uint8_t b) { return static_cast<uint8_t>(a) == b; });
 }
 
 TextParts parse_text_parts(std::string_view value, int base) {

@@ -35,6 +35,8 @@ struct Unquoted {
 
 // The value of a text field of field.size() bytes.
 std::string text_value(std::span<const uint8_t> field, int base);
+// The same, appended to out.
+void append_text_value(std::string& out, std::span<const uint8_t> field, int base);
 
 struct FieldBytes {
   bool ok = false;
@@ -43,6 +45,11 @@ struct FieldBytes {
 };
 // A text field's value back into its width bytes.
 [[nodiscard]] FieldBytes parse_text_value(std::string_view value, int base, size_t width);
+// Whether the field holds what the value gives it: parse_text_value of the
+// value, of the field's width, is ok and the field's bytes. A plain text
+// (quoted characters that stand for themselves, nothing after the quote)
+// is compared where it lies, with no bytes made.
+bool text_value_holds(std::string_view value, int base, std::span<const uint8_t> field);
 
 // The parts of a text value: the text, and what follows it in the field.
 enum class Rest { Zeros, Padded, Tail };

@@ -1,14 +1,18 @@
 #include "platform/dosfile.h"
 
-#include <algorithm>
-#include <array>
-#include <cerrno>
-#include <cstdlib>
-#include <cstring>
 #include <fcntl.h>
+#include <pthread.h>
 #include <sys/stat.h>
 #include <sys/uio.h>
 #include <unistd.h>
+#include <algorithm>
+#include <array>
+#include <cerrno>
+#include <csignal>
+#include <cstdlib>
+#include <cstring>
+#include <system_error>
+#include <thread>
 #include <utility>
 #include <vector>
 
@@ -44,9 +48,11 @@ struct Injected {
 };
 
 std::array<Injected, 5> g_injected;
+std::array<int64_t, 5> g_calls{};
 
 // True (errno set) when this call of op is to fail.
 bool injected(FileOp op) {
+  ++g_calls[static_cast<size_t>(op)];
   Injected& i = g_injected[static_cast<size_t>(op)];
   if (i.failing || (i.countdown > 0 && --i.countdown == 0)) {
     i.failing = i.and_after;
@@ -54,6 +60,55 @@ bool injected(FileOp op) {
     return true;
   }
   return false;
+}
+
+FlushCount g_flushes;
+
+// One flush of a file's data to the disk: 0, or its errno (a file system that
+// cannot flush, EINVAL, has nothing to flush).
+int flush_data_of(int fd) {
+  if (::fdatasync(fd) == 0 || errno == EINVAL) return 0;
+  return errno;
+}
+
+// The data of every file flushed at once, each by a thread of its own (at
+// most kFlushThreads, a file after another each), so that the file system
+// takes them in one go and the program waits once: the errno of each file,
+// 0 where it was flushed. The threads take no signal: the program's
+// handlers run where they always do. Where no thread can be started the
+// files are flushed here, one after another.
+constexpr size_t kFlushThreads = 32;
+
+std::vector<int> flush_data_together(std::span<DosFile> files) {
+  std::vector<int> errors(files.size(), 0);
+  std::vector<size_t> real;  // the files flushed for real: an injected failure is decided here, in order
+  for (size_t i = 0; i < files.size(); ++i) {
+    if (injected(FileOp::Flush)) errors[i] = errno == EINVAL ? 0 : errno;
+    else real.push_back(i);
+  }
+  g_flushes.flushes += static_cast<int64_t>(files.size());
+  ++g_flushes.waits;
+  const size_t workers = std::min(real.size(), kFlushThreads);
+  std::vector<std::thread> threads;
+  if (workers > 1) {
+    sigset_t all, before;
+    sigfillset(&all);
+    pthread_sigmask(SIG_SETMASK, &all, &before);
+    try {
+      for (size_t w = 0; w < workers; ++w)
+        threads.emplace_back([&, w] {
+          for (size_t k = w; k < real.size(); k += workers) errors[real[k]] = flush_data_of(files[real[k]].fd());
+        });
+    } catch (const std::system_error&) {
+      // Fewer threads than asked: what the others would have taken is flushed below.
+    }
+    pthread_sigmask(SIG_SETMASK, &before, nullptr);
+  }
+  const size_t started = threads.size();
+  for (std::thread& t : threads) t.join();
+  for (size_t k = 0; k < real.size(); ++k)
+    if (started == 0 || k % workers >= started) errors[real[k]] = flush_data_of(files[real[k]].fd());
+  return errors;
 }
 
 // ---- temporaries not committed yet, for an ending signal to remove ----
@@ -199,6 +254,14 @@ void inject_failure(FileOp op, int nth, int err, bool and_after) {
 
 void clear_injected_failures() { g_injected.fill(Injected{}); }
 
+int64_t file_op_calls(FileOp op) { return g_calls[static_cast<size_t>(op)]; }
+
+void reset_file_op_calls() { g_calls.fill(0); }
+
+FlushCount flush_count() { return g_flushes; }
+
+void reset_flush_count() { g_flushes = {}; }
+
 DosFile::DosFile(DosFile&& other) noexcept
     : fd_(std::exchange(other.fd_, -1)),
       name_(std::move(other.name_)),
@@ -239,6 +302,7 @@ DosFile open_dos_file(const std::string& name, uint32_t record_size, OpenMode mo
   int fallback = dos::kDiskRead;
   const char* action = "cannot open";
   if (mode == OpenMode::ReadOnly) flags = O_RDONLY;
+  if (mode == OpenMode::ReadWriteOwn) flags = O_RDWR | O_NOFOLLOW;
   if (mode == OpenMode::CreateNew) {
     flags = O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW;
     fallback = dos::kDiskWrite;
@@ -251,7 +315,20 @@ DosFile open_dos_file(const std::string& name, uint32_t record_size, OpenMode mo
     fd = open_with(name, flags, 0666);
   if (fd < 0) {
     const int err = errno;
+    if (mode == OpenMode::ReadWriteOwn && err == ELOOP)
+      fail(dos::kAccessDenied, name, "cannot open: a symbolic link", 0);
     fail(open_error_code(name, err, fallback), name, action, err);
+  }
+  if (mode == OpenMode::ReadWriteOwn) {
+    struct stat st {};
+    const char* refusal = ::fstat(fd, &st) != 0  ? "cannot open"
+                          : !S_ISREG(st.st_mode) ? "cannot open: not a plain file"
+                          : st.st_nlink > 1      ? "cannot open: a file with more than one link"
+                                                 : nullptr;
+    if (refusal) {
+      ::close(fd);
+      fail(dos::kAccessDenied, name, refusal, 0);
+    }
   }
   DosFile f;
   f.fd_ = fd;
@@ -297,11 +374,14 @@ void commit_files(std::span<DosFile> files) {
     check_open(f);
     if (f.temp_name_.empty()) fail(dos::kDiskWrite, f.name(), "not a replacement", 0);
   }
-  // Started together, the writes reach the disk in one go; each flush then
-  // waits only for what is still under way.
+  // Started together, the writes reach the disk in one go; then every file
+  // is flushed at once and the program waits for them together. None is
+  // renamed before all are on the disk.
   for (DosFile& f : files) start_disk_writes(f);
   try {
-    for (DosFile& f : files) flush_file(f);
+    const std::vector<int> errors = flush_data_together(files);
+    for (size_t i = 0; i < files.size(); ++i)
+      if (errors[i]) fail(dos::kDiskWrite, files[i].name(), "flush to disk failed", errors[i]);
     for (DosFile& f : files) {
       ::close(f.fd_);
       f.fd_ = -1;
@@ -458,6 +538,26 @@ void write_records(DosFile& file, int64_t pos, int64_t count, const void* buf, c
   }
 }
 
+void read_bytes(DosFile& file, int64_t offset, void* buf, size_t n) {
+  check_open(file);
+  if (offset < 0) fail(dos::kDiskRead, file.name(), "read before the start of the file", 0);
+  int err = 0;
+  if (pread_all(file.fd(), buf, n, static_cast<off_t>(offset), err) != n) {
+    const std::string what = "read of " + std::to_string(n) + " bytes at byte " + std::to_string(offset) +
+                             (err ? " failed" : " past the end of the file");
+    fail(dos::kDiskRead, file.name(), what.c_str(), err);
+  }
+}
+
+void truncate_file(DosFile& file, int64_t n) {
+  check_open(file);
+  int r;
+  do {
+    r = ::ftruncate(file.fd(), static_cast<off_t>(n));
+  } while (r != 0 && errno == EINTR);
+  if (r != 0) fail(dos_code_for_errno(errno, dos::kDiskWrite), file.name(), "cannot cut the file short", errno);
+}
+
 void write_record(DosFile& file, int64_t pos, const void* buf) {
   if (pos < 0) fail(dos::kDiskWrite, file.name(), "write before the start of the file", 0);
   write_bytes(file, pos * file.record_size(), buf, file.record_size());
@@ -501,12 +601,16 @@ void set_stamp(DosFile& file, const FileStamp& stamp) {
 
 void flush_file(DosFile& file) {
   check_open(file);
+  ++g_flushes.flushes;
+  ++g_flushes.waits;
   if ((injected(FileOp::Flush) || ::fsync(file.fd()) != 0) && errno != EINVAL)
     fail(dos::kDiskWrite, file.name(), "flush to disk failed", errno);
 }
 
 void flush_data(DosFile& file) {
   check_open(file);
+  ++g_flushes.flushes;
+  ++g_flushes.waits;
   if ((injected(FileOp::Flush) || ::fdatasync(file.fd()) != 0) && errno != EINVAL)
     fail(dos::kDiskWrite, file.name(), "flush to disk failed", errno);
 }
@@ -515,6 +619,8 @@ void flush_folder_of(const std::string& name) {
   const std::string folder = folder_of(name);
   const int fd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
   if (fd < 0) fail(dos_code_for_errno(errno, dos::kDiskWrite), folder, "cannot open the folder to flush it", errno);
+  ++g_flushes.flushes;
+  ++g_flushes.waits;
   const bool failed = (injected(FileOp::Flush) || ::fsync(fd) != 0) && errno != EINVAL;
   const int err = errno;
   ::close(fd);

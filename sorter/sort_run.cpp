@@ -5,9 +5,11 @@
 #include "platform/dosfile.h"
 #include "platform/le.h"
 #include "platform/program.h"
+#include "platform/tty.h"
 #include "platform/video.h"
 #include "platform/words.h"
 #include "sorter/labels.h"
+#include "sorter/sort_screen.h"
 #include "terminal/session.h"
 #include "terminal/text.h"
 #include "updfile/block_store.h"
@@ -163,12 +165,17 @@ RunResult sort_run() {
   platform::clear_screen();
   show_start();
   Run run;
-  run.progress = &sort_screen();
+  // Where no screen is shown while the run works, only the lines the final
+  // screen keeps are written (half the run's time went to the others).
+  LastLinesOnly unseen(sort_screen());
+  const bool shown = platform::tty_mode() == platform::TtyMode::Terminal;
+  run.progress = shown ? &sort_screen() : static_cast<SortProgress*>(&unseen);
   try {
     scan_update_file(run);
     scan_player_file(run);
     make_label_lists(run);
   } catch (...) {
+    unseen.settle();
     // The lists finished before the failure take their place, as each would
     // have had it been put in place on its own; the failure is what the run
     // ends with.
@@ -179,6 +186,7 @@ RunResult sort_run() {
     }
     throw;
   }
+  unseen.settle();
   updfile::close_store();
   put_written_in_place(run);
   show_end(run.result.left_out);

@@ -210,6 +210,40 @@ TEST_F(SortRunTest, ProgressLinesLeaveWhatTheirTextsWould) {
   }
 }
 
+// Where no screen is shown, only the last line of each series is written:
+// the screen ends as all of them leave it, through runs of every size (the
+// numbers of a series grow: records kept, passes, positions written).
+TEST_F(SortRunTest, TheLastLineOfEachSeriesLeavesTheScreenAllOfThemDo) {
+  const auto a_run = [](sorter::SortProgress& p, std::initializer_list<int> sizes) {
+    for (int n : sizes) {
+      for (int k = 1; k <= n; ++k) p.record_kept(static_cast<size_t>(k));
+      p.sorting();
+      for (int pass = 1; pass <= 1 + n / 3; ++pass) p.step(pass);
+      p.writing(n % 16 + 1, n > 50);
+      for (int i = 1; i <= n; ++i) p.step(i);
+    }
+  };
+  const auto screen = [] {
+    const platform::Video& v = platform::video();
+    std::vector<uint8_t> cells;
+    for (const auto& row : v.cells)
+      for (const platform::Cell& c : row) cells.insert(cells.end(), {c.ch, c.attr, static_cast<uint8_t>(c.highlight)});
+    return cells;
+  };
+  for (const auto& sizes : {std::initializer_list<int>{0}, {1}, {9, 10, 99, 100}, {12345, 3, 4000}, {70000}}) {
+    platform::video_reset();
+    sorter::show_start();
+    a_run(sorter::sort_screen(), sizes);
+    const std::vector<uint8_t> all = screen();
+    platform::video_reset();
+    sorter::show_start();
+    sorter::LastLinesOnly last(sorter::sort_screen());
+    a_run(last, sizes);
+    last.settle();
+    EXPECT_EQ(screen(), all) << gvtest::screen_dump();
+  }
+}
+
 TEST_F(SortRunTest, LabelListWritingLineEndsInThreeSpaces) {
   platform::goto_xy(1, 2);
   terminal::pipe_write(std::string(79, 'X'));
@@ -599,6 +633,19 @@ TEST_F(SortRunTest, AFailedWriteLeavesTheOldListsAndIndexesWhole) {
 // flushes the folder once, after the last: a flush that fails on the second
 // list leaves the first one old too, and a folder that cannot be flushed is
 // told while every list is in place.
+// The lists and indexes are flushed all at once, the folder once after
+// their renames: two waits for the disk, however many lists.
+TEST_F(SortRunTest, AllListsAreFlushedTogetherThenTheFolder) {
+  UpdateFileBuilder u = update_file();
+  add_named(u, type::Races, 1, "Human");
+  add_named(u, type::Items, 1, "Mace");
+  add_named(u, type::Spells, 1, "Mend");
+  platform::reset_flush_count();
+  const size_t files = 2 * run(u).lists.size();
+  EXPECT_EQ(platform::flush_count().flushes, static_cast<int64_t>(files) + 1);
+  EXPECT_EQ(platform::flush_count().waits, 2);
+}
+
 TEST_F(SortRunTest, TheListsArePutInPlaceTogetherOnceAllAreWritten) {
   UpdateFileBuilder u = update_file();
   add_named(u, type::Races, 1, "Human");

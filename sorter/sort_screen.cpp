@@ -5,6 +5,7 @@
 #include <cstring>
 #include <string>
 #include <string_view>
+#include <utility>
 
 #include "platform/video.h"
 #include "terminal/pipe.h"
@@ -132,6 +133,34 @@ void show_end(int32_t left_out) {
 SortProgress& sort_screen() {
   static SortScreen screen;
   return screen;
+}
+
+void LastLinesOnly::record_kept(size_t count) {
+  if (held_ != Held::Record) settle();
+  held_ = Held::Record;
+  number_ = static_cast<int64_t>(count);
+}
+
+void LastLinesOnly::step(int64_t n) {
+  if (held_ != Held::Step) settle();
+  held_ = Held::Step;
+  number_ = n;
+}
+
+void LastLinesOnly::sorting() {
+  settle();
+  screen_.sorting();
+}
+
+void LastLinesOnly::writing(int list, bool label_list) {
+  settle();
+  screen_.writing(list, label_list);
+}
+
+void LastLinesOnly::settle() {
+  const Held held = std::exchange(held_, Held::None);
+  if (held == Held::Record) screen_.record_kept(static_cast<size_t>(number_));
+  if (held == Held::Step) screen_.step(number_);
 }
 
 }  // namespace sorter
