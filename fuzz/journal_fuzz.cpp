@@ -79,7 +79,7 @@ void check_save() {
   b[100] ^= 0x5A;
   bool saved = false;
   fuzz::run_to_end([&] {
-    updfile::write_block(updfile::kUpdateFile, 1, b);
+    (void)updfile::write_block(updfile::kUpdateFile, 1, b);  // a date not set back changes nothing checked here
     saved = true;
   });
   updfile::close_store();
