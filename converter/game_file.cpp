@@ -151,7 +151,7 @@ int32_t search(Search& s, int32_t m, PassStats& stats) {
 
 bool gate_open(std::span<const uint8_t> page) {
   const uint8_t gate = platform::get_u8(page, kGateOffset);
-  return gate >= 3 && gate <= 254;
+  return gate >= kGateFirst && gate <= kGateLast;
 }
 
 size_t slot_offset(const Kind& k, int slot) { return kPageHeader + static_cast<size_t>(slot - 1) * k.record_bytes; }
@@ -287,7 +287,7 @@ PassStats apply_kind(const Kind& k, const PageSink& sink, PassProgress* progress
   run.page_bytes = k.page_bytes;
   run.stats = &stats;
   run.sink = &sink;
-  int64_t page_no = 1;
+  int64_t page_no = kFirstPage;
 
   Search s;
   s.type = k.record_type;

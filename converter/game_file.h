@@ -14,6 +14,9 @@ namespace converter {
 // is a 6-byte header, then the slots, one record each.
 constexpr size_t kPageHeader = 6;
 constexpr size_t kGateOffset = 10;  // the page's gate byte, inside slot 1
+constexpr uint8_t kGateFirst = 3;   // a page's slots are taken while its gate byte is from 3
+constexpr uint8_t kGateLast = 254;  // to 254
+constexpr int64_t kFirstPage = 1;   // page 0 is never read or written
 
 struct Kind {
   int pass;               // 1-6, the order of the passes

@@ -5,6 +5,11 @@
 #include <cerrno>
 #include <charconv>
 #include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <iostream>
+#include <iterator>
+#include <sstream>
 
 #include "fields/names.h"
 #include "fields/text_form.h"
@@ -13,6 +18,8 @@
 namespace dumper {
 
 namespace {
+
+namespace fs = std::filesystem;
 
 constexpr size_t kChunk = 64 * 1024;  // read at a time
 
@@ -101,9 +108,11 @@ bool read_field(std::string_view line, TextField& f, std::string& error) {
 
 }  // namespace
 
-TextLines::TextLines(int fd, std::string name) : fd_(fd), name_(std::move(name)), buffer_(kChunk + kLongestLine + 1, '\0') {}
+TextLines::TextLines(int fd, std::string name, size_t longest)
+    : fd_(fd), name_(std::move(name)), longest_(longest), buffer_(kChunk + longest + 1, '\0') {}
 
-TextLines::TextLines(std::string_view text) : buffer_(text), end_(text.size()), ended_(true) {}
+TextLines::TextLines(std::string_view text, size_t longest)
+    : longest_(longest), buffer_(text), end_(text.size()), ended_(true) {}
 
 bool TextLines::fill() {
   if (ended_) return false;
@@ -111,7 +120,7 @@ bool TextLines::fill() {
   buffer_.erase(0, start_);
   end_ -= start_;
   start_ = 0;
-  buffer_.resize(kChunk + kLongestLine + 1);
+  buffer_.resize(kChunk + longest_ + 1);
   ssize_t n;
   do {
     n = ::read(fd_, buffer_.data() + end_, buffer_.size() - end_);
@@ -130,13 +139,13 @@ bool TextLines::next(std::string_view& line, bool& too_long) {
   too_long = false;
   for (;;) {
     const std::string_view rest(buffer_.data() + start_, end_ - start_);
-    const size_t nl = rest.substr(0, kLongestLine + 1).find('\n');
+    const size_t nl = rest.substr(0, longest_ + 1).find('\n');
     if (nl != std::string_view::npos) {
       line = rest.substr(0, nl);
       start_ += nl + 1;
       return true;
     }
-    if (rest.size() > kLongestLine) break;
+    if (rest.size() > longest_) break;
     if (!fill()) {
       if (start_ == end_) return false;
       line = std::string_view(buffer_.data() + start_, end_ - start_);  // the last line, without a line feed
@@ -146,8 +155,8 @@ bool TextLines::next(std::string_view& line, bool& too_long) {
   }
   // Too long: its start is kept, the rest is read past up to its line feed.
   too_long = true;
-  long_start_.assign(buffer_.data() + start_, kLongestLine);
-  start_ += kLongestLine;
+  long_start_.assign(buffer_.data() + start_, longest_);
+  start_ += longest_;
   for (;;) {
     const std::string_view rest(buffer_.data() + start_, end_ - start_);
     const size_t nl = rest.find('\n');
@@ -171,8 +180,8 @@ void read_dump(TextLines& text, const DumpParts& to) {
   while (text.next(line, too_long)) {
     ++number;
     if (too_long) {
-      to.error({number, "a line of more than " + std::to_string(kLongestLine) +
-                            " bytes, longer than any field can hold"});
+      to.error(
+          {number, "a line of more than " + std::to_string(text.longest()) + " bytes, longer than any field can hold"});
       if (line.substr(0, 2) != "  ") skipping = true;
       continue;
     }
@@ -203,6 +212,22 @@ void read_dump(TextLines& text, const DumpParts& to) {
       to.record(r);
     }
   }
+}
+
+std::string read_text_file(const std::string& path) {
+  if (path == "-") {
+    std::string text((std::istreambuf_iterator<char>(std::cin)), std::istreambuf_iterator<char>());
+    return text;
+  }
+  std::error_code ec;
+  if (!fs::is_regular_file(path, ec))
+    platform::run_error(fs::exists(path, ec) ? platform::dos::kAccessDenied : platform::dos::kFileNotFound,
+                        path + ": cannot read the text");
+  std::ifstream f(path, std::ios::binary);
+  std::stringstream ss;
+  ss << f.rdbuf();
+  if (!f && !f.eof()) platform::run_error(platform::dos::kDiskRead, path + ": cannot read the text");
+  return ss.str();
 }
 
 }  // namespace dumper

@@ -41,19 +41,22 @@ constexpr size_t kLongestLine = 4 * 2048 + 1024;
 class TextLines {
  public:
   // name: the text's name in a read error ("stdin").
-  TextLines(int fd, std::string name);
-  explicit TextLines(std::string_view text);
+  // longest: the longest line taken (JSON Lines hold a record a line).
+  TextLines(int fd, std::string name, size_t longest = kLongestLine);
+  explicit TextLines(std::string_view text, size_t longest = kLongestLine);
 
   // The next line, without its line feed; false at the end. A line longer
-  // than kLongestLine comes back as its first kLongestLine bytes, with
+  // than the longest comes back as its first that many bytes, with
   // too_long set. The line stays valid until the next call. A read that
   // fails is a disk read error (100) naming the text.
   bool next(std::string_view& line, bool& too_long);
+  size_t longest() const { return longest_; }
 
  private:
   bool fill();  // more bytes into the buffer; false at the end of the text
   int fd_ = -1;
   std::string name_;
+  size_t longest_ = kLongestLine;
   std::string buffer_;
   size_t start_ = 0, end_ = 0;  // the bytes of the buffer not taken yet
   bool ended_ = false;
@@ -70,5 +73,8 @@ struct DumpParts {
 // Reads the whole text, handing each part on as it comes. The field lines
 // after a first line that does not parse are skipped.
 void read_dump(TextLines& text, const DumpParts& to);
+
+// A text's bytes: the file at path, or standard input for "-".
+std::string read_text_file(const std::string& path);
 
 }  // namespace dumper

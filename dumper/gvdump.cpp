@@ -6,6 +6,8 @@
 #include <string>
 
 #include "dumper/dump_writer.h"
+#include "dumper/world_files.h"
+#include "dumper/world_schema.h"
 #include "fields/layout.h"
 #include "fields/names.h"
 #include "fields/search.h"
@@ -22,7 +24,7 @@ namespace {
 
 namespace fs = std::filesystem;
 
-constexpr const char* kUsage = "gvdump [--kind K]... [--block N] [--where Q] [--refs-to K N] [DIR | FILE]";
+constexpr const char* kUsage = "gvdump [OPTION]... [DIR | FILE]";
 
 constexpr platform::Option kOptions[] = {
     {.name = "kind", .value = "KIND", .help = "records of that kind only (repeatable)", .choices = fields::kKindWords},
@@ -32,13 +34,10 @@ constexpr platform::Option kOptions[] = {
      .value = "KIND N",
      .help = "the records that refer to record N of KIND",
      .choices = fields::kKindWords},
+    {.name = "format", .value = "FORMAT", .help = "text (the default) or json (JSON Lines)", .choices = "text json"},
+    {.name = "schema", .help = "print the formats of the world's files as JSON instead"},
+    {.name = "layouts", .value = "D", .help = "the layouts of FILE's world lie in folder D"},
 };
-
-bool is_player_file(const fs::path& file) {
-  const std::string name = terminal::upper_case(file.filename().string());
-  const std::string player = updfile::kPlayerFile;
-  return name.size() >= player.size() && name.compare(name.size() - player.size(), player.size(), player) == 0;
-}
 
 int32_t block_number(const std::string& text) {
   int32_t n = 0;
@@ -71,6 +70,44 @@ int32_t record_number(const std::string& text) {
   return negative ? -n : n;
 }
 
+dumper::DumpFormat format_named(const std::string& value) {
+  if (value == "text") return dumper::DumpFormat::Text;
+  if (value != "json") platform::bad_value("format", value, "text json");
+  return dumper::DumpFormat::Json;
+}
+
+// Standard output through a buffer; a text that does not reach its file is
+// a failed run.
+struct Output {
+  std::string buffer;
+  void flush() {
+    if (!buffer.empty() && std::fwrite(buffer.data(), 1, buffer.size(), stdout) != buffer.size())
+      platform::run_error(platform::dos::kDiskWrite, "standard output: cannot write");
+    buffer.clear();
+  }
+  void take(std::string_view text) {
+    buffer.append(text);
+    if (buffer.size() >= (1u << 16)) flush();
+  }
+  void end() {
+    flush();
+    if (std::fflush(stdout) != 0) platform::run_error(platform::dos::kDiskWrite, "standard output: cannot write");
+  }
+};
+
+// A file whose layouts cannot be had (a git driver's copy of a world that
+// keeps them elsewhere) still gives a plain form, so that a diff of many
+// files never stops at it.
+int summary_instead(const std::string& file, bool players, const std::string& why) {
+  platform::note("warning: no layouts for " + fs::path(file).filename().string() + " (" + why +
+                 "): a summary of its blocks instead; --layouts DIR names them");
+  updfile::init_store(updfile::StoreAccess::ReadOnly);
+  Output out;
+  dumper::write_block_summary(file, players, [&](std::string_view text) { out.take(text); });
+  out.end();
+  return 0;
+}
+
 struct RefsTo {
   int list = 0;  // 0: not asked
   int32_t number = 0;
@@ -94,28 +131,51 @@ int run(const platform::Arguments& args) {
   if (operands.size() > 1) platform::usage_error("unexpected argument '" + operands[1] + "'");
   const std::string where = operands.empty() ? "." : operands[0];
 
-  dumper::DumpSource source;
-  const fs::path path(where);
+  if (args.has("format")) options.format = format_named(args.value("format"));
+  const std::string layouts = args.value("layouts");
+  const dumper::WorldFiles w = dumper::locate_world(where, layouts);
   std::error_code ec;
-  std::string world;  // the folder of the files dumped ("" the current one)
-  if (fs::is_directory(path, ec)) {
-    platform::enter_world(path.string());
-    source.update_path = updfile::kUpdateFile;
-    if (platform::file_exists(updfile::kPlayerFile)) source.player_path = updfile::kPlayerFile;
-  } else {
-    // A file: the layouts come from its folder, or from the current folder
-    // when its folder has none (git hands a textconv driver a temporary copy).
-    const fs::path file = fs::absolute(path, ec);
-    const fs::path folder = file.parent_path();
-    if (fs::exists(folder / fields::kLayoutFile, ec)) platform::enter_world(folder.string());
-    (is_player_file(file) ? source.player_path : source.update_path) = file.string();
-    world = folder.string();
+  const bool folder = fs::is_directory(where, ec);
+  if (args.has("schema")) {
+    if (w.layouts.empty())
+      platform::run_error(platform::dos::kFileNotFound, "no layouts: " + w.why + " (--layouts DIR)");
+    const bool players = fs::exists(fs::path(w.layouts) / fields::kPlayerLayoutFile, ec);
+    dumper::load_layouts_from(w.layouts, players);
+    Output out;
+    out.take(dumper::world_schema(players));
+    out.end();
+    return 0;
   }
   // Reading never waits for a writer; what it writes meanwhile may show here.
-  if (const auto writer = platform::world_writer(world))
+  if (const auto writer = platform::world_writer(w.world))
     platform::note("warning: " + *writer + " writes this world now; what it changes meanwhile may or may not show");
-  fields::load_field_layouts();
-  if (!source.player_path.empty()) fields::load_player_layout();
+
+  dumper::DumpSource source;
+  const bool players_only = !folder && !w.players.empty();
+  if (folder) {
+    platform::enter_world(where);
+    source.update_path = updfile::kUpdateFile;
+    if (!w.players.empty()) source.player_path = updfile::kPlayerFile;
+    if (!layouts.empty()) {
+      dumper::load_layouts_from(w.layouts, !w.players.empty());
+    } else {
+      fields::load_field_layouts();
+      if (!source.player_path.empty()) fields::load_player_layout();
+    }
+  } else {
+    const std::string file = players_only ? w.players : w.update;
+    if (!fs::exists(file, ec)) {  // no file to sum up either: the store says what is wrong
+      updfile::init_store(updfile::StoreAccess::ReadOnly);
+      updfile::block_count(file);
+    }
+    if (w.layouts.empty()) return summary_instead(file, players_only, w.why);
+    try {
+      dumper::load_layouts_from(w.layouts, players_only);
+    } catch (const platform::RunError& e) {
+      return summary_instead(file, players_only, e.what);
+    }
+    (players_only ? source.player_path : source.update_path) = file;
+  }
   std::vector<dumper::RecordTest> tests;
   if (query_line) {
     // Read against the layouts: a comparison names a number field of them.
@@ -137,27 +197,23 @@ int run(const platform::Arguments& args) {
   updfile::init_store(updfile::StoreAccess::ReadOnly);
 
   fields::NameIndex names;
-  const std::string names_from = !source.update_path.empty()                   ? source.update_path
-                                 : platform::file_exists(updfile::kUpdateFile) ? updfile::kUpdateFile
-                                                                               : "";
+  // A player file's names come from the update file beside it, or else from
+  // the one beside its layouts.
+  std::string names_from = source.update_path;
+  if (names_from.empty())
+    for (const fs::path& beside : {fs::path(w.players).parent_path(), fs::path(w.layouts)})
+      if (platform::file_exists((beside / updfile::kUpdateFile).string())) {
+        names_from = (beside / updfile::kUpdateFile).string();
+        break;
+      }
   if (!names_from.empty()) {
     names = fields::index_names(names_from);
     source.names = &names;
   }
 
-  std::string buffer;
-  auto flush = [&buffer] {
-    if (!buffer.empty() && std::fwrite(buffer.data(), 1, buffer.size(), stdout) != buffer.size())
-      platform::run_error(platform::dos::kDiskWrite, "standard output: cannot write");
-    buffer.clear();
-  };
-  dumper::write_dump(source, options, [&](std::string_view text) {
-    buffer.append(text);
-    if (buffer.size() >= (1u << 16)) flush();
-  });
-  flush();
-  // The text is the whole output: one that did not reach its file is a failed run.
-  if (std::fflush(stdout) != 0) platform::run_error(platform::dos::kDiskWrite, "standard output: cannot write");
+  Output out;
+  dumper::write_dump(source, options, [&](std::string_view text) { out.take(text); });
+  out.end();
   return 0;
 }
 
@@ -174,8 +230,12 @@ int main(int argc, char** argv) {
                "directory), then its players, on standard output: a line naming each record,\n"
                "then one line per field, the value as the editor shows it (texts quoted,\n"
                "every byte that is not printable ASCII escaped) and, for a reference, the\n"
-               "name of what it refers to. With FILE, that update or player file alone, the\n"
-               "layouts from its folder or the current one (a git textconv driver).\n"
+               "name of what it refers to. --format=json writes JSON Lines, one object per\n"
+               "record. With FILE, that update or player file alone, the layouts from\n"
+               "--layouts DIR, its folder, the folder git runs from or the current one, or\n"
+               "the worlds of the work tree that share them (a git textconv driver); where\n"
+               "none are found, a warning and a line per block. --schema prints the\n"
+               "formats of the world's files as JSON instead, from its own layouts.\n"
                "The options choose records, all together; a QUERY may be led by a kind\n"
                "(\"items: PRICE > 500\"). A record chosen is written whole, so what gvdump\n"
                "writes loads back with gvload. Reads only.\n",

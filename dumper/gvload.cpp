@@ -8,6 +8,7 @@
 #include <filesystem>
 #include <string>
 
+#include "dumper/dump_json.h"
 #include "dumper/dump_reader.h"
 #include "dumper/loader.h"
 #include "fields/layout.h"
@@ -21,12 +22,16 @@ namespace {
 
 namespace fs = std::filesystem;
 
-constexpr const char* kUsage = "gvload [--dry-run] [--strict] [DIR] [TEXT]";
+constexpr const char* kUsage = "gvload [--dry-run] [--strict] [--format F] [DIR] [TEXT]";
 constexpr int kExitRefused = 1;
 
 constexpr platform::Option kOptions[] = {
     {.name = "dry-run", .help = "print each change and write nothing"},
     {.name = "strict", .help = "refuse the load when it warns of a reference to nothing"},
+    {.name = "format",
+     .value = "FORMAT",
+     .help = "text (the default) or json: gvdump's JSON Lines",
+     .choices = "text json"},
 };
 
 // The text's file, open for reading; standard input for "-".
@@ -69,6 +74,9 @@ void report(const dumper::LoadPlan& plan, bool dry_run) {
 int run(const platform::Arguments& args) {
   const bool dry_run = args.has("dry-run");
   const bool strict = args.has("strict");
+  const std::string format = args.value("format", "text");
+  if (format != "text" && format != "json") platform::bad_value("format", format, "text json");
+  const bool json = format == "json";
   const std::vector<std::string>& positional = args.operands;
   std::string dir = ".", text_path = "-";
   std::error_code ec;
@@ -87,8 +95,11 @@ int run(const platform::Arguments& args) {
   fields::load_field_layouts();
   // The text is read as it is checked, never held whole: memory goes by the
   // world's size, not the text's.
-  dumper::TextLines text(text_fd, text_name);
-  const dumper::LoadPlan plan = dumper::plan_load(text, {.keep_changes = dry_run, .load_player_layout = true});
+  dumper::TextLines text(text_fd, text_name, json ? dumper::kLongestJsonLine : dumper::kLongestLine);
+  const dumper::LoadPlan plan =
+      dumper::plan_load(text, {.keep_changes = dry_run,
+                               .format = json ? dumper::DumpFormat::Json : dumper::DumpFormat::Text,
+                               .load_player_layout = true});
   if (text_fd != 0) ::close(text_fd);
   if (plan.error_count > 0) {
     for (const dumper::LineError& e : plan.errors)
@@ -123,24 +134,23 @@ int main(int argc, char** argv) {
       .usage = kUsage,
       .options = kOptions,
       .max_operands = 2,
-      .about =
-          "Reads a text in gvdump's format (TEXT, or standard input) and writes into the\n"
-          "world in DIR (default: the current directory) every field whose value in the\n"
-          "text differs from the file. Each record is matched by its block, kind and\n"
-          "number. Everything is checked first: every error is printed as TEXT:LINE and\n"
-          "nothing is written. --dry-run prints each change and writes nothing.\n"
-          "A changed reference to a record or label that does not exist is warned of\n"
-          "on stderr as TEXT:LINE: warning: ...; --strict refuses the load then.\n",
-      .files =
-          "  QFHUPDAT.DAT, QFHUSERS.DAT    written in place, only the blocks that change\n"
-          "  ZKT07-1.INF, ZKT07-1A.INF     the layouts (read only)\n"
-          "  ZKT07-n.SRT                   for values given by name (read only)\n"
-          "  the folder, QFHUPDAT.DAT      locked (flock) for the run: the world's lock\n"
-          "                                (not with --dry-run)\n"
-          "  ZKT07.JNL                     the journal: the blocks each run overwrote\n"
-          "                                (gvhistory takes a run back)\n"
-          "  FILE.gvdate                   FILE's date and time while FILE is rewritten,\n"
-          "                                where there is no journal\n",
+      .about = "Reads a text in gvdump's format (TEXT, or standard input) and writes into the\n"
+               "world in DIR (default: the current directory) every field whose value in the\n"
+               "text differs from the file. Each record is matched by its block, kind and\n"
+               "number. Everything is checked first: every error is printed as TEXT:LINE and\n"
+               "nothing is written. --dry-run prints each change and writes nothing.\n"
+               "A changed reference to a record or label that does not exist is warned of\n"
+               "on stderr as TEXT:LINE: warning: ...; --strict refuses the load then.\n"
+               "--format=json reads gvdump's JSON Lines, with the same checks.\n",
+      .files = "  QFHUPDAT.DAT, QFHUSERS.DAT    written in place, only the blocks that change\n"
+               "  ZKT07-1.INF, ZKT07-1A.INF     the layouts (read only)\n"
+               "  ZKT07-n.SRT                   for values given by name (read only)\n"
+               "  the folder, QFHUPDAT.DAT      locked (flock) for the run: the world's lock\n"
+               "                                (not with --dry-run)\n"
+               "  ZKT07.JNL                     the journal: the blocks each run overwrote\n"
+               "                                (gvhistory takes a run back)\n"
+               "  FILE.gvdate                   FILE's date and time while FILE is rewritten,\n"
+               "                                where there is no journal\n",
       .exit_status = "  0         the text is applied (or, with --dry-run, would be)\n"
                      "  1         the text has errors (or, with --strict, warnings):\n"
                      "            nothing was written\n"

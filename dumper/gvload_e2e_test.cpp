@@ -10,6 +10,8 @@
 #include <regex>
 #include <sstream>
 
+#include <nlohmann/json.hpp>
+
 #include "testing/harness.h"
 #include "testing/programs.h"
 
@@ -110,20 +112,78 @@ TEST_F(GvloadTest, ADamagedWorldsDumpRestoresEveryFieldOfTheWholeWorld) {
   }
 }
 
-TEST_F(GvloadTest, TheLargeWorldsDumpChangesNothing) {
+TEST_F(GvloadTest, TheJsonDumpChangesNoByteAndNoFileTime) {
+  const auto before = world_state(world_);
+  const gvtest::Ran json = run_built(world_, "gvdump", "", {"--format=json"});
+  ASSERT_EQ(json.code, 0) << json.err;
+  const gvtest::Ran r = run_built(world_, "gvload", json.out, {"--format=json"});
+  EXPECT_EQ(r.code, 0) << r.err;
+  EXPECT_EQ(r.out, "Nothing to change: the world holds what the text says.\n");
+  EXPECT_TRUE(world_state(world_) == before);
+}
+
+TEST_F(GvloadTest, TheLargeWorldsDumpChangesNothingAsTextOrJson) {
   const fs::path large = dir_.path() / "large";
   ASSERT_EQ(run_built(dir_.path(), "gvworld", "", {"--large", large.string()}).code, 0);
-  struct stat st {};
-  stat((large / "QFHUPDAT.DAT").c_str(), &st);
-  const std::string before = slurp(large / "QFHUPDAT.DAT");
+  const auto before = world_state(large);
   const gvtest::Ran r = piped(large, dump(large));
   EXPECT_EQ(r.code, 0) << r.err;
   EXPECT_EQ(r.out, "Nothing to change: the world holds what the text says.\n");
-  struct stat after {};
-  stat((large / "QFHUPDAT.DAT").c_str(), &after);
-  EXPECT_TRUE(slurp(large / "QFHUPDAT.DAT") == before);
-  EXPECT_EQ(after.st_mtim.tv_nsec, st.st_mtim.tv_nsec);
-  EXPECT_EQ(after.st_mtim.tv_sec, st.st_mtim.tv_sec);
+  const gvtest::Ran json = run_built(large, "gvdump", "", {"--format", "json"});
+  const gvtest::Ran j = run_built(large, "gvload", json.out, {"--format", "json"});
+  EXPECT_EQ(j.code, 0) << j.err;
+  EXPECT_EQ(j.out, "Nothing to change: the world holds what the text says.\n");
+  EXPECT_TRUE(world_state(large) == before);
+}
+
+// The JSON dump with keys of a field set (its value, its rest ...): the
+// first record of that kind and number, the first field of that name.
+void set_json_field(std::string& lines, const std::string& kind, int number, const std::string& field,
+                    const nlohmann::json& keys) {
+  std::stringstream in(lines);
+  std::string line, out;
+  bool done = false;
+  while (std::getline(in, line)) {
+    nlohmann::json r = nlohmann::json::parse(line);
+    if (!done && r["kind"] == kind && r["number"] == number)
+      for (auto& f : r["fields"])
+        if (f["name"] == field) {
+          f.update(keys);
+          done = true;
+          break;
+        }
+    out += r.dump() + "\n";
+  }
+  EXPECT_TRUE(done) << kind << " " << number << " " << field;
+  lines = out;
+}
+
+// The same changes as text and as JSON: the same bytes in both worlds.
+TEST_F(GvloadTest, AJsonTextAndTheTextOfTheSameChangesWriteTheSameBytes) {
+  const fs::path other = dir_.path() / "other";
+  gvtest::copy_sample_world(other);
+  std::string text = dump(world_);
+  text.replace(text.find("  PRICE = 15\n", text.find("\nitem 1 ")), 13, "  PRICE = 77\n");
+  const size_t spell = text.find("  CAST SPELL # = 0  -> none\n", text.find("\nitem 1 "));
+  text.replace(spell, 28, "  CAST SPELL # = -> spell \"Mend Flesh\"\n");
+  const std::string name = "  NAME = \"Rusted Sword\"\n";
+  text.replace(text.find(name), name.size(), "  NAME = \"Blunt \\\"Sword\\\"\" padded\n");
+  const size_t gold = text.find("  GOLD = ", text.find("\nplayer 1 "));
+  text.replace(gold, text.find('\n', gold) - gold, "  GOLD = -5");
+  std::string json = run_built(world_, "gvdump", "", {"--format=json"}).out;
+  set_json_field(json, "item", 1, "PRICE", {{"value", 77}});
+  set_json_field(json, "item", 1, "CAST SPELL #",
+                 {{"value", nullptr}, {"refers_to", {{"kind", "spell"}, {"name", "Mend Flesh"}}}});
+  set_json_field(json, "item", 1, "NAME", {{"value", "Blunt \\\"Sword\\\""}, {"rest", "padded"}});
+  set_json_field(json, "player", 1, "GOLD", {{"value", -5}});
+  const gvtest::Ran as_text = load(world_, text);
+  ASSERT_EQ(as_text.code, 0) << as_text.err;
+  const gvtest::Ran as_json = run_built(other, "gvload", json, {"--format=json"});
+  ASSERT_EQ(as_json.code, 0) << as_json.err;
+  EXPECT_EQ(as_json.out, as_text.out);
+  EXPECT_NE(as_json.out.find("Wrote 3 fields in 1 block of QFHUPDAT.DAT.\n"), std::string::npos) << as_json.out;
+  for (const char* f : {"QFHUPDAT.DAT", "QFHUSERS.DAT"}) EXPECT_TRUE(slurp(world_ / f) == slurp(other / f)) << f;
+  EXPECT_TRUE(dump(world_) == dump(other));
 }
 
 TEST_F(GvloadTest, AnEditedDumpComesBackAsEditedAndOnlyThoseBytesChange) {
@@ -297,17 +357,77 @@ INSTANTIATE_TEST_SUITE_P(
         BadText{"NumberOutOfRange", "  WEIGHT = 70000\n", 4, "out of range"},
         BadText{"OneByteNegative", "  LEVEL = -1\n", 4, "out of range"},
         BadText{"NotANumber", "  WEIGHT = heavy\n", 4, "is not a number"},
-        BadText{"TextTooLong", "  NAME = \"" + std::string(30, 'x') + "\" padded\n", 4, "the field holds 29"},
+        BadText{"TextTooLong", "  NAME = \"" + std::string(30, 'x') + "\" padded\n", 4,
+                "NAME: the text is 30 bytes long, the field holds 29"},
         BadText{"BadEscape", "  NAME = \"a\\qb\"\n", 4, "unknown escape"},
         BadText{"RecordOfAnotherWorld", "item 2 \"Yew Shortbow\" at block 89\n", 4, "block 89 holds item 3"},
         BadText{"BlockOutsideTheFile", "item 1 \"x\" at block 9999\n", 4, "outside QFHUPDAT.DAT's 151 blocks"},
         BadText{"BlockGivenTwice", "item 1 \"Rusted Sword\" at block 87\n", 4, "given twice (first at line 2)"},
-        BadText{"NameNotInTheList", "  CAST SPELL # = -> spell \"Fireball\"\n", 4, "no spell is named \"Fireball\""},
+        BadText{"NameNotInTheList", "  CAST SPELL # = -> spell \"Fireball\"\n", 4,
+                "CAST SPELL #: no spell is named \"Fireball\""},
         BadText{"NameNotUnique", "  TYPE = -> item type \"  Unknown Type\"\n", 4, "2 entries are named"},
         BadText{"NameOfAnotherKind", "  CAST SPELL # = -> item \"Bone Key\"\n", 4, "refers to spell records"},
-        BadText{"NameListMissing", "  CAST SPELL # = -> spell \"Mend Flesh\"\n", 4, "ZKT07-6.SRT is missing: run gvsort"},
-        BadText{"UnusableOrFieldGivenByNameThatIsNoReference", "  WEIGHT = -> item \"Bone Key\"\n", 4, "refers to no list"},
+        BadText{"NameListMissing", "  CAST SPELL # = -> spell \"Mend Flesh\"\n", 4,
+                "ZKT07-6.SRT is missing: run gvsort"},
+        BadText{"UnusableOrFieldGivenByNameThatIsNoReference", "  WEIGHT = -> item \"Bone Key\"\n", 4,
+                "refers to no list"},
         BadText{"PlayerBeforeBlockFive", "player 1 \"x\" at block 2\n", 4, "players begin at block 5"}),
+    [](const auto& info) { return std::string(info.param.what); });
+
+struct BadJson {
+  const char* what;
+  std::string line;  // line 2, after a valid change of item 1's price
+  const char* says;
+};
+
+void PrintTo(const BadJson& c, std::ostream* os) { *os << c.what; }
+
+class BadJsonLines : public GvloadTest, public ::testing::WithParamInterface<BadJson> {};
+
+const std::string kItem1 =
+    R"({"kind":"item","number":1,"name":"Rusted Sword","block":87,"file":"QFHUPDAT.DAT","fields":)";
+const std::string kItem3 = R"({"kind":"item","number":3,"name":"x","block":89,"fields":)";
+
+TEST_P(BadJsonLines, AreRefusedWithTheirLineAndLeaveEveryFileAsItWas) {
+  const BadJson& c = GetParam();
+  const auto before = world_state(world_);
+  const std::string text = kItem1 + R"([{"name":"PRICE","width":4,"value":77}]})" + "\n\n" + c.line + "\n";
+  spill(dir_.path() / "edit.json", text);
+  const gvtest::Ran r = run_built(world_, "gvload", "", {"--format=json", (dir_.path() / "edit.json").string()});
+  EXPECT_EQ(r.code, 1);
+  const std::string where = (dir_.path() / "edit.json").string() + ":3: ";
+  EXPECT_NE(r.err.find(where + c.says), std::string::npos) << r.err;
+  EXPECT_NE(r.err.find("gvload: 1 error: nothing written"), std::string::npos) << r.err;
+  EXPECT_EQ(r.out, "");
+  EXPECT_TRUE(world_state(world_) == before);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, BadJsonLines,
+    ::testing::Values(
+        BadJson{"NotJson", "item 1 \"Rusted Sword\" at block 87", "not JSON: "},
+        BadJson{"NotAnObject", "[1,2]", "a line holds one record, a JSON object"},
+        BadJson{"UnknownKey", kItem1 + R"([],"colour":3})", "unknown key \"colour\""},
+        BadJson{"UnknownKind", R"({"kind":"dragon","number":1,"block":90})", "\"kind\" must be a record kind"},
+        BadJson{"NumberNotWhole", kItem1 + R"([{"name":"PRICE","value":7.5}]})",
+                "PRICE: a number value is a whole number"},
+        BadJson{"BareQuoteInText", kItem1 + R"([{"name":"NAME","value":"a\" padded"}]})",
+                "NAME: a quote in a text is written \\\""},
+        BadJson{"RestOfANumber", kItem1 + R"([{"name":"PRICE","value":7,"rest":"padded"}]})",
+                "PRICE: \"rest\" goes with a text value"},
+        BadJson{"FileOfAnotherKind", R"({"kind":"player","number":1,"block":5,"file":"QFHUPDAT.DAT"})",
+                "\"file\" of a player is \"QFHUSERS.DAT\""},
+        // The loader's own checks, with the text's messages.
+        BadJson{"OutOfRange", kItem3 + R"([{"name":"WEIGHT","value":70000}]})", "WEIGHT: 70000 is out of range"},
+        BadJson{"TextTooLong",
+                kItem3 + R"([{"name":"NAME","value":")" + std::string(30, 'x') + R"(","rest":"padded"}]})",
+                "NAME: the text is 30 bytes long, the field holds 29"},
+        BadJson{"NameNotInTheList",
+                kItem3 + R"([{"name":"CAST SPELL #","refers_to":{"kind":"spell","name":"Fireball"}}]})",
+                "CAST SPELL #: no spell is named \"Fireball\""},
+        BadJson{"RecordOfAnotherWorld", R"({"kind":"item","number":2,"name":"x","block":89,"fields":[]})",
+                "block 89 holds item 3"},
+        BadJson{"BlockGivenTwice", kItem1 + "[]}", "block 87 is given twice (first at line 1)"}),
     [](const auto& info) { return std::string(info.param.what); });
 
 // A folder or a FIFO where the update file should be: refused with that

@@ -5,6 +5,7 @@
 #include <optional>
 #include <string_view>
 
+#include "dumper/dump_json.h"
 #include "dumper/record_text.h"
 #include "fields/field_forms.h"
 #include "fields/layout.h"
@@ -101,7 +102,7 @@ struct Context {
   }
 
   bool has_players() {
-    if (!players_there) players_there = platform::file_exists(updfile::kPlayerFile);
+    if (!players_there) players_there = !options.player_file.empty() && platform::file_exists(options.player_file);
     return *players_there;
   }
 };
@@ -256,8 +257,10 @@ void begin_record(Context& c, const TextRecord& r) {
   OpenRecord& o = c.record;
   o.open = false;
   o.players = r.kind == updfile::kPlayerKind;
-  o.file_name = o.players ? updfile::kPlayerFile : updfile::kUpdateFile;
-  if (o.players && !c.has_players()) return c.error(r.line, "the world has no " + o.file_name + " for players");
+  o.file_name = o.players ? c.options.player_file : c.options.update_file;
+  if (o.players && !c.has_players())
+    return c.error(r.line, "the world has no " + std::string(updfile::kPlayerFile) + " for players");
+  if (o.file_name.empty()) return c.error(r.line, "only players go into " + c.options.player_file);
   const int32_t count = updfile::block_count(o.file_name);
   if (r.block > count)
     return c.error(r.line, "block " + std::to_string(r.block) + " is outside " + o.file_name + "'s " +
@@ -354,13 +357,13 @@ void end_record(Context& c) {
 
 // What the update file holds once the plan is written: its record starts,
 // the planned blocks in place of the file's.
-fields::Referable referable_after(const LoadPlan& plan) {
+fields::Referable referable_after(const LoadPlan& plan, const std::string& update_file) {
   fields::Referable can;
   std::map<int32_t, const updfile::Block*> planned;
-  if (const auto it = plan.writes.find(updfile::kUpdateFile); it != plan.writes.end())
+  if (const auto it = plan.writes.find(update_file); it != plan.writes.end())
     for (const updfile::NumberedBlock& nb : it->second) planned[nb.n] = &nb.bytes;
-  if (!platform::file_exists(updfile::kUpdateFile)) return can;
-  const int32_t count = updfile::block_count(updfile::kUpdateFile);
+  if (update_file.empty() || !platform::file_exists(update_file)) return can;
+  const int32_t count = updfile::block_count(update_file);
   updfile::Block b{};
   for (int32_t n = 1; n <= count; ++n) {
     const auto at = planned.find(n);
@@ -368,7 +371,7 @@ fields::Referable referable_after(const LoadPlan& plan) {
       can.add_block(*at->second);
       continue;
     }
-    updfile::read_block(updfile::kUpdateFile, n, b);
+    updfile::read_block(update_file, n, b);
     can.add_block(b);
   }
   return can;
@@ -376,7 +379,7 @@ fields::Referable referable_after(const LoadPlan& plan) {
 
 void check_references(Context& c) {
   if (c.references.empty()) return;
-  const fields::Referable can = referable_after(c.plan);
+  const fields::Referable can = referable_after(c.plan, c.options.update_file);
   for (const NewReference& r : c.references) {
     const std::string problem = can.problem(r.list, r.value);
     if (!problem.empty()) c.plan.warnings.push_back({r.line, field_name_text(r.field) + ": " + problem});
@@ -386,6 +389,15 @@ void check_references(Context& c) {
 }  // namespace
 
 LoadPlan plan_load(TextLines& text, const LoadOptions& options) {
+  return plan_load(
+      [&text, &options](const DumpParts& parts) {
+        if (options.format == DumpFormat::Json) read_json_dump(text, parts);
+        else read_dump(text, parts);
+      },
+      options);
+}
+
+LoadPlan plan_load(const std::function<void(const DumpParts&)>& feed, const LoadOptions& options) {
   updfile::init_store(updfile::StoreAccess::ReadOnly);
   Context c;
   c.options = options;
@@ -396,7 +408,7 @@ LoadPlan plan_load(TextLines& text, const LoadOptions& options) {
   };
   parts.field = [&c](const TextField& f) { plan_field(c, f); };
   parts.error = [&c](const LineError& e) { c.error(e.line, e.what); };
-  read_dump(text, parts);
+  feed(parts);
   end_record(c);
   if (c.plan.error_count == 0) check_references(c);
   c.keep_first_errors();
@@ -404,7 +416,7 @@ LoadPlan plan_load(TextLines& text, const LoadOptions& options) {
 }
 
 LoadPlan plan_load(std::string_view text, const LoadOptions& options) {
-  TextLines lines(text);
+  TextLines lines(text, options.format == DumpFormat::Json ? kLongestJsonLine : kLongestLine);
   return plan_load(lines, options);
 }
 

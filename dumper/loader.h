@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "dumper/dump_reader.h"
+#include "dumper/dump_writer.h"
 #include "updfile/block_store.h"
 
 namespace dumper {
@@ -41,6 +42,12 @@ struct LoadPlan {
 
 struct LoadOptions {
   bool keep_changes = false;  // every change, for --dry-run to print
+  DumpFormat format = DumpFormat::Text;  // the text's: gvdump's text or its JSON Lines
+  // Where the records go: the world's files in the current folder, or other
+  // paths (gvmerge's OURS, a copy git hands a merge driver); "" has none.
+  // Changes and writes name the files so.
+  std::string update_file = updfile::kUpdateFile;
+  std::string player_file = updfile::kPlayerFile;
   // Loads the player layout at the text's first player (gvload: only a text
   // with players needs ZKT07-1A.INF); otherwise the caller has loaded it.
   bool load_player_layout = false;
@@ -52,6 +59,9 @@ struct LoadOptions {
 // opened for reading only: a plan opens no file for writing.
 LoadPlan plan_load(TextLines& text, const LoadOptions& options = {});
 LoadPlan plan_load(std::string_view text, const LoadOptions& options = {});
+// The same for records handed over by a reader of the caller's own: feed
+// gives each part to the parts it is given, in order.
+LoadPlan plan_load(const std::function<void(const DumpParts&)>& feed, const LoadOptions& options = {});
 
 // Writes the plan's blocks through the block store (opened anew for reading
 // and writing), each file's as one

@@ -66,12 +66,15 @@ std::vector<FieldLine> record_fields(updfile::BlockView block, int kind) {
   for (int s = 1; s <= count; ++s) {
     if (join && s == fields::kFirstTextPiece) {
       const JoinedText t = joined_text(block);
-      lines.push_back({kJoinedTextField, kJoinedText,
-                       fields::text_parts_value(t.text, t.tail.empty() ? fields::Rest::Zeros : fields::Rest::Tail, t.tail, base), 0});
+      const fields::Descriptor last = fields::descriptor(layout, count);
+      lines.push_back(
+          {kJoinedTextField, kJoinedText,
+           fields::text_parts_value(t.text, t.tail.empty() ? fields::Rest::Zeros : fields::Rest::Tail, t.tail, base), 0,
+           last.position + last.width - fields::kTextStart});
       break;
     }
     const fields::Descriptor d = fields::descriptor(layout, s);
-    FieldLine f{s, d.name, field_value(block, d, base), 0};
+    FieldLine f{s, d.name, field_value(block, d, base), 0, d.width};
     if (fields::field_usable(d) && fields::is_number_width(d.width))
       f.list = fields::slot_referred_list(table, s, d, updfile::record_type(block), kind);
     lines.push_back(std::move(f));

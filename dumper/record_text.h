@@ -26,6 +26,7 @@ struct FieldLine {
   std::string name;      // the layout's name, as stored
   std::string value;     // the value as written (no note)
   int list = 0;          // for a number that refers to a list: the list
+  int width = 0;         // the bytes it covers (TEXT: all its pieces)
 };
 // The record's fields in layout order. For texts, the text layout rule is
 // applied to the block first and the pieces are one line, TEXT, when they

@@ -21,7 +21,7 @@ cmake --install "$build" --prefix "$prefix/usr" >/dev/null
 expected=$( { for p in "${programs[@]}"; do echo "usr/bin/$p"; done
               for p in "${pages[@]}"; do echo "usr/share/man/man1/$p.1.gz"; done
               for p in "${programs[@]}"; do echo "usr/share/bash-completion/completions/$p"; done
-              for d in copyright changelog.gz dump.md world.md; do echo "usr/share/doc/grimvale-tools/$d"; done
+              for d in copyright changelog.gz dump.md world.md gvdump-record.schema.json gvdump-schema.schema.json; do echo "usr/share/doc/grimvale-tools/$d"; done
             } | sort)
 installed=$(cd "$prefix" && find . -type f -o -type l | sed 's|^\./||' | sort)
 [ "$installed" = "$expected" ] || say "installed files differ from what should be:

@@ -28,7 +28,7 @@ doc=usr/share/doc/grimvale-tools
 expected=$( { for p in "${programs[@]}"; do echo "./usr/bin/$p"; done
               for p in "${pages[@]}"; do echo "./usr/share/man/man1/$p.1.gz"; done
               for p in "${programs[@]}"; do echo "./usr/share/bash-completion/completions/$p"; done
-              for d in copyright changelog.gz dump.md world.md; do echo "./$doc/$d"; done
+              for d in copyright changelog.gz dump.md world.md gvdump-record.schema.json gvdump-schema.schema.json; do echo "./$doc/$d"; done
             } | sort)
 listed=$(dpkg-deb -c "$deb" | awk '$1 !~ /^d/ {print $6}' | sort)
 [ "$listed" = "$expected" ] || say "the package's files differ from what should be:
@@ -41,7 +41,7 @@ $(diff <(echo "$expected") <(echo "$listed"))"
 grep -q '^https://' <<<"$(dpkg-deb -f "$deb" Homepage)" || say "no home page: $(dpkg-deb -f "$deb" Homepage)"
 description=$(dpkg-deb -f "$deb" Description)
 grep -q "^tools to maintain the world of the Grimvale BBS game" <<<"$description" || say "no summary: $description"
-for p in gvedit gvsort gvconv gvworld gvcheck gvdump gvload gvhistory; do
+for p in gvedit gvsort gvconv gvworld gvcheck gvdump gvload gvdiff gvmerge gvhistory; do
   grep -q "$p" <<<"$description" || say "the description does not name $p: $description"
 done
 depends=$(dpkg-deb -f "$deb" Depends)

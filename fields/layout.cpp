@@ -11,10 +11,6 @@ namespace fields {
 
 namespace {
 
-constexpr size_t kPositionOffset = 19;  // inside a descriptor
-constexpr size_t kWidthOffset = 21;
-constexpr size_t kPlayerCountOffset = 5500;
-
 Layouts g_layouts;
 
 bool is_player(int t) { return t == updfile::kPlayerKind; }
@@ -90,8 +86,8 @@ Descriptor descriptor(int t, int s) {
   if (!platform::fits(buf.size(), static_cast<int64_t>(off), kDescriptorSize)) return d;
   size_t length = std::min<size_t>(buf[off], kFieldNameSize);
   d.name.assign(reinterpret_cast<const char*>(buf.data() + off + 1), length);
-  d.position = platform::get_u16(buf, off + kPositionOffset);
-  d.width = buf[off + kWidthOffset];
+  d.position = platform::get_u16(buf, off + kDescriptorPositionOffset);
+  d.width = buf[off + kDescriptorWidthOffset];
   return d;
 }
 
@@ -159,8 +155,8 @@ void put_descriptor(std::vector<uint8_t>& file, int t, int s, const Descriptor& 
   file[off] = static_cast<uint8_t>(length);
   for (size_t i = 0; i < kFieldNameSize; ++i)
     file[off + 1 + i] = i < length ? static_cast<uint8_t>(d.name[i]) : 0;
-  platform::put_u16(file, off + kPositionOffset, d.position);
-  file[off + kWidthOffset] = d.width;
+  platform::put_u16(file, off + kDescriptorPositionOffset, d.position);
+  file[off + kDescriptorWidthOffset] = d.width;
 }
 
 void put_field_count(std::vector<uint8_t>& file, int t, int count) {

@@ -112,30 +112,38 @@ NameIndex index_names(const std::string& update_path) {
   return index;
 }
 
-std::string reference_note(const NameIndex& index, int n, int32_t value) {
-  // "KIND NUMBER", then the name quoted; "no KIND NUMBER" when there is none.
-  const auto named = [n, value](const std::string* name) {
-    std::string out = name ? "" : "no ";
-    out += kind_word(n);
-    out += ' ';
-    out += std::to_string(value);
-    if (name) {
-      out += ' ';
-      append_quoted(out, *name, 0);
-    }
-    return out;
-  };
+Referred referred(const NameIndex& index, int n, int32_t value) {
+  Referred r{kind_word(n), value, nullptr, false};
   if (is_label_list(n)) {
     const sorter::LabelTable& t = labels(n);
-    if (value < t.first_written || value >= static_cast<int32_t>(t.texts.size())) return named(nullptr);
-    return named(&t.texts[static_cast<size_t>(value)]);
+    if (value >= t.first_written && value < static_cast<int32_t>(t.texts.size()))
+      r.name = &t.texts[static_cast<size_t>(value)];
+    return r;
   }
-  if (value == 0) return "none";
-  if (n < 1 || n > updfile::kTypeCount) return named(nullptr);
+  if (value == 0) {
+    r.none = true;
+    return r;
+  }
+  if (n < 1 || n > updfile::kTypeCount) return r;
   const auto& records = index.records[static_cast<size_t>(n)];
   const auto it = value >= INT16_MIN && value <= INT16_MAX ? records.find(static_cast<int16_t>(value)) : records.end();
-  if (it == records.end()) return named(nullptr);
-  return named(&it->second.name);
+  if (it != records.end()) r.name = &it->second.name;
+  return r;
+}
+
+std::string reference_note(const NameIndex& index, int n, int32_t value) {
+  // "KIND NUMBER", then the name quoted; "no KIND NUMBER" when there is none.
+  const Referred r = referred(index, n, value);
+  if (r.none) return "none";
+  std::string out = r.name ? "" : "no ";
+  out += r.kind;
+  out += ' ';
+  out += std::to_string(value);
+  if (r.name) {
+    out += ' ';
+    append_quoted(out, *r.name, 0);
+  }
+  return out;
 }
 
 }  // namespace fields

@@ -68,8 +68,19 @@ std::string record_title(const RecordHeader& h);
 // and number wins.
 NameIndex index_names(const std::string& update_path);
 
-// What a reference's value names: `spell 3 "Mend Flesh"`, or `none` for 0
-// in a list of records, or `no spell 99` when nothing of that number exists.
+// What a reference's value names: the list's kind word, the value, and the
+// name of the record or label of that number (null when there is none; a
+// record list's 0 is none, nothing at all).
+struct Referred {
+  std::string_view kind;  // kind_word(list)
+  int32_t number = 0;
+  const std::string* name = nullptr;  // valid while the index lives
+  bool none = false;                  // 0 in a list of records
+};
+Referred referred(const NameIndex& index, int list, int32_t value);
+
+// The same as text: `spell 3 "Mend Flesh"`, or `none` for 0 in a list of
+// records, or `no spell 99` when nothing of that number exists.
 std::string reference_note(const NameIndex& index, int list, int32_t value);
 
 }  // namespace fields

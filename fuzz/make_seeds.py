@@ -8,6 +8,7 @@ Seeds are small on purpose: a few records of each kind, blocks and pages cut
 after their last byte that is not zero (the targets put the zeros back).
 """
 import argparse
+import json
 import os
 import shutil
 import struct
@@ -217,22 +218,42 @@ def dump_text_seeds():
     save("dump_text", "spell_and_monster", ("\n".join(two) + "\n").encode())
 
 
-def journal_seeds(bin_dir, w):
-    """ZKT07.JNL after an F8, after its undo, and cut in its last record;
-    each after the number of update file blocks the target writes."""
-    def run(args, keys=b""):
-        subprocess.run([os.path.join(bin_dir, args[0])] + args[1:], cwd=w, check=True, input=keys,
-                       stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
-    # Edit Items, WEIGHT of the first item set to 9, saved.
-    run(["gvedit"], b"\x1b[B\x1b[B\x1b[C\x1b[B\x1b[B\x1b[B\x1b[B\x1bOS9\r\x1b[19~xQ\x1b")
-    with open(os.path.join(w, "ZKT07.JNL"), "rb") as f:
-        one = f.read()
-    save("journal", "one_save", b"\x02" + one)
-    run(["gvhistory", "--undo", "1"])
-    with open(os.path.join(w, "ZKT07.JNL"), "rb") as f:
-        two = f.read()
-    save("journal", "save_and_undo", b"\x05" + two)
-    save("journal", "cut_short", b"\x07" + two[:len(two) - 40])
+def dump_json_seeds(world, bin_dir):
+    """Lines of the sample world's JSON dump: two records of each kind, as
+    they are and with a field changed (by value, by name, a text's rest)."""
+    out = subprocess.run([os.path.join(bin_dir, "gvdump"), "--format=json"], cwd=world, check=True,
+                         stdout=subprocess.PIPE).stdout.decode()
+    records = [json.loads(line) for line in out.splitlines()]
+    seen = {}
+    by_kind = {}
+    for r in records:
+        by_kind.setdefault(r["kind"], []).append(r)
+        seen[r["kind"]] = seen.get(r["kind"], 0) + 1
+        if seen[r["kind"]] <= 2:
+            save("dump_json", "%s%d" % (r["kind"], seen[r["kind"]]), (json.dumps(r) + "\n").encode())
+
+    def changed(record, field, **keys):
+        r = json.loads(json.dumps(record))
+        for f in r["fields"]:
+            if f["name"] == field:
+                f.update(keys)
+                break
+        return r
+
+    changes = [
+        ("item_price", changed(by_kind["item"][0], "PRICE", value=77)),
+        ("item_name_padded", changed(by_kind["item"][0], "NAME", value="Blunt\\x01Sword", rest="padded")),
+        ("item_spell_by_name", changed(by_kind["item"][0], "CAST SPELL #", value=None,
+                                       refers_to={"kind": "spell", "name": "Mend Flesh"})),
+        ("item_name_tail", changed(by_kind["item"][1], "NAME", value="Bow", rest="tail 20x3 41")),
+        ("text_joined", changed(by_kind["text"][0], "TEXT", value="Turn\u00b7back \\\"now\\\".", rest="tail 41")),
+        ("player_race", changed(by_kind["player"][0], "RACE", value=2)),
+    ]
+    for name, r in changes:
+        save("dump_json", name, (json.dumps(r, ensure_ascii=False) + "\n").encode())
+    save("dump_json", "spell_and_monster",
+         (json.dumps(by_kind["spell"][0]) + "\n\n" + json.dumps(changed(by_kind["monster"][0], "NUMBER", value=-5)) +
+          "\n").encode())
 
 
 def main():
@@ -247,13 +268,14 @@ def main():
             subprocess.run([os.path.join(bin_dir, prog)], cwd=w, check=True, stdin=subprocess.DEVNULL,
                            stdout=subprocess.DEVNULL)
         for target in ("keydecode", "layout_display", "name_list", "update_file", "game_files", "dump_text",
-                       "journal"):
+                       "dump_json", "journal"):
             shutil.rmtree(os.path.join(CORPUS, target), ignore_errors=True)
         key_decoder_seeds()
         layout_seeds(w)
         name_list_seeds(w)
         update_file_seeds(w)
         game_file_seeds(w)
+        dump_json_seeds(w, bin_dir)
         journal_seeds(bin_dir, w)
     dump_text_seeds()
     return 0

@@ -93,8 +93,8 @@ TEST_P(ProgramArguments, HelpVersionAndAnUnknownOption) {
 }
 
 INSTANTIATE_TEST_SUITE_P(EachProgram, ProgramArguments,
-                         ::testing::Values("gvedit", "gvsort", "gvconv", "gvworld", "gvcheck", "gvdump", "gvload",
-                                           "gvhistory"),
+                         ::testing::Values("gvedit", "gvsort", "gvconv", "gvworld", "gvcheck", "gvdump", "gvload", "gvdiff",
+                                           "gvmerge", "gvhistory"),
                          [](const auto& info) { return std::string(info.param); });
 
 // Every program's command line goes through the one parser: the same
@@ -278,6 +278,8 @@ INSTANTIATE_TEST_SUITE_P(
         HelpCase{"gvcheck", with({"1"}), {"73", "77", "75", "78"}, {"/proc/locks"}},
         HelpCase{"gvdump", with({}), {"73", "77", "75", "78"}, {"QFHUPDAT.DAT"}},
         HelpCase{"gvload", with({"1", "73", "77"}), {"75", "78"}, {"locked (flock)", "ZKT07.JNL", "FILE.gvdate"}},
+        HelpCase{"gvdiff", with({"1"}), {"73", "77", "75", "78"}, {"QFHUPDAT.DAT", "ZKT07-1.INF"}},
+        HelpCase{"gvmerge", with({"1", "73", "77"}), {"75", "78"}, {"locked (flock)", "FILE.gvdate"}},
         HelpCase{"gvhistory", with({"1", "73", "77"}), {"75", "78"}, {"locked (flock)", "ZKT07.JNL"}}),
     [](const auto& info) { return std::string(info.param.program); });
 

@@ -14,8 +14,6 @@ namespace {
 
 constexpr int32_t kUnset = -1;
 constexpr size_t kFlushAt = 64 * 1024;  // records gathered before one write
-constexpr size_t kBlockField = 41;
-constexpr size_t kNumberField = 43;
 
 std::span<const uint8_t> bytes_of(std::string_view s) {
   return {reinterpret_cast<const uint8_t*>(s.data()), s.size()};
@@ -51,8 +49,8 @@ void append_entry(std::string& out, std::string_view name, uint16_t block, int16
   std::span<uint8_t> b(reinterpret_cast<uint8_t*>(out.data()) + at, kListRecordSize);
   b[0] = static_cast<uint8_t>(kListNameWidth);
   terminal::pad_to_width_into(name, std::span<char>(out.data() + at + 1, kListNameWidth));
-  platform::put_u16(b, kBlockField, block);
-  platform::put_i16(b, kNumberField, number);
+  platform::put_u16(b, kListBlockField, block);
+  platform::put_i16(b, kListNumberField, number);
 }
 
 void flush_pending(ListWriter& w) {
@@ -85,8 +83,8 @@ ListEntry decode_entry(std::string_view record) {
   platform::check_fits(b.size(), 0, kListRecordSize);
   ListEntry e;
   e.name = std::string(record.substr(1, kListNameWidth));
-  e.block = platform::get_u16(b, kBlockField);
-  e.number = platform::get_i16(b, kNumberField);
+  e.block = platform::get_u16(b, kListBlockField);
+  e.number = platform::get_i16(b, kListNumberField);
   return e;
 }
 

@@ -14,7 +14,9 @@
 namespace sorter {
 
 constexpr size_t kListRecordSize = 45;
-constexpr size_t kListNameWidth = 40;
+constexpr size_t kListNameWidth = 40;    // the name: its length (40) in byte 0, then 40 bytes
+constexpr size_t kListBlockField = 41;   // then the block, unsigned 16-bit
+constexpr size_t kListNumberField = 43;  // and the record number, signed 16-bit
 constexpr size_t kIndexSize = 52;
 constexpr int kLetters = 26;
 

@@ -1,0 +1,7 @@
+// gvdump's JSON Lines through gvload --format=json's reader and checks, with
+// the same invariants as dump_text: fuzz/dump_load_check.h says what must hold.
+#include "fuzz/dump_load_check.h"
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+  return fuzz::check_dump_load(data, size, dumper::DumpFormat::Json);
+}
