@@ -65,7 +65,8 @@ void check_history() {
         if (!plan.refused.empty()) return;
         for (const history::FileUndo& f : plan.files)
           for (const history::FileUndo::Region& g : f.regions)
-            if (g.offset < 0 || g.offset + static_cast<int64_t>(g.bytes.size()) > history::present_size(present, f.name))
+            if (g.offset < 0 ||
+                g.offset + static_cast<int64_t>(g.bytes.size()) > history::present_size(present, f.name))
               fuzz::fail("an undo would write outside " + f.name);
       });
     }
