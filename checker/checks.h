@@ -102,6 +102,10 @@ struct ListsNow {
 // Each name list and index against what gvsort would write now.
 void check_name_lists(const BlockFile& update, ListsNow& now, Report& r);
 
+// The journal ZKT07.JNL, where there is one: a plain file of ours, every
+// byte in a whole record; what is damaged, and what can still be undone.
+void check_journal(Report& r);
+
 // The game data files: there, whole, and as gvconv would leave them.
 // The conversion preview, with the type index gvconv would use; a stale one
 // (index_stale) is said in a note, since the preview then leaves out what

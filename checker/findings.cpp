@@ -44,6 +44,7 @@ const char* check_name(Check c) {
     case Check::Layouts: return "layouts";
     case Check::GameFiles: return "game files";
     case Check::Players: return "players";
+    case Check::Journal: return "journal";
   }
   return "";
 }

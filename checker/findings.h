@@ -9,8 +9,8 @@
 namespace checker {
 
 // The checks, in the order they run and count.
-enum class Check { Framing, TypeIndex, NameLists, References, Layouts, GameFiles, Players };
-constexpr int kCheckCount = 7;
+enum class Check { Framing, TypeIndex, NameLists, References, Layouts, GameFiles, Players, Journal };
+constexpr int kCheckCount = 8;
 const char* check_name(Check c);  // "framing", "type index", ...
 
 // A problem makes the exit code 1; a note is said but is nothing wrong (a

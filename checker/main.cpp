@@ -57,12 +57,14 @@ int main(int argc, char** argv) {
           "or FILE: what is wrong where there is no record, then the counts. It checks\n"
           "the update file's framing, ZKT07.IDX against the runs as they stand, the\n"
           "name lists against what gvsort would write now, every reference field\n"
-          "(players too), the layout files, and the game data files against what\n"
-          "gvconv would write now. --format=json prints the findings as JSON Lines\n"
-          "and the counts on stderr. A missing ZKT07.IDX is a note, not a problem.\n",
+          "(players too), the layout files, the game data files against what gvconv\n"
+          "would write now, and the journal ZKT07.JNL (damaged, or not ours).\n"
+          "--format=json prints the findings as JSON Lines and the counts on stderr.\n"
+          "A missing ZKT07.IDX is a note, not a problem.\n",
       .files =
           "  DIR/QFHUPDAT.DAT, QFHUSERS.DAT, ZKT07.IDX, ZKT07-1.INF, ZKT07-1A.INF,\n"
-          "  ZKT07-n.SRT, ZKT07Sn.IDX and the six game data files   read, never written\n"
+          "  ZKT07-n.SRT, ZKT07Sn.IDX, ZKT07.JNL and the six game data files\n"
+          "                             read, never written\n"
           "  /proc/locks                asked who writes the world (a warning on\n"
           "                             stderr), never waited for; no lock is taken\n",
       .exit_status =

@@ -86,6 +86,7 @@ Report check_world() {
   const bool stale_index = index && update.present && update.blocks >= updfile::kFirstTypeIndexBlock &&
                            *index != updfile::type_index_scanned(index_scan);
   check_game_files(update, index, stale_index, r);
+  check_journal(r);
   updfile::close_store();
   std::stable_sort(r.findings.begin(), r.findings.end(),
                    [](const Finding& a, const Finding& b) { return a.check < b.check; });

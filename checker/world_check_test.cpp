@@ -11,6 +11,7 @@
 #include <map>
 
 #include "fields/layout.h"
+#include "platform/journal_format.h"
 #include "platform/le.h"
 #include "sorter/name_list.h"
 #include "sorter/sort_run.h"
@@ -253,6 +254,69 @@ TEST_F(SampleWorldCheck, ReadsOnly) {
   EXPECT_TRUE(before == after);
 }
 
+// ---- the journal ----
+
+// Four saves of the first item's block, each taking the one before back: the
+// world as it was, its journal of four runs.
+class JournalCheck : public SampleWorldCheck {
+ protected:
+  void SetUp() override {
+    SampleWorldCheck::SetUp();
+    const int32_t n = first_of(type::Items);
+    updfile::init_store();
+    updfile::Block b = gvtest::read_file_block(kUpdateFile, n);
+    for (int i = 0; i < 4; ++i) {
+      b[2047] ^= 0x21;
+      updfile::write_block(kUpdateFile, n, b);
+    }
+    updfile::close_store();
+    contents_ = platform::read_journal(platform::kJournalFile);
+    ASSERT_EQ(contents_.runs.size(), 4u);
+    bytes_ = gvtest::read_file(platform::kJournalFile);
+  }
+  platform::JournalContents contents_;
+  std::string bytes_;
+};
+
+TEST_F(JournalCheck, AWholeJournalIsNoFinding) { EXPECT_EQ(all_lines(checker::check_world()), ""); }
+
+TEST_F(JournalCheck, AnEndCutShortIsAProblemThatSaysWhatIsWhole) {
+  // Into the last run's end record (29 bytes): the run stands, not ended.
+  const int64_t end = contents_.runs[3].stop, cut = end - 5;
+  gvtest::write_file(platform::kJournalFile, bytes_.substr(0, static_cast<size_t>(cut)));
+  const Report r = checker::check_world();
+  EXPECT_EQ(all_lines(r),
+            "ZKT07.JNL: bytes " + std::to_string(end - 29) + "-" + std::to_string(cut - 1) +
+                " are no whole record (the end cut short, as by a kill while a run wrote it; the next "
+                "writer cuts it off); runs 1-4 before it whole\n"
+                "ZKT07.JNL: run 4 (gv) did not end: the next writer sets its files' dates back from it\n");
+  EXPECT_EQ(checker::problem_count(r), 1);
+}
+
+TEST_F(JournalCheck, ChangedBytesNameTheRunTheyDamageAndWhatIsWhole) {
+  std::string bytes = bytes_;
+  bytes[static_cast<size_t>(contents_.runs[1].bytes[0].at + 7)] ^= 1;
+  gvtest::write_file(platform::kJournalFile, bytes);
+  const Report r = checker::check_world();
+  const std::vector<std::string> lines = lines_of(r, Check::Journal);
+  ASSERT_EQ(lines.size(), 1u) << all_lines(r);
+  EXPECT_NE(lines[0].find("ZKT07.JNL: bytes "), std::string::npos) << lines[0];
+  EXPECT_NE(lines[0].find("(changed or lost bytes); run 1 before them whole, runs 3-4 after them whole, but no run "
+                          "before them can be undone now; damaged by them, cannot be undone: run 2"),
+            std::string::npos)
+      << lines[0];
+  EXPECT_EQ(checker::problem_count(r), 1);
+}
+
+TEST_F(JournalCheck, ALinkAtItsNameIsAProblem) {
+  fs::rename(platform::kJournalFile, "elsewhere");
+  fs::create_symlink("elsewhere", platform::kJournalFile);
+  const std::vector<std::string> lines = lines_of(checker::check_world(), Check::Journal);
+  ASSERT_EQ(lines.size(), 1u);
+  EXPECT_EQ(lines[0].rfind("ZKT07.JNL: a symbolic link, not the journal itself: the writers do not use it", 0), 0u)
+      << lines[0];
+}
+
 // ---- layouts ----
 
 struct LayoutCase {
@@ -425,11 +489,11 @@ TEST(SummaryLine, CountsEachCheckInTheSingularForOne) {
   f.severity = checker::Severity::Note;
   one.findings.push_back(f);
   EXPECT_EQ(checker::summary_line(one),
-            "gvcheck: 7 problems (1 framing, 1 type index, 1 name list, 1 reference, 1 layout, 1 game file, "
-            "1 player), 1 note");
+            "gvcheck: 8 problems (1 framing, 1 type index, 1 name list, 1 reference, 1 layout, 1 game file, "
+            "1 player, 1 journal), 1 note");
   EXPECT_EQ(checker::summary_line(two),
-            "gvcheck: 14 problems (2 framing, 2 type index, 2 name lists, 2 references, 2 layouts, 2 game files, "
-            "2 players), 0 notes");
+            "gvcheck: 16 problems (2 framing, 2 type index, 2 name lists, 2 references, 2 layouts, 2 game files, "
+            "2 players, 2 journal), 0 notes");
 }
 
 TEST_F(SmallUpdateFile, RecordsBeyondBlock65535AreCountedOnce) {

@@ -10,7 +10,7 @@
 
 #include "converter/pass_screen.h"
 #include "platform/dosfile.h"
-#include "platform/kept_date.h"
+#include "platform/journal.h"
 #include "platform/le.h"
 #include "platform/program.h"
 #include "platform/signals.h"
@@ -160,6 +160,15 @@ size_t slot_offset(const Kind& k, int slot) { return kPageHeader + static_cast<s
 // time. A page changed in the run is written back when the pass leaves the
 // run, changed neighbours in one write, so that a page is written once
 // however many of its records the pass replaced.
+// Changed neighbours of a run of pages, as they are to be written: from
+// page `first` on.
+struct PendingWrite {
+  int64_t first = 0;
+  std::vector<uint8_t> bytes;
+};
+
+// The pages of a pass take their writes to the end of the pass, so that the
+// old bytes of them all go to the journal in one flush before the first.
 struct PageRun {
   platform::DosFile* file = nullptr;
   uint32_t page_bytes = 0;
@@ -170,6 +179,7 @@ struct PageRun {
   PassStats* stats = nullptr;
   const PageSink* sink = nullptr;  // set: the changed pages go there, not to the file
   bool write_failed = false;       // a write to the file failed: nothing more is written
+  std::vector<PendingWrite> pending;  // without a sink: the writes for the file, at the pass's end
 };
 
 bool holds(const PageRun& r, int64_t page) { return page >= r.first && page < r.first + r.count; }
@@ -189,12 +199,8 @@ void write_changed(PageRun& r) {
     if (r.sink && *r.sink) {
       for (int64_t p = i; p < end; ++p) (*r.sink)(r.first + p, page_of(r, r.first + p));
     } else {
-      try {
-        platform::write_records(*r.file, r.first + i, end - i, r.bytes.data() + i * r.page_bytes, "page");
-      } catch (const platform::RunError&) {
-        r.write_failed = true;
-        throw;
-      }
+      const auto from = r.bytes.begin() + i * r.page_bytes;
+      r.pending.push_back({r.first + i, std::vector<uint8_t>(from, from + (end - i) * r.page_bytes)});
     }
     r.stats->page_writes += static_cast<int32_t>(end - i);
     ++r.stats->page_write_calls;
@@ -203,7 +209,29 @@ void write_changed(PageRun& r) {
   }
 }
 
-// Writes what the run changed, then reads the pages from `page` on, as many
+// The pass's writes into the game file: their old bytes to the journal, then
+// each in its place, pages that already hold their bytes left alone. A write
+// that fails stops the rest.
+void write_pending(PageRun& r, platform::KeptRewrite& rewrite) {
+  std::vector<platform::Overwrite> regions;
+  regions.reserve(r.pending.size());
+  for (const PendingWrite& p : r.pending) regions.push_back({p.first * r.page_bytes, p.bytes});
+  platform::before_overwrite(rewrite, *r.file, regions);
+  for (size_t i = 0; i < regions.size(); ++i) {
+    if (regions[i].unchanged) continue;
+    const PendingWrite& p = r.pending[i];
+    try {
+      platform::write_records(*r.file, p.first, static_cast<int64_t>(p.bytes.size() / r.page_bytes), p.bytes.data(),
+                              "page");
+    } catch (const platform::RunError&) {
+      r.write_failed = true;
+      throw;
+    }
+  }
+  r.pending.clear();
+}
+
+// Takes what the run changed, then reads the pages from `page` on, as many
 // as a run holds and the file has.
 void read_run(PageRun& r, int64_t page, int64_t pages) {
   write_changed(r);
@@ -251,8 +279,8 @@ PassStats apply_kind(const Kind& k, const PageSink& sink, PassProgress* progress
   const platform::EndSignalsHeld held;
   platform::DosFile file =
       sink ? platform::open_file_read_only(k.file, k.page_bytes) : platform::open_file(k.file, k.page_bytes);
-  // A pass into a sink writes nothing: no intent file, no date to set back.
-  const platform::InPlaceWrite in_place = sink ? platform::InPlaceWrite{} : platform::begin_in_place(file);
+  // A pass into a sink writes nothing: no journal, no date to set back.
+  platform::KeptRewrite rewrite = sink ? platform::KeptRewrite{} : platform::begin_rewrite(file);
   const int64_t pages = platform::record_count(file);
   PageRun run;
   run.file = &file;
@@ -317,19 +345,26 @@ PassStats apply_kind(const Kind& k, const PageSink& sink, PassProgress* progress
     if (!run.write_failed) {
       try {
         write_changed(run);
+        if (!sink) write_pending(run, rewrite);
       } catch (...) {
       }
     }
-    if (!sink) platform::end_failed_in_place(file, in_place);
+    if (!sink) platform::end_failed_rewrite(file, rewrite);
     throw;
   }
 
   if (!sink) {
+    try {
+      write_pending(run, rewrite);
+    } catch (...) {
+      platform::end_failed_rewrite(file, rewrite);
+      throw;
+    }
     // The pages are written: a date that cannot be set back now is told on
     // the pass's own row and on stderr, and the other files are still
     // converted; a flush that fails is an error (the data may not be on the
     // disk).
-    const std::string told = platform::end_in_place(file, in_place);
+    const std::string told = platform::end_rewrite(file, rewrite);
     if (!told.empty() && progress) progress->warning(k, told);
   }
   platform::close_file(file);
@@ -375,7 +410,11 @@ void run_passes() {
   check_game_files();
   platform::clear_screen();
   g_saved = 0;
-  for (const Kind& k : kKinds) apply_kind(k, {}, &pass_screen());
+  {
+    // The six passes are one run of the journal: one step back.
+    const platform::JournalRunHeld run;
+    for (const Kind& k : kKinds) apply_kind(k, {}, &pass_screen());
+  }
   terminal::pipe_write("|e|e|e|eSaved: " + terminal::number_to_text(g_saved));
   // "Saved: 0" alone would pass for a world with nothing to carry over.
   if (updfile::block_count(updfile::kUpdateFile) == 0) {

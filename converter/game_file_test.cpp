@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "platform/dosfile.h"
+#include "platform/journal_format.h"
 #include "platform/kept_date.h"
 #include "platform/program.h"
 #include "platform/video.h"
@@ -466,16 +467,18 @@ TEST_F(GameFileTest, AFailedWriteOrFlushEndsThePassAsTheBlockStoreDoes) {
   const struct {
     const char* name;
     platform::FileOp op;
-    int nth;  // the intent file's write (or its two flushes) come first
+    // What comes first: the journal's making (a write; two flushes) and
+    // the pass's entry (a write; a flush).
+    int nth;
     int err;
     const char* what;
     bool second_page_written;
   } cases[] = {
-      {"write of page 3", platform::FileOp::Write, 3, EIO, "QFHITEMS.dat: page 3: write failed (Input/output error)",
+      {"write of page 3", platform::FileOp::Write, 4, EIO, "QFHITEMS.dat: page 3: write failed (Input/output error)",
        false},
-      {"write, disk full", platform::FileOp::Write, 3, ENOSPC,
+      {"write, disk full", platform::FileOp::Write, 4, ENOSPC,
        "QFHITEMS.dat: page 3: write failed (No space left on device)", false},
-      {"flush", platform::FileOp::Flush, 3, EIO,
+      {"flush", platform::FileOp::Flush, 4, EIO,
        "QFHITEMS.dat: the data may not be on the disk (flush: Input/output error)", true},
   };
   for (const auto& c : cases) {
@@ -485,6 +488,7 @@ TEST_F(GameFileTest, AFailedWriteOrFlushEndsThePassAsTheBlockStoreDoes) {
     gvtest::write_file(kItems.file, before_);
     const timespec old_times[2] = {{1'400'000'000, 7}, {1'400'000'000, 7}};
     ASSERT_EQ(utimensat(AT_FDCWD, kItems.file, old_times, 0), 0);
+    std::filesystem::remove(platform::kJournalFile);
     platform::inject_failure(c.op, c.nth, c.err);
     try {
       converter::apply_kind(kItems);

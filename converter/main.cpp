@@ -37,8 +37,11 @@ int main(int argc, char** argv) {
           "  QFHITEMS.dat, QFHKNMSR.dat, QFHSPELS.dat, QFHRACE.dat, QFHclass.dat,\n"
           "  QFHShopS.dat               the game data files (written in place)\n"
           "  the folder, QFHUPDAT.DAT   locked (flock) for the run: the world's lock\n"
-          "  FILE.gvdate                FILE's date and time while FILE is rewritten;\n"
-          "                             one a killed run left is set back at start\n"
+          "  ZKT07.JNL                  the journal: the pages each run overwrote, and\n"
+          "                             the files' dates (gvhistory takes a run back)\n"
+          "  FILE.gvdate                FILE's date and time while FILE is rewritten,\n"
+          "                             where there is no journal; one a killed run\n"
+          "                             left is set back at start\n"
           "  ZKT07.IDX.gvnew-PID-N      the type index being built, then renamed\n",
       .exit_status =
           "  0         the records are written; also when a file's pages reached it\n"

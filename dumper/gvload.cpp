@@ -147,8 +147,10 @@ int main(int argc, char** argv) {
                "  ZKT07-n.SRT                   for values given by name (read only)\n"
                "  the folder, QFHUPDAT.DAT      locked (flock) for the run: the world's lock\n"
                "                                (not with --dry-run)\n"
-               "  FILE.gvdate                   FILE's date and time while FILE is rewritten;\n"
-               "                                one a killed run left is set back at start\n",
+               "  ZKT07.JNL                     the journal: the blocks each run overwrote\n"
+               "                                (gvhistory takes a run back)\n"
+               "  FILE.gvdate                   FILE's date and time while FILE is rewritten,\n"
+               "                                where there is no journal\n",
       .exit_status = "  0         the text is applied (or, with --dry-run, would be)\n"
                      "  1         the text has errors (or, with --strict, warnings):\n"
                      "            nothing was written\n"

@@ -35,6 +35,7 @@ struct FileState {
 std::map<std::string, FileState> world_state(const fs::path& dir) {
   std::map<std::string, FileState> out;
   for (const auto& e : fs::directory_iterator(dir)) {
+    if (e.path().filename() == "ZKT07.JNL") continue;  // the writers' journal, not the world
     struct stat st {};
     stat(e.path().c_str(), &st);
     out[e.path().filename()] = {slurp(e.path()), st.st_mtim};

@@ -13,6 +13,7 @@
 #include "fields/references.h"
 #include "fields/text_form.h"
 #include "platform/dosfile.h"
+#include "platform/journal.h"
 #include "platform/signals.h"
 #include "platform/words.h"
 #include "sorter/list_numbers.h"
@@ -490,6 +491,8 @@ std::vector<std::string> apply_load(const LoadPlan& plan) {
   updfile::init_store(updfile::StoreAccess::ReadWrite);
   const platform::EndSignalsHeld held;
   std::vector<std::string> told;
+  // Both files are one run of the journal: one step back.
+  const platform::JournalRunHeld run;
   for (const auto& [file, blocks] : plan.writes) {
     const std::string t = updfile::write_blocks(file, blocks);
     if (!t.empty()) told.push_back(t);

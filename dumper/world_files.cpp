@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "fields/layout.h"
+#include "platform/dosfile.h"
 #include "platform/program.h"
 #include "terminal/text.h"
 #include "updfile/framing.h"
@@ -84,14 +85,19 @@ bool is_player_file(const std::string& path) {
 WorldFiles locate_world(const std::string& where, const std::string& layouts_option) {
   WorldFiles w;
   std::error_code ec;
-  const fs::path path = fs::absolute(where, ec);
-  if (fs::is_directory(path, ec)) {
-    w.world = path.string();
-    w.update = (path / updfile::kUpdateFile).string();
-    if (fs::exists(path / updfile::kPlayerFile, ec)) w.players = (path / updfile::kPlayerFile).string();
-    w.layouts = layouts_option.empty() ? path.string() : fs::absolute(layouts_option, ec).string();
+  if (fs::is_directory(where, ec)) {
+    // The folder as given: a world whose path runs through folders this user
+    // may not search is still read from inside it, and a player file that
+    // cannot be looked at is there all the same (its open then says why).
+    const fs::path folder(where);
+    w.world = folder.string();
+    w.update = (folder / updfile::kUpdateFile).string();
+    if (platform::file_exists((folder / updfile::kPlayerFile).string()))
+      w.players = (folder / updfile::kPlayerFile).string();
+    w.layouts = layouts_option.empty() ? folder.string() : fs::absolute(layouts_option, ec).string();
     return w;
   }
+  const fs::path path = fs::absolute(where, ec);
   const bool players = is_player_file(path.string());
   (players ? w.players : w.update) = path.string();
   w.world = path.parent_path().string();

@@ -165,7 +165,38 @@ bool run_and_kill(const path& dir, const std::string& program, const path& keys,
   return running;
 }
 
-// gvedit saving the same block again and again, and gvconv rewriting the
+// The first item's WEIGHT in a dump set to 6 (its value in the sample world).
+std::string with_first_weight_back(std::string dump) {
+  const size_t item = dump.find("\nitem 1 ");
+  const size_t at = dump.find("\n  WEIGHT = ", item);
+  const size_t end = dump.find('\n', at + 1);
+  if (item == std::string::npos || at == std::string::npos || end == std::string::npos) return dump;
+  return dump.replace(at, end - at, "\n  WEIGHT = 6");
+}
+
+// Every game file's first record changed in one byte (its date kept), so that
+// gvconv has every file to rewrite.
+void unconvert_game_files(const std::vector<path>& files) {
+  for (const path& f : files) {
+    if (f.filename() == "QFHUPDAT.DAT") continue;
+    struct stat st {};
+    ASSERT_EQ(stat(f.c_str(), &st), 0);
+    const int fd = open(f.c_str(), O_RDWR);
+    ASSERT_GE(fd, 0);
+    const std::string name = f.filename().string();
+    const off_t page = name == "QFHclass.dat" ? 1536 : name == "QFHITEMS.dat" || name == "QFHKNMSR.dat" ? 2048 : 512;
+    const off_t at = page + 6 + 4;  // page 1, slot 1, after the record's number
+    char b = 0;
+    ASSERT_EQ(pread(fd, &b, 1, at), 1);
+    b = static_cast<char>(b ^ 0x55);
+    ASSERT_EQ(pwrite(fd, &b, 1, at), 1);
+    const timespec times[2] = {st.st_atim, st.st_mtim};
+    ASSERT_EQ(futimens(fd, times), 0);
+    close(fd);
+  }
+}
+
+// gvedit saving a changed block again and again, and gvconv rewriting the
 // game files, each killed at a random moment; the next program that starts
 // in the folder sets every date back. Bounded in iterations and in time.
 // With the update file a symlink to a file outside the folder (written
@@ -184,21 +215,27 @@ void kill_while_rewriting(const path& top, const path& world, bool linked_update
   for (const path& f : files) set_old_stamp(f);
   std::vector<Stamp> before;
   for (const path& f : files) before.push_back(stamp_of(f));
-  const std::string update_before = slurp(update);
+  const std::string dump_before = run_in(world, "gvdump", "").out;
+  ASSERT_EQ(with_first_weight_back(dump_before), dump_before);
 
-  // Edit Items, then F8 and a key for its message, many times.
-  std::string saves = kDown + kDown + kRight;
-  for (int i = 0; i < 3000; ++i) saves += kF8 + "x";
+  // Edit Items, WEIGHT of the first item set to 1 and 2 in turn, each saved
+  // with F8 and a key for its message, many times.
+  const std::string kF4 = "\x1bOS";
+  std::string saves = kDown + kDown + kRight + kDown + kDown + kDown + kDown;
+  for (int i = 0; i < 1500; ++i) saves += kF4 + (i % 2 ? "2" : "1") + "\r" + kF8 + "x";
   const path keys = top / "keys";
   spill(keys, saves);
 
-  // Busy once a file has its intent file or a new date.
+  // Busy once a file has its intent file or a new date, or the journal is
+  // written.
+  const path journal = world / "ZKT07.JNL";
   const auto intent_of = [&](size_t f) {
     return (f == 0 ? world / "QFHUPDAT.DAT" : files[f]).string() + ".gvdate";
   };
   const auto busy = [&] {
+    struct stat st {};
+    if (stat(journal.c_str(), &st) == 0) return true;
     for (size_t f = 0; f < files.size(); ++f) {
-      struct stat st {};
       if (stat(intent_of(f).c_str(), &st) == 0) return true;
       if (stat(files[f].c_str(), &st) == 0 && !(Stamp{st.st_mtim} == before[f])) return true;
     }
@@ -209,8 +246,10 @@ void kill_while_rewriting(const path& top, const path& world, bool linked_update
   const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(45);
   int kills = 0, restored = 0;
   for (int i = 0; i < 30 && std::chrono::steady_clock::now() < deadline; ++i) {
-    const char* program = !linked_update && i % 3 == 2 ? "gvconv" : "gvedit";
-    if (run_and_kill(world, program, keys, busy, std::chrono::microseconds(delay_us(rng)))) ++kills;
+    const bool convert = !linked_update && i % 3 == 2;
+    if (convert) unconvert_game_files(files);
+    if (run_and_kill(world, convert ? "gvconv" : "gvedit", keys, busy, std::chrono::microseconds(delay_us(rng))))
+      ++kills;
     // Any writer restores; gvsort writes nothing in place itself.
     const gvtest::Ran next = run_in(world, "gvsort", "");
     ASSERT_EQ(next.code, 0) << next.err;
@@ -222,7 +261,8 @@ void kill_while_rewriting(const path& top, const path& world, bool linked_update
       ASSERT_EQ(name.find(".gvdate"), std::string::npos) << name;
       ASSERT_EQ(name.find(".gvnew-"), std::string::npos) << name;
     }
-    ASSERT_EQ(slurp(update), update_before) << "a block torn by kill " << i;
+    // The block holds one of the weights the editor saved, never a torn mix.
+    ASSERT_EQ(with_first_weight_back(run_in(world, "gvdump", "").out), dump_before) << "a block torn by kill " << i;
   }
   EXPECT_GT(kills, 0);
   std::cout << kills << " kills of a running program, " << restored << " dates set back\n";

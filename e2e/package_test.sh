@@ -41,7 +41,7 @@ $(diff <(echo "$expected") <(echo "$listed"))"
 grep -q '^https://' <<<"$(dpkg-deb -f "$deb" Homepage)" || say "no home page: $(dpkg-deb -f "$deb" Homepage)"
 description=$(dpkg-deb -f "$deb" Description)
 grep -q "^tools to maintain the world of the Grimvale BBS game" <<<"$description" || say "no summary: $description"
-for p in gvedit gvsort gvconv gvworld gvcheck gvdump gvload gvdiff gvmerge; do
+for p in gvedit gvsort gvconv gvworld gvcheck gvdump gvload gvdiff gvmerge gvhistory; do
   grep -q "$p" <<<"$description" || say "the description does not name $p: $description"
 done
 depends=$(dpkg-deb -f "$deb" Depends)

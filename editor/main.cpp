@@ -12,6 +12,8 @@ namespace {
 int run_editor(const platform::Arguments& args) {
   const editor::Options options = editor::read_options(args);
   editor::editor_state().browse = options.browse;
+  editor::editor_state().ask_to_save = options.ask;
+  editor::editor_state().show_names = options.names;
   // Browsing takes no lock: it writes nothing a writer could trip on.
   if (!options.browse) platform::hold_world("", "gvedit");
   const editor::ExitHints hints;
@@ -28,7 +30,7 @@ int main(int argc, char** argv) {
   const platform::ProgramInfo info{
       .name = "gvedit",
       .summary = "the Grimvale world editor (works in the current directory)",
-      .usage = "gvedit [--browse]",
+      .usage = "gvedit [--browse] [--ask] [--names]",
       .options = editor::option_table(),
       .about = "Checks the world's files in the current directory, then shows a main menu\n"
                "from which every kind of record (actions, classes, items, messages, mobiles,\n"
@@ -43,7 +45,11 @@ int main(int argc, char** argv) {
                "--browse: every file is read only, no lock is taken and nothing is made\n"
                "or written (F8 and F10 say so), so gvsort, gvconv and gvload can run\n"
                "meanwhile, and a read-only world or another user's can be browsed. The\n"
-               "GVEDIT environment variable holds default options: GVEDIT=--browse.\n",
+               "GVEDIT environment variable holds default options: GVEDIT=--browse.\n"
+               "\n"
+               "--ask: a changed record is marked, and leaving it asks to save it.\n"
+               "--names: F6's names from the start. U and R undo and redo changes to the\n"
+               "record before F8; gvhistory takes back a save.\n",
       .files = "  QFHUPDAT.DAT               the update file (read, and written by F8)\n"
                "  ZKT07-1.SRT, ZKT07-2.SRT   name lists, made by gvsort (also the other\n"
                "                             ZKT07-n.SRT and ZKT07Sn.IDX for the pickers)\n"
@@ -53,8 +59,11 @@ int main(int argc, char** argv) {
                "  extract files              written by F10 under the name typed\n"
                "  the folder, QFHUPDAT.DAT   locked (flock) for the run: the world's lock\n"
                "                             (not with --browse)\n"
-               "  FILE.gvdate                FILE's date and time while F8 rewrites FILE;\n"
-               "                             one a killed run left is set back at start\n"
+               "  ZKT07.JNL                  the journal: what each F8 overwrote, and the\n"
+               "                             file's date (gvhistory takes a save back)\n"
+               "  FILE.gvdate                FILE's date and time while F8 rewrites FILE,\n"
+               "                             where there is no journal; one a killed run\n"
+               "                             left is set back at start\n"
                "  FILE.gvnew-PID-N           ZKT07.IDX or an extract being made, renamed\n"
                "                             over FILE when whole (a link at ZKT07.IDX is\n"
                "                             replaced; an extract onto a link is refused)\n",

@@ -2,6 +2,7 @@
 
 #include <cstdlib>
 #include <sstream>
+#include <string_view>
 
 #include "platform/program.h"
 
@@ -10,10 +11,21 @@ namespace editor {
 namespace {
 
 constexpr platform::Option kOptions[] = {
-    {.name = "browse", .help = "look only: every file read only, no lock taken, nothing written"},
+    {.name = "browse", .help = "look only: every file read only, no lock, nothing written"},
+    {.name = "ask", .help = "a changed record is marked; leaving it asks to save it"},
+    {.name = "no-ask", .help = "leaving a changed record drops its changes (the default)"},
+    {.name = "names", .help = "F6's names beside reference values from the start"},
+    {.name = "no-names", .help = "no names at the start (the default)"},
 };
 
-void take(const platform::Arguments& args, Options& o) { o.browse = o.browse || args.has("browse"); }
+void take(const platform::Arguments& args, Options& o) {
+  o.browse = o.browse || args.has("browse");
+  for (const platform::Arguments::Given& g : args.given) {
+    const std::string_view name = g.option->name;
+    if (name == "ask" || name == "no-ask") o.ask = name == "ask";
+    if (name == "names" || name == "no-names") o.names = name == "names";
+  }
+}
 
 }  // namespace
 

@@ -5,6 +5,7 @@
 #include <cstring>
 #include <optional>
 #include <string>
+#include <vector>
 #include <utility>
 
 #include "editor/find.h"
@@ -101,6 +102,10 @@ struct Screen {
   int32_t drawn_top = 0;
   std::array<ShownRow, kListRows> rows{};  // valid since the screen was last cleared
   bool leave = false;
+  // The working copy as the file holds it (loaded or saved), and the steps
+  // of U and R: the working copy before each change, and before each undo.
+  updfile::Block clean{};
+  std::vector<updfile::Block> undo, redo;
   std::string status;  // a line for the status row, until the next key
   bool status_drawn = false;
 };
@@ -116,9 +121,11 @@ int g_opened = 0;
 // F6's names beside reference values (editor_state().show_names): read from
 // the update file when they are switched on and again after every save.
 fields::NameIndex g_names;
+bool g_names_read = false;
 
 void read_names() {
   g_names = {};
+  g_names_read = true;
   try {
     g_names = fields::index_names(updfile::kUpdateFile);
   } catch (const platform::RunError&) {
@@ -201,6 +208,9 @@ void move(Screen& e) {
   // Either way the working copy is fresh from the file: a refused move drops
   // unsaved changes too, so the list must not go on showing them.
   e.list_known = false;
+  e.clean = e.work;
+  e.undo.clear();
+  e.redo.clear();
   if (e.v.texts && e.shown) {
     editor_state().text_end = fields::text_terminator(e.work);
     e.redraw = true;
@@ -355,21 +365,29 @@ void look_up_by_name(Screen& e) {
   e.redraw = true;
 }
 
-void save(Screen& e) {
+// Writes the working copy to block n; false when it failed (the working copy
+// is kept as it is).
+bool save(Screen& e, int32_t n) {
   platform::clear_screen();
   draw_frame(e.v.title);
+  bool saved = false;
   try {
     // The block as the file holds it, to tell whether a listed name changes;
     // a block that cannot be read is still written.
     std::optional<updfile::Block> before = updfile::Block{};
     try {
-      updfile::read_block(e.v.file, e.asked, *before);
+      updfile::read_block(e.v.file, n, *before);
     } catch (const platform::RunError&) {
       before.reset();
     }
-    const std::string told = updfile::write_block(e.v.file, e.asked, e.work);
-    block_written(e.v.file, e.asked);
+    const std::string told = updfile::write_block(e.v.file, n, e.work);
+    block_written(e.v.file, n);
     if (before) note_saved_names(*before, e.work, e.v.edit_type);
+    saved = true;
+    // What U and R could take back is in the file now: gvhistory's to undo.
+    e.clean = e.work;
+    e.undo.clear();
+    e.redo.clear();
     if (editor_state().show_names) read_names();
     platform::goto_xy(37, 12);
     terminal::pipe_write(std::string(colour::kWhite) + "Saved");
@@ -384,6 +402,7 @@ void save(Screen& e) {
   }
   wait_any_key();
   e.redraw = true;
+  return saved;
 }
 
 void go_to_block(Screen& e) {
@@ -450,18 +469,76 @@ void extract(Screen& e) {
   wait_any_key();
 }
 
+// A change to the working copy is a step U takes back; it clears what R
+// would redo.
+void keep_step(Screen& e, const updfile::Block& before) {
+  if (before == e.work) return;
+  e.undo.push_back(before);
+  e.redo.clear();
+}
+
 void edit_selected(Screen& e, EditMode mode) {
   e.redraw = true;
   if (e.selected > fields(e)) return;  // no fields, nothing to edit
+  const updfile::Block before = e.work;
   field_edit(e.v.edit_type, e.work, field(e, e.selected), mode);
+  keep_step(e, before);
 }
 
 void line_edit_selected(Screen& e) {
   if (e.selected > fields(e)) return;
   const fields::Descriptor d = field(e, e.selected);
   if (!fields::is_text_width(d.width)) return;
+  const updfile::Block before = e.work;
   line_editor(e.work, d);
+  keep_step(e, before);
   e.redraw = true;
+}
+
+// U: the working copy as it was before its last change; R: that change
+// again. Each field edit is one step.
+void step_back(Screen& e, std::vector<updfile::Block>& from, std::vector<updfile::Block>& to) {
+  if (from.empty()) return;
+  to.push_back(e.work);
+  e.work = from.back();
+  from.pop_back();
+  e.list_known = false;
+}
+
+bool changed(const Screen& e) { return e.shown && e.work != e.clean; }
+
+// --ask's mark in the frame's top row: a changed working copy.
+void draw_changed_mark(Screen& e) {
+  if (!editor_state().ask_to_save || editor_state().browse) return;
+  const bool now = changed(e);
+  platform::goto_xy(3, 1);
+  terminal::pipe_write(now ? "|\x0E*" : std::string("|9") + platform::glyph::kDoubleHorizontal);
+}
+
+enum class Leave { Go, Stay };
+
+// --ask, before the working copy is left with changes: Y saves it (to the
+// block it came from), N drops them, Esc stays. Browsing saves nothing, so
+// it never asks.
+Leave ask_before_leaving(Screen& e) {
+  if (!editor_state().ask_to_save || editor_state().browse || !changed(e)) return Leave::Go;
+  platform::goto_xy(2, 23);
+  terminal::pipe_write("|\x0F"
+                       "Save changes? (Y/N, Esc stays)");
+  for (;;) {
+    const Key k = read_editor_key();
+    if (k.extended) continue;
+    const uint8_t c = upper_letter(k.code);
+    if (c == 'N') {
+      e.redraw = true;
+      return Leave::Go;
+    }
+    if (c == kEsc) {
+      e.redraw = true;
+      return Leave::Stay;
+    }
+    if (c == 'Y') return save(e, e.loaded) ? Leave::Go : Leave::Stay;
+  }
 }
 
 void show_where_used(Screen& e) {
@@ -488,9 +565,11 @@ void act_on_key(Screen& e, const Key& k) {
     switch (upper_letter(k.code)) {
       case ' ': edit_selected(e, EditMode::LookUp); break;
       case 'G': go_to_block(e); break;
+      case 'U': step_back(e, e.undo, e.redo); break;
+      case 'R': step_back(e, e.redo, e.undo); break;
       case '/': find_records(e); break;
       case kEsc:
-      case 'Q': e.leave = true; break;
+      case 'Q': e.leave = ask_before_leaving(e) == Leave::Go; break;
       default: break;
     }
     return;
@@ -519,7 +598,7 @@ void act_on_key(Screen& e, const Key& k) {
     case scan::F7: show_where_used(e); break;
     case scan::F8:
       if (editor_state().browse) say(e, kReadOnly);
-      else save(e);
+      else save(e, e.asked);
       break;
     case scan::F10:
       if (e.v.f10 && editor_state().browse) say(e, kReadOnly);
@@ -556,6 +635,7 @@ void run(const Variant& v, int32_t start, int start_field) {
   editor_state().character_base = fields::character_base(v.edit_type);
   editor_state().record_type = v.edit_type;
   e.count = updfile::block_count(v.file);
+  if (editor_state().show_names && !g_names_read) read_names();  // --names
 
   // No first block (type index entry 0), or one past the file's end. (A
   // record opened from a box starts where it is, not where the index says.)
@@ -566,6 +646,8 @@ void run(const Variant& v, int32_t start, int start_field) {
     return;
   }
   for (;;) {
+    // --ask: the key asked for another block; the working copy may stay.
+    if (e.asked != e.loaded && e.shown && ask_before_leaving(e) == Leave::Stay) e.asked = e.loaded;
     if (e.redraw) {
       platform::clear_screen();
       draw_frame(v.title);
@@ -597,6 +679,7 @@ void run(const Variant& v, int32_t start, int start_field) {
     }
     if (!e.list_known || e.top != e.drawn_top || e.selected != e.drawn_selected) draw_list(e);
     draw_header(e);
+    draw_changed_mark(e);
     draw_status(e);
     const Key key = read_editor_key();
     clear_status(e);

@@ -599,7 +599,7 @@ class FileSizeLimit {
 
 TEST_F(ItemWorld, AFailedSaveSaysSoAndKeepsTheWorkingCopy) {
   const std::string all_before = gvtest::read_file(updfile::kUpdateFile);
-  FileSizeLimit limit(2048);  // block 4 lies past it
+  FileSizeLimit limit(4096);  // block 4 lies past it; the journal's first entry does not
   keys({X + scan::Down, X + scan::Down, X + scan::F4, '9', '9', 13, X + scan::F8});
   items({[&] {
            const std::string screen = gvtest::screen_dump();
@@ -730,7 +730,8 @@ TEST_F(ItemWorld, ADateThatCannotBeSetBackIsSavedWithAWarning) {
 TEST_F(ItemWorld, AFailedFlushIsNotSavedAndTheWorkingCopyIsKept) {
   write();
   platform::take_notes();
-  platform::inject_failure(platform::FileOp::Flush, 3, EIO);  // the intent file's flushes (file, folder) come first
+  // The journal's flushes come first: its making (file and folder), the entry.
+  platform::inject_failure(platform::FileOp::Flush, 4, EIO);
   keys({X + scan::Down, X + scan::Down, X + scan::F4, '9', '9', 13, X + scan::F8});
   items({[&] {
            const std::string screen = gvtest::screen_dump();

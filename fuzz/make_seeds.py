@@ -268,7 +268,7 @@ def main():
             subprocess.run([os.path.join(bin_dir, prog)], cwd=w, check=True, stdin=subprocess.DEVNULL,
                            stdout=subprocess.DEVNULL)
         for target in ("keydecode", "layout_display", "name_list", "update_file", "game_files", "dump_text",
-                       "dump_json"):
+                       "dump_json", "journal"):
             shutil.rmtree(os.path.join(CORPUS, target), ignore_errors=True)
         key_decoder_seeds()
         layout_seeds(w)
@@ -276,6 +276,7 @@ def main():
         update_file_seeds(w)
         game_file_seeds(w)
         dump_json_seeds(w, bin_dir)
+        journal_seeds(bin_dir, w)
     dump_text_seeds()
     return 0
 

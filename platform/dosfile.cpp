@@ -48,11 +48,11 @@ struct Injected {
 };
 
 std::array<Injected, 5> g_injected;
-
-
+std::array<int64_t, 5> g_calls{};
 
 // True (errno set) when this call of op is to fail.
 bool injected(FileOp op) {
+  ++g_calls[static_cast<size_t>(op)];
   Injected& i = g_injected[static_cast<size_t>(op)];
   if (i.failing || (i.countdown > 0 && --i.countdown == 0)) {
     i.failing = i.and_after;
@@ -254,6 +254,10 @@ void inject_failure(FileOp op, int nth, int err, bool and_after) {
 
 void clear_injected_failures() { g_injected.fill(Injected{}); }
 
+int64_t file_op_calls(FileOp op) { return g_calls[static_cast<size_t>(op)]; }
+
+void reset_file_op_calls() { g_calls.fill(0); }
+
 FlushCount flush_count() { return g_flushes; }
 
 void reset_flush_count() { g_flushes = {}; }
@@ -298,6 +302,7 @@ DosFile open_dos_file(const std::string& name, uint32_t record_size, OpenMode mo
   int fallback = dos::kDiskRead;
   const char* action = "cannot open";
   if (mode == OpenMode::ReadOnly) flags = O_RDONLY;
+  if (mode == OpenMode::ReadWriteOwn) flags = O_RDWR | O_NOFOLLOW;
   if (mode == OpenMode::CreateNew) {
     flags = O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW;
     fallback = dos::kDiskWrite;
@@ -310,7 +315,20 @@ DosFile open_dos_file(const std::string& name, uint32_t record_size, OpenMode mo
     fd = open_with(name, flags, 0666);
   if (fd < 0) {
     const int err = errno;
+    if (mode == OpenMode::ReadWriteOwn && err == ELOOP)
+      fail(dos::kAccessDenied, name, "cannot open: a symbolic link", 0);
     fail(open_error_code(name, err, fallback), name, action, err);
+  }
+  if (mode == OpenMode::ReadWriteOwn) {
+    struct stat st {};
+    const char* refusal = ::fstat(fd, &st) != 0  ? "cannot open"
+                          : !S_ISREG(st.st_mode) ? "cannot open: not a plain file"
+                          : st.st_nlink > 1      ? "cannot open: a file with more than one link"
+                                                 : nullptr;
+    if (refusal) {
+      ::close(fd);
+      fail(dos::kAccessDenied, name, refusal, 0);
+    }
   }
   DosFile f;
   f.fd_ = fd;
@@ -518,6 +536,26 @@ void write_records(DosFile& file, int64_t pos, int64_t count, const void* buf, c
                              ": write failed";
     fail(dos::kDiskWrite, file.name(), what.c_str(), err);
   }
+}
+
+void read_bytes(DosFile& file, int64_t offset, void* buf, size_t n) {
+  check_open(file);
+  if (offset < 0) fail(dos::kDiskRead, file.name(), "read before the start of the file", 0);
+  int err = 0;
+  if (pread_all(file.fd(), buf, n, static_cast<off_t>(offset), err) != n) {
+    const std::string what = "read of " + std::to_string(n) + " bytes at byte " + std::to_string(offset) +
+                             (err ? " failed" : " past the end of the file");
+    fail(dos::kDiskRead, file.name(), what.c_str(), err);
+  }
+}
+
+void truncate_file(DosFile& file, int64_t n) {
+  check_open(file);
+  int r;
+  do {
+    r = ::ftruncate(file.fd(), static_cast<off_t>(n));
+  } while (r != 0 && errno == EINTR);
+  if (r != 0) fail(dos_code_for_errno(errno, dos::kDiskWrite), file.name(), "cannot cut the file short", errno);
 }
 
 void write_record(DosFile& file, int64_t pos, const void* buf) {

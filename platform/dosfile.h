@@ -18,9 +18,11 @@ struct FileStamp {
 };
 
 enum class OpenMode {
-  ReadWrite,  // an existing file
-  ReadOnly,   // an existing file
-  CreateNew,  // a file that does not exist yet; a name taken by anything, a link too, is refused
+  ReadWrite,     // an existing file
+  ReadOnly,      // an existing file
+  CreateNew,     // a file that does not exist yet; a name taken by anything, a link too, is refused
+  ReadWriteOwn,  // an existing plain file of its own: a link at the name (symbolic, or a second
+                 // hard link) is refused with access denied, never written through
 };
 
 class DosFile {
@@ -61,6 +63,9 @@ inline DosFile open_file_read_only(const std::string& name, uint32_t record_size
 }
 inline DosFile create_file(const std::string& name, uint32_t record_size) {
   return open_dos_file(name, record_size, OpenMode::CreateNew);
+}
+inline DosFile open_own_file(const std::string& name, uint32_t record_size) {
+  return open_dos_file(name, record_size, OpenMode::ReadWriteOwn);
 }
 
 // A file made whole: written to a new temporary file in the same folder
@@ -132,6 +137,10 @@ void write_record(DosFile& file, int64_t pos, const void* buf);
 void write_records(DosFile& file, int64_t pos, int64_t count, const void* buf, const char* unit);
 // Bytes, for text files and the like.
 void write_bytes(DosFile& file, int64_t offset, const void* buf, size_t n);
+// n bytes at offset; fewer there (the end of the file) is a disk read error.
+void read_bytes(DosFile& file, int64_t offset, void* buf, size_t n);
+// Cuts the file to n bytes.
+void truncate_file(DosFile& file, int64_t n);
 
 int64_t file_size(DosFile& file);     // bytes
 int64_t record_count(DosFile& file);  // whole records
@@ -154,6 +163,10 @@ int dos_code_for_errno(int err, int fallback);
 enum class FileOp { Create, Write, Flush, SetStamp, Rename };
 void inject_failure(FileOp op, int nth, int err, bool and_after = false);
 void clear_injected_failures();
+// Calls of each operation since the last reset, for tests and benchmarks
+// (how many flushes a save costs).
+int64_t file_op_calls(FileOp op);
+void reset_file_op_calls();
 
 // For tests and benchmarks: the flushes to the disk asked for so far (of
 // files and folders), and the waits for them, flushes made together (the

@@ -212,8 +212,8 @@ void remove_intent(DosFile& file, const InPlaceWrite& write) {
     note(intent_name + ": cannot remove (" + std::strerror(errno) + ")");
 }
 
-// "QFHUPDAT.DAT: the data may not be on the disk (flush: Input/output error)",
-// short enough for the editor's message row.
+}  // namespace
+
 std::string not_on_disk(const DosFile& file, const RunError& flush_failed) {
   const std::string& what = flush_failed.what;
   const size_t open = what.rfind(" (");
@@ -222,8 +222,6 @@ std::string not_on_disk(const DosFile& file, const RunError& flush_failed) {
                               : "failed";
   return file.name() + ": the data may not be on the disk (flush: " + why + ")";
 }
-
-}  // namespace
 
 std::string end_in_place(DosFile& file, const InPlaceWrite& write) {
   const Ending e = finish_in_place(file, write);

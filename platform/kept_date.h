@@ -8,6 +8,7 @@
 #include <string>
 
 #include "platform/dosfile.h"
+#include "platform/program.h"
 
 namespace platform {
 
@@ -37,6 +38,11 @@ InPlaceWrite begin_in_place(DosFile& file);
 // the rest is done, since the data may then not be on the disk (Linux may
 // drop the pages a failed flush could not write). "" when all was done.
 std::string end_in_place(DosFile& file, const InPlaceWrite& write);
+// "QFHUPDAT.DAT: the data may not be on the disk (flush: Input/output
+// error)": the error of a flush that failed after a rewrite's writes, short
+// enough for the editor's message row (the journal's rewrites say the same).
+std::string not_on_disk(const DosFile& file, const RunError& flush_failed);
+
 // After a write that failed: where the file's date changed (something was
 // written), flushes what was written and sets the date back; removes the
 // intent file. What fails here is noted, never raised: the write's own

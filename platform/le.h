@@ -34,6 +34,11 @@ inline uint32_t get_u32(std::span<const uint8_t> b, size_t off) {
          (static_cast<uint32_t>(b[off + 2]) << 16) | (static_cast<uint32_t>(b[off + 3]) << 24);
 }
 inline int32_t get_i32(std::span<const uint8_t> b, size_t off) { return static_cast<int32_t>(get_u32(b, off)); }
+inline uint64_t get_u64(std::span<const uint8_t> b, size_t off) {
+  check_fits(b.size(), static_cast<int64_t>(off), 8);
+  return static_cast<uint64_t>(get_u32(b, off)) | (static_cast<uint64_t>(get_u32(b, off + 4)) << 32);
+}
+inline int64_t get_i64(std::span<const uint8_t> b, size_t off) { return static_cast<int64_t>(get_u64(b, off)); }
 
 inline void put_u8(std::span<uint8_t> b, size_t off, uint8_t v) {
   check_fits(b.size(), static_cast<int64_t>(off), 1);
@@ -50,5 +55,11 @@ inline void put_u32(std::span<uint8_t> b, size_t off, uint32_t v) {
   for (int i = 0; i < 4; ++i) b[off + i] = static_cast<uint8_t>(v >> (8 * i));
 }
 inline void put_i32(std::span<uint8_t> b, size_t off, int32_t v) { put_u32(b, off, static_cast<uint32_t>(v)); }
+inline void put_u64(std::span<uint8_t> b, size_t off, uint64_t v) {
+  check_fits(b.size(), static_cast<int64_t>(off), 8);
+  put_u32(b, off, static_cast<uint32_t>(v));
+  put_u32(b, off + 4, static_cast<uint32_t>(v >> 32));
+}
+inline void put_i64(std::span<uint8_t> b, size_t off, int64_t v) { put_u64(b, off, static_cast<uint64_t>(v)); }
 
 }  // namespace platform

@@ -1,13 +1,14 @@
 #include "platform/program.h"
 
+#include <fcntl.h>
+#include <unistd.h>
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
-#include <algorithm>
 #include <exception>
-#include <fcntl.h>
 #include <new>
-#include <unistd.h>
 #include <utility>
 
 #include "platform/completion.h"
@@ -138,6 +139,9 @@ void note(const std::string& text) {
 }
 
 std::vector<std::string> take_notes() { return std::exchange(g_notes, {}); }
+
+const char* program_name() { return g_program_name; }
+
 
 int run_program(const ProgramInfo& info, int argc, char** argv, int (*body)(const Arguments&)) {
   keep_standard_streams();

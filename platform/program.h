@@ -51,6 +51,8 @@ struct ProgramEnd {
 void note(const std::string& text);
 // The notes of the run so far, for tests; taking them empties the list.
 std::vector<std::string> take_notes();
+// The name of the program run_program runs ("gvedit"); "gv" outside one.
+const char* program_name();
 
 struct ProgramInfo {
   const char* name;     // "gvedit"

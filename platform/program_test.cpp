@@ -94,7 +94,7 @@ TEST_P(ProgramArguments, HelpVersionAndAnUnknownOption) {
 
 INSTANTIATE_TEST_SUITE_P(EachProgram, ProgramArguments,
                          ::testing::Values("gvedit", "gvsort", "gvconv", "gvworld", "gvcheck", "gvdump", "gvload", "gvdiff",
-                                           "gvmerge"),
+                                           "gvmerge", "gvhistory"),
                          [](const auto& info) { return std::string(info.param); });
 
 // Every program's command line goes through the one parser: the same
@@ -269,24 +269,25 @@ INSTANTIATE_TEST_SUITE_P(
     EachProgram, HelpOfEachProgram,
     ::testing::Values(
         HelpCase{"gvedit", with({"1", "73", "77", "75", "78"}), {},
-                 {"locked (flock)", "FILE.gvdate", "FILE.gvnew-PID-N", "extract"}},
+                 {"locked (flock)", "ZKT07.JNL", "FILE.gvdate", "FILE.gvnew-PID-N", "extract"}},
         HelpCase{"gvsort", with({"73", "77", "78"}), {"1", "75"},
                  {"locked (flock)", "FILE.gvnew-PID-N", "FILE.gvdate"}},
         HelpCase{"gvconv", with({"1", "73", "77", "78"}), {"75"},
-                 {"locked (flock)", "FILE.gvdate", "ZKT07.IDX.gvnew-PID-N"}},
+                 {"locked (flock)", "ZKT07.JNL", "FILE.gvdate", "ZKT07.IDX.gvnew-PID-N"}},
         HelpCase{"gvworld", with({"1", "73", "77", "78"}), {"75"}, {"locked (flock)", "FILE.gvnew-PID-N"}},
         HelpCase{"gvcheck", with({"1"}), {"73", "77", "75", "78"}, {"/proc/locks"}},
         HelpCase{"gvdump", with({}), {"73", "77", "75", "78"}, {"QFHUPDAT.DAT"}},
-        HelpCase{"gvload", with({"1", "73", "77"}), {"75", "78"}, {"locked (flock)", "FILE.gvdate"}},
+        HelpCase{"gvload", with({"1", "73", "77"}), {"75", "78"}, {"locked (flock)", "ZKT07.JNL", "FILE.gvdate"}},
         HelpCase{"gvdiff", with({"1"}), {"73", "77", "75", "78"}, {"QFHUPDAT.DAT", "ZKT07-1.INF"}},
-        HelpCase{"gvmerge", with({"1", "73", "77"}), {"75", "78"}, {"locked (flock)", "FILE.gvdate"}}),
+        HelpCase{"gvmerge", with({"1", "73", "77"}), {"75", "78"}, {"locked (flock)", "FILE.gvdate"}},
+        HelpCase{"gvhistory", with({"1", "73", "77"}), {"75", "78"}, {"locked (flock)", "ZKT07.JNL"}}),
     [](const auto& info) { return std::string(info.param.program); });
 
 TEST(ProgramArguments, ProgramsWithoutArgumentsNameAStrayOne) {
   ScratchDir d;
   const auto r = run_built(d.path(), "gvedit", "", {"world"});
   EXPECT_EQ(r.code, 64);
-  EXPECT_EQ(r.err, "gvedit: unexpected argument 'world' (try --help)\nusage: gvedit [--browse]\n");
+  EXPECT_EQ(r.err, "gvedit: unexpected argument 'world' (try --help)\nusage: gvedit [--browse] [--ask] [--names]\n");
 }
 
 // The screen says only the last missing file (each error line overwrites the

@@ -10,6 +10,7 @@
 #include <unistd.h>
 #include <vector>
 
+#include "platform/journal.h"
 #include "platform/kept_date.h"
 #include "platform/program.h"
 #include "platform/world_files.h"
@@ -255,6 +256,7 @@ void hold_world(const std::string& folder, const char* program, WorldKind kind) 
     return;
   }
   restore_left_dates(folder);
+  recover_journal(folder);
 }
 
 std::optional<std::string> world_writer(const std::string& folder) {

@@ -9,6 +9,7 @@
 
 #include "platform/clock.h"
 #include "platform/cp437.h"
+#include "platform/journal.h"
 #include "platform/keyboard.h"
 #include "platform/program.h"
 #include "platform/video.h"
@@ -33,6 +34,9 @@ void reset_platform() {
   // 10:00:00.00, moving 10 ms on every reading so that every wait ends.
   platform::use_fake_clock(10 * 3'600'000, 10);
   terminal::terminal_start();
+  // No journal held open from a test before, and its bound as a run has it.
+  platform::reset_journal();
+  platform::set_journal_limit(std::nullopt);
 }
 
 void set_input_ends(bool ends) { g_input_ends = ends; }

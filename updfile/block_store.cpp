@@ -4,9 +4,10 @@
 #include <array>
 #include <cstring>
 #include <limits>
+#include <vector>
 
 #include "platform/dosfile.h"
-#include "platform/kept_date.h"
+#include "platform/journal.h"
 #include "platform/program.h"
 #include "platform/signals.h"
 #include "platform/words.h"
@@ -219,20 +220,8 @@ const Block& read_block_alone(const std::string& name, int32_t n) {
 }
 
 std::string write_block(const std::string& name, int32_t n, const Block& buf) {
-  use_file(name);
-  check_writable(name, n);
-
-  invalidate_window();
-  const platform::EndSignalsHeld held;
-  const platform::InPlaceWrite in_place = platform::begin_in_place(store.file);
-  try {
-    platform::write_record(store.file, static_cast<int64_t>(n) - 1, buf.data());
-  } catch (const platform::RunError&) {
-    platform::end_failed_in_place(store.file, in_place);
-    throw;
-  }
-  ++store.counters.block_writes;
-  return platform::end_in_place(store.file, in_place);
+  const NumberedBlock one{n, buf};
+  return write_blocks(name, std::span<const NumberedBlock>(&one, 1));
 }
 
 std::string write_blocks(const std::string& name, std::span<const NumberedBlock> blocks) {
@@ -242,19 +231,27 @@ std::string write_blocks(const std::string& name, std::span<const NumberedBlock>
 
   invalidate_window();
   const platform::EndSignalsHeld held;
-  const platform::InPlaceWrite in_place = platform::begin_in_place(store.file);
+  platform::KeptRewrite rewrite = platform::begin_rewrite(store.file);
+  std::vector<platform::Overwrite> regions;
+  regions.reserve(blocks.size());
+  for (const NumberedBlock& b : blocks)
+    regions.push_back({(static_cast<int64_t>(b.n) - 1) * kBlockSize, std::span<const uint8_t>(b.bytes)});
   try {
-    for (const NumberedBlock& b : blocks) {
-      platform::write_record(store.file, static_cast<int64_t>(b.n) - 1, b.bytes.data());
+    // The journal first: a journal that cannot take the old bytes stops the
+    // save before anything is written.
+    platform::before_overwrite(rewrite, store.file, regions);
+    for (size_t i = 0; i < blocks.size(); ++i) {
+      if (regions[i].unchanged) continue;
+      platform::write_record(store.file, static_cast<int64_t>(blocks[i].n) - 1, blocks[i].bytes.data());
       ++store.counters.block_writes;
     }
   } catch (const platform::RunError&) {
     // The blocks before the failed one are in the file: they get the flush
     // and the old date as a whole batch would.
-    platform::end_failed_in_place(store.file, in_place);
+    platform::end_failed_rewrite(store.file, rewrite);
     throw;
   }
-  return platform::end_in_place(store.file, in_place);
+  return platform::end_rewrite(store.file, rewrite);
 }
 
 void close_store() { close_open_file(); }

@@ -9,9 +9,12 @@
 #include <fstream>
 #include <functional>
 #include <limits>
+#include <optional>
 #include <vector>
 
 #include "platform/dosfile.h"
+#include "platform/journal.h"
+#include "platform/journal_format.h"
 #include "platform/le.h"
 #include "platform/program.h"
 #include "testing/harness.h"
@@ -380,6 +383,7 @@ TEST_F(BlockStoreTest, WriteBlocksGivesTheBytesOfAWriteBlockPerBlockAndKeepsTheD
 }
 
 TEST_F(BlockStoreTest, WriteBlocksMakesOneIntentFileAndSetsTheDateBackOnce) {
+  platform::set_journal_limit(0);  // the journal off: the intent file keeps the date
   write_numbered_file(kUpdateFile, 12, 1);
   set_old_times(kUpdateFile);
   const std::vector<updfile::NumberedBlock> blocks = new_blocks({3, 4, 5, 9, 12});
@@ -395,17 +399,19 @@ TEST_F(BlockStoreTest, WriteBlocksMakesOneIntentFileAndSetsTheDateBackOnce) {
   EXPECT_EQ(gvtest::read_file(kUpdateFile), file_after(12, blocks));
 }
 
-// A rewrite in place waits for the disk four times, for one block (F8) as
-// for many (gvload): the intent file and its folder before the first write,
-// the data before its date is set back and again after.
-TEST_F(BlockStoreTest, ARewriteInPlaceFlushesFourTimesHoweverManyBlocks) {
+// A rewrite in place waits for the disk twice, for one block (F8) as for
+// many (gvload): the journal's entry before the first write, the file (its
+// date set back) after it. The first run of a world also makes the journal
+// and flushes its folder.
+TEST_F(BlockStoreTest, ARewriteInPlaceFlushesTwiceHoweverManyBlocks) {
   write_numbered_file(kUpdateFile, 12, 1);
+  updfile::write_block(kUpdateFile, 1, numbered_block(50, 1));  // makes the journal
   for (const std::vector<int32_t>& numbers : {std::vector<int32_t>{7}, std::vector<int32_t>{3, 4, 5, 9, 12}}) {
     platform::reset_flush_count();
     if (numbers.size() == 1) updfile::write_block(kUpdateFile, numbers[0], numbered_block(50, 2));
     else updfile::write_blocks(kUpdateFile, new_blocks(numbers));
-    EXPECT_EQ(platform::flush_count().flushes, 4) << numbers.size() << " blocks";
-    EXPECT_EQ(platform::flush_count().waits, 4) << numbers.size() << " blocks";
+    EXPECT_EQ(platform::flush_count().flushes, 2) << numbers.size() << " blocks";
+    EXPECT_EQ(platform::flush_count().waits, 2) << numbers.size() << " blocks";
   }
 }
 
@@ -431,8 +437,9 @@ TEST_F(BlockStoreTest, AWriteThatFailsInTheMiddleKeepsTheDateAndRaisesTheError) 
   write_numbered_file(kUpdateFile, 12, 1);
   set_old_times(kUpdateFile);
   const std::vector<updfile::NumberedBlock> blocks = new_blocks({8, 2, 5, 6});
-  // Writes: the intent file's, then the blocks; the third block's fails.
-  platform::inject_failure(platform::FileOp::Write, 4, ENOSPC, true);
+  // Writes: the journal's header and its entry, then the blocks; the third
+  // block's fails.
+  platform::inject_failure(platform::FileOp::Write, 5, ENOSPC, true);
   try {
     updfile::write_blocks(kUpdateFile, blocks);
     ADD_FAILURE() << "a full disk was not reported";
@@ -454,33 +461,44 @@ TEST_F(BlockStoreTest, AFailedWriteOrFlushOfABlockIsAnErrorAndLeavesNoIntentFile
   const struct {
     const char* name;
     platform::FileOp op;
-    int nth;  // the intent file's write, or its flushes (file and folder), come first
+    // What comes first: the intent file's write, or its flushes (file and
+    // folder); with the journal, its making (a write; file and folder) and
+    // the entry (a write; a flush).
+    int nth_without, nth_with;
     int err;
     const char* what;
   } cases[] = {
-      {"block write", platform::FileOp::Write, 2, ENOSPC, ": write at byte 6144 failed (No space left on device)"},
-      {"flush", platform::FileOp::Flush, 3, EIO, ": the data may not be on the disk (flush: Input/output error)"},
+      {"block write", platform::FileOp::Write, 2, 3, ENOSPC, ": write at byte 6144 failed (No space left on device)"},
+      {"flush", platform::FileOp::Flush, 3, 4, EIO, ": the data may not be on the disk (flush: Input/output error)"},
   };
   write_numbered_file(kUpdateFile, 12, 1);
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
     set_old_times(kUpdateFile);
-    for (bool batch : {false, true}) {
-      platform::inject_failure(c.op, c.nth, c.err);
-      try {
-        const std::vector<updfile::NumberedBlock> blocks = new_blocks({4});
-        if (batch)
-          updfile::write_blocks(kUpdateFile, blocks);
-        else
-          updfile::write_block(kUpdateFile, 4, blocks[0].bytes);
-        ADD_FAILURE() << "no error";
-      } catch (const platform::RunError& e) {
-        EXPECT_EQ(e.code, platform::dos::kDiskWrite);
-        EXPECT_EQ(e.what, std::string(kUpdateFile) + c.what);
+    for (bool journal : {false, true}) {
+      SCOPED_TRACE(journal ? "journal" : "intent file");
+      platform::set_journal_limit(journal ? std::nullopt : std::optional<int64_t>(0));
+      for (bool batch : {false, true}) {
+        std::filesystem::remove(platform::kJournalFile);
+        platform::inject_failure(c.op, journal ? c.nth_with : c.nth_without, c.err);
+        try {
+          const std::vector<updfile::NumberedBlock> blocks = new_blocks({4});
+          if (batch)
+            updfile::write_blocks(kUpdateFile, blocks);
+          else
+            updfile::write_block(kUpdateFile, 4, blocks[0].bytes);
+          ADD_FAILURE() << "no error";
+        } catch (const platform::RunError& e) {
+          EXPECT_EQ(e.code, platform::dos::kDiskWrite);
+          EXPECT_EQ(e.what, std::string(kUpdateFile) + c.what);
+        }
+        platform::clear_injected_failures();
+        expect_old_times(kUpdateFile);
+        EXPECT_FALSE(std::filesystem::exists(std::string(kUpdateFile) + ".gvdate"));
+        // The block back as it was, for the next try.
+        gvtest::write_file(kUpdateFile, file_after(12, {}));
+        set_old_times(kUpdateFile);
       }
-      platform::clear_injected_failures();
-      expect_old_times(kUpdateFile);
-      EXPECT_FALSE(std::filesystem::exists(std::string(kUpdateFile) + ".gvdate"));
     }
   }
 }
