@@ -108,7 +108,7 @@ int main(int argc, char** argv) {
   benchmark::RegisterBenchmark(kStoreRun, store_reads)->Unit(benchmark::kMillisecond);
   benchmark::RegisterBenchmark(kPlainRun, plain_reads)->Unit(benchmark::kMillisecond);
   RatioReporter reporter(isatty(STDOUT_FILENO) ? benchmark::ConsoleReporter::OO_Defaults
-                                                : benchmark::ConsoleReporter::OO_Tabular);
+                                               : benchmark::ConsoleReporter::OO_Tabular);
   benchmark::RunSpecifiedBenchmarks(&reporter);
   std::filesystem::remove_all(dir);
 

@@ -11,17 +11,17 @@
 // then for each game file its date set back and one flush. Prints
 // "Saved: N" as gvconv ends.
 //   conv_floor
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 #include <algorithm>
 #include <cerrno>
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
-#include <fcntl.h>
 #include <memory>
 #include <span>
 #include <string>
-#include <sys/stat.h>
-#include <unistd.h>
 #include <unordered_map>
 #include <unordered_set>
 #include <vector>
@@ -127,7 +127,8 @@ int32_t search(Search& s, const Run& r, int32_t m) {
   if (!s.mapped) {
     s.mapped = true;
     for (size_t i = 0; i < r.steps.size(); ++i)
-      if (r.steps[i].start && r.steps[i].type == s.type) s.map.try_emplace(r.steps[i].number, s.first + static_cast<int32_t>(i));
+      if (r.steps[i].start && r.steps[i].type == s.type)
+        s.map.try_emplace(r.steps[i].number, s.first + static_cast<int32_t>(i));
   }
   const auto at = s.map.find(m);
   if (at == s.map.end()) {
@@ -173,7 +174,8 @@ int main() {
     if (fd < 0 || ::fstat(fd, &st) != 0) die(k.file);
     games.push_back(fd);
     stamps.push_back(st);
-    intent += std::string(k.file) + " " + std::to_string(st.st_mtim.tv_sec) + " " + std::to_string(st.st_mtim.tv_nsec) + "\n";
+    intent +=
+        std::string(k.file) + " " + std::to_string(st.st_mtim.tv_sec) + " " + std::to_string(st.st_mtim.tv_nsec) + "\n";
   }
   const char* intent_name = "ZKT07.floor-intent";
   const int ifd = ::open(intent_name, O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
@@ -190,7 +192,8 @@ int main() {
   int32_t saved = 0;
   for (size_t g = 0; g < converter::kKinds.size(); ++g) {
     const converter::Kind& k = converter::kKinds[g];
-    const int32_t first = platform::get_u16(std::span<const uint8_t>(index), static_cast<size_t>(k.record_type - 1) * 2);
+    const int32_t first =
+        platform::get_u16(std::span<const uint8_t>(index), static_cast<size_t>(k.record_type - 1) * 2);
     if (first == 0) continue;
     const Run run = read_run(update, first, count, k.record_type, room.get());
     Search s;
@@ -215,8 +218,7 @@ int main() {
         if (number < 1) continue;
         const int32_t b = search(s, run, number);
         if (!b) continue;
-        std::memcpy(rec, run.blocks + static_cast<size_t>(b - first) * kBlock + updfile::kRecordOffset,
-                    k.bytes_copied);
+        std::memcpy(rec, run.blocks + static_cast<size_t>(b - first) * kBlock + updfile::kRecordOffset, k.bytes_copied);
         changed[p] = true;
         ++saved;
       }

@@ -9,6 +9,9 @@
 // the large world does not hold, is written by the field rules' own code.
 // The bench script compares its output with gvdump's byte for byte.
 //   dump_floor
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 #include <algorithm>
 #include <array>
 #include <cerrno>
@@ -16,17 +19,14 @@
 #include <cstdio>
 #include <cstring>
 #include <optional>
-#include <fcntl.h>
 #include <span>
 #include <string>
 #include <string_view>
-#include <sys/stat.h>
-#include <unistd.h>
 #include <vector>
 
+#include "fields/field_forms.h"
 #include "fields/layout.h"
 #include "fields/lookup_rules.h"
-#include "fields/field_forms.h"
 #include "fields/names.h"
 #include "fields/text_form.h"
 #include "platform/le.h"
@@ -315,7 +315,8 @@ void put_texts_record(std::span<const uint8_t, kBlock> b, int32_t n) {
       if (after == 0) {
         put_quoted(b.data() + first, static_cast<size_t>(z - 1) - first, 32);
       } else {
-        const std::string_view text(reinterpret_cast<const char*>(b.data() + first), static_cast<size_t>(z - 1) - first);
+        const std::string_view text(reinterpret_cast<const char*>(b.data() + first),
+                                    static_cast<size_t>(z - 1) - first);
         put(fields::text_parts_value(text, fields::Rest::Tail, std::string(1, static_cast<char>(after)), 32));
       }
       put('\n');

@@ -4,17 +4,17 @@
 // gvedit runs in the current folder (a world with its name lists) on an
 // 80x25 pseudo-terminal, in the environment this tool is given.
 //   first_draw_bytes GVEDIT
+#include <fcntl.h>
+#include <poll.h>
+#include <sys/ioctl.h>
+#include <sys/wait.h>
+#include <unistd.h>
 #include <cerrno>
 #include <chrono>
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
-#include <fcntl.h>
-#include <poll.h>
 #include <string>
-#include <sys/ioctl.h>
-#include <sys/wait.h>
-#include <unistd.h>
 
 namespace {
 

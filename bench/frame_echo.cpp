@@ -5,13 +5,13 @@
 // each key in one write and waits for its frame) the frame that key brought,
 // then ends at the next key after the last frame.
 //   frame_echo FRAMES
+#include <termios.h>
+#include <unistd.h>
 #include <cstdint>
 #include <cstdio>
 #include <fstream>
 #include <iterator>
 #include <string>
-#include <termios.h>
-#include <unistd.h>
 #include <vector>
 
 namespace {

@@ -7,15 +7,15 @@
 // and exits with the command's exit code (127 when it cannot be started).
 // -C runs the command in another folder.
 //   measure [-C DIR] [-i INPUT] [-o OUTPUT] [-e] COMMAND [ARG]...    (-e: keep stderr)
+#include <fcntl.h>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
 #include <cerrno>
 #include <chrono>
 #include <cstdio>
 #include <cstring>
-#include <fcntl.h>
 #include <string>
-#include <sys/resource.h>
-#include <sys/wait.h>
-#include <unistd.h>
 
 namespace {
 
@@ -44,8 +44,10 @@ int main(int argc, char** argv) {
     else if (a == "-o" && i + 1 < argc) output = argv[++i];
     else if (a == "-C" && i + 1 < argc) folder = argv[++i];
     else if (a == "-e") keep_stderr = true;
-    else if (a == "--") { ++i; break; }
-    else break;
+    else if (a == "--") {
+      ++i;
+      break;
+    } else break;
   }
   if (i >= argc) {
     std::fprintf(stderr, "usage: measure [-C DIR] [-i INPUT] [-o OUTPUT] [-e] COMMAND [ARG]...\n");

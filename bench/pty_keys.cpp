@@ -15,6 +15,13 @@
 // With -r FRAMES, what the program wrote is kept: its start, then the bytes
 // that came for each key, for frame_echo to write again.
 //   pty_keys [-r FRAMES] [-n UNTIMED] TEXT KEYS QUIT PROGRAM [ARG]...
+#include <fcntl.h>
+#include <poll.h>
+#include <sys/ioctl.h>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <termios.h>
+#include <unistd.h>
 #include <algorithm>
 #include <cerrno>
 #include <chrono>
@@ -23,15 +30,8 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <fcntl.h>
 #include <fstream>
-#include <poll.h>
 #include <string>
-#include <sys/ioctl.h>
-#include <sys/resource.h>
-#include <sys/wait.h>
-#include <termios.h>
-#include <unistd.h>
 #include <vector>
 
 namespace {
@@ -201,7 +201,9 @@ int main(int argc, char** argv) {
   const double wall = std::chrono::duration<double, std::milli>(Clock::now() - started).count();
 
   std::sort(latencies.begin(), latencies.end());
-  auto at = [&](double q) { return latencies.empty() ? 0.0 : latencies[static_cast<size_t>(q * static_cast<double>(latencies.size() - 1))]; };
+  auto at = [&](double q) {
+    return latencies.empty() ? 0.0 : latencies[static_cast<size_t>(q * static_cast<double>(latencies.size() - 1))];
+  };
   std::printf("keys=%zu framed=%zu latency_us=%.1f p90_us=%.1f cpu_us=%lld user_us=%lld wall_ms=%.0f\n", keys.size(),
               framed, at(0.5), at(0.9), micros(usage.ru_utime) + micros(usage.ru_stime), micros(usage.ru_utime), wall);
   return WIFEXITED(status) && WEXITSTATUS(status) == 0 ? 0 : 1;

@@ -6,14 +6,14 @@
 // a conversion writes the same game files; only the search meets the
 // numbers out of order. Prints how many record starts moved.
 //   shuffle_run TYPE
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 #include <algorithm>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
-#include <fcntl.h>
-#include <sys/stat.h>
 #include <span>
-#include <unistd.h>
 #include <utility>
 #include <vector>
 

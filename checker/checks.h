@@ -19,7 +19,7 @@ namespace checker {
 
 struct RecordStart {
   int32_t block = 0;
-  uint8_t type = 0;             // byte 10; for players whatever it holds
+  uint8_t type = 0;               // byte 10; for players whatever it holds
   std::optional<int16_t> number;  // where the kind keeps a number
 };
 
@@ -42,15 +42,15 @@ Finding record_finding(Check check, const std::string& file, const updfile::Bloc
 // The same, reading the block again.
 Finding record_finding(Check check, const std::string& file, int32_t block, int kind, std::string field,
                        std::string message);
-Finding file_finding(Check check, const std::string& file, std::string message,
-                     Severity severity = Severity::Problem);
+Finding file_finding(Check check, const std::string& file, std::string message, Severity severity = Severity::Problem);
 
 // A file's bytes, read for reading only.
 int64_t file_bytes(const std::string& name);  // its size; RunError when it cannot be opened to be read
 std::string read_whole_file(const std::string& name);
 // Every whole block of a file from block `from` on, in order, read in large
 // pieces (a scan from start to end needs no read window).
-void for_each_block(const std::string& name, int32_t from, const std::function<void(int32_t, const updfile::Block&)>& fn);
+void for_each_block(const std::string& name, int32_t from,
+                    const std::function<void(int32_t, const updfile::Block&)>& fn);
 
 // What the other checks take from each block of the update file as the
 // framing scan passes it, so that one read of the file serves them all.

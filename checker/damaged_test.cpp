@@ -27,13 +27,15 @@ struct DamageCase {
 std::string case_name(const ::testing::TestParamInfo<DamageCase>& info) {
   std::string n;
   for (char c : info.param.file) n += std::isalnum(static_cast<unsigned char>(c)) ? c : '_';
-  const char* d = info.param.damage == Damage::Cut ? "_cut_to_" : info.param.damage == Damage::Random ? "_random_" : "_huge";
+  const char* d = info.param.damage == Damage::Cut      ? "_cut_to_"
+                  : info.param.damage == Damage::Random ? "_random_"
+                                                        : "_huge";
   return n + d + (info.param.damage == Damage::Huge ? "" : std::to_string(info.param.size));
 }
 
 std::vector<DamageCase> cases() {
-  const std::vector<std::string> files = {"QFHUPDAT.DAT", "QFHUSERS.DAT", "ZKT07.IDX",    "ZKT07-1.INF",
-                                          "ZKT07-1A.INF", "ZKT07-5.SRT",  "ZKT07S5.IDX",  "QFHITEMS.dat",
+  const std::vector<std::string> files = {"QFHUPDAT.DAT", "QFHUSERS.DAT", "ZKT07.IDX",   "ZKT07-1.INF",
+                                          "ZKT07-1A.INF", "ZKT07-5.SRT",  "ZKT07S5.IDX", "QFHITEMS.dat",
                                           "QFHKNMSR.dat", "QFHRACE.dat"};
   std::vector<DamageCase> out;
   for (const std::string& f : files) {

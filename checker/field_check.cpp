@@ -1,16 +1,16 @@
 // The layout files and the references of every record's fields.
 #include <array>
 #include <cstdint>
-#include <optional>
 #include <map>
+#include <optional>
 
 #include "checker/checks.h"
 #include "fields/field_forms.h"
-#include "platform/words.h"
 #include "fields/layout.h"
 #include "fields/lookup_rules.h"
 #include "fields/references.h"
 #include "platform/dosfile.h"
+#include "platform/words.h"
 #include "sorter/labels.h"
 #include "sorter/list_numbers.h"
 #include "sorter/sort_run.h"
@@ -34,8 +34,9 @@ bool check_layout_file(const char* file, size_t size, const char* needed_by, voi
   const int64_t bytes = file_bytes(file);
   if (bytes < static_cast<int64_t>(size)) {
     r.findings.push_back(file_finding(Check::Layouts, file,
-                                      platform::plural(bytes, "byte", "bytes") + ", shorter than the " + std::to_string(size) +
-                                          " of its layout: " + needed_by + " end with runtime error 100"));
+                                      platform::plural(bytes, "byte", "bytes") + ", shorter than the " +
+                                          std::to_string(size) + " of its layout: " + needed_by +
+                                          " end with runtime error 100"));
     return false;
   }
   load();
@@ -69,8 +70,8 @@ void check_descriptor(const char* file, int t, int s, Report& r) {
     return;
   }
   if (d.width != 1 && d.width != 2 && d.width != 4 && d.width < 5)
-    r.findings.push_back(
-        layout_finding(file, t, d, where(s, d) + ": the editor lists a field of this width empty and cannot change it"));
+    r.findings.push_back(layout_finding(
+        file, t, d, where(s, d) + ": the editor lists a field of this width empty and cannot change it"));
   else if (!fields::field_in_block(d))
     r.findings.push_back(layout_finding(file, t, d, where(s, d) + ": reaches outside the block's 2048 bytes"));
 }
@@ -80,8 +81,8 @@ bool empty_descriptor(const fields::Descriptor& d) { return d.name.empty() && d.
 void check_table(const char* file, int t, uint8_t stored_count, int limit, Report& r) {
   if (stored_count > limit) {
     Finding f = file_finding(Check::Layouts, file,
-                             "field count " + std::to_string(stored_count) + " is above the " +
-                                 std::to_string(limit) + " a table holds: the editors read " + std::to_string(limit));
+                             "field count " + std::to_string(stored_count) + " is above the " + std::to_string(limit) +
+                                 " a table holds: the editors read " + std::to_string(limit));
     f.kind = kind_name(t);
     r.findings.push_back(std::move(f));
   }

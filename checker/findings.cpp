@@ -57,9 +57,7 @@ std::string kind_plural(int type) {
   return named_kind(type) ? kKindNames[static_cast<size_t>(type)].many : "records of type " + std::to_string(type);
 }
 
-std::string count_of(int64_t n, int type) {
-  return platform::plural(n, kind_name(type), kind_plural(type));
-}
+std::string count_of(int64_t n, int type) { return platform::plural(n, kind_name(type), kind_plural(type)); }
 
 std::string text_line(const Finding& f) {
   std::string line = f.file;

@@ -21,12 +21,12 @@ struct Finding {
   Check check = Check::Framing;
   Severity severity = Severity::Problem;
   std::string file;
-  int32_t block = 0;              // the record's block; 0: not about a record
-  std::string kind;               // "item", "player"; with block 0 the kind of a layout table
-  std::optional<int32_t> number;  // the record's number
+  int32_t block = 0;                // the record's block; 0: not about a record
+  std::string kind;                 // "item", "player"; with block 0 the kind of a layout table
+  std::optional<int32_t> number;    // the record's number
   std::optional<std::string> name;  // the record's name, code page 437
-  std::string field;              // the field's name from its layout, code page 437
-  std::string message;            // what is wrong
+  std::string field;                // the field's name from its layout, code page 437
+  std::string message;              // what is wrong
 };
 
 struct Report {

@@ -79,14 +79,13 @@ void check_game_files(const BlockFile& update, const std::optional<updfile::Type
     std::map<int64_t, std::vector<uint8_t>> pages;
     // The passes read only what is there (a run's search ends at the file's
     // end), so a run-time error here is a file that cannot be read.
-    converter::apply_kind(k, [&](int64_t page, std::span<const uint8_t> bytes) {
-      pages[page].assign(bytes.begin(), bytes.end());
-    });
+    converter::apply_kind(
+        k, [&](int64_t page, std::span<const uint8_t> bytes) { pages[page].assign(bytes.begin(), bytes.end()); });
     const Changes c = changed_slots(k, pages);
     if (c.slots == 0) continue;
-    r.findings.push_back(file_finding(Check::GameFiles, k.file,
-                                      "gvconv would change " + count_of(c.slots, k.record_type) + " (" +
-                                          numbers_text(c.numbers) + "): run gvconv"));
+    r.findings.push_back(file_finding(
+        Check::GameFiles, k.file,
+        "gvconv would change " + count_of(c.slots, k.record_type) + " (" + numbers_text(c.numbers) + "): run gvconv"));
     summary += (summary.empty() ? "" : ", ") + count_of(c.slots, k.record_type);
   }
   if (!summary.empty()) r.conversions = "gvconv would change " + summary;

@@ -57,9 +57,9 @@ TEST_F(GvcheckRun, AWriterHoldingTheWorldIsNamedAndDoesNotBlock) {
   }
   EXPECT_EQ(r.code, 0) << r.out << r.err;
   EXPECT_EQ(r.out, "gvcheck: 0 problems, 0 notes\n");
-  EXPECT_EQ(r.err,
-            "gvcheck: warning: " + holder + " writes this world now; what it changes meanwhile may show as "
-            "problems\n");
+  EXPECT_EQ(r.err, "gvcheck: warning: " + holder +
+                       " writes this world now; what it changes meanwhile may show as "
+                       "problems\n");
 }
 
 TEST_F(GvcheckRun, ExitCodes) {
@@ -113,8 +113,8 @@ TEST_F(GvcheckRun, WorksOnAWorldItMayNotWrite) {
     before[e.path().filename()] = gvtest::read_file(e.path());
     fs::permissions(e.path(), fs::perms::owner_read | fs::perms::group_read | fs::perms::others_read);
   }
-  fs::permissions(world, fs::perms::owner_read | fs::perms::owner_exec | fs::perms::others_read |
-                             fs::perms::others_exec);
+  fs::permissions(world,
+                  fs::perms::owner_read | fs::perms::owner_exec | fs::perms::others_read | fs::perms::others_exec);
   gvtest::Command c{.program = gvtest::built_program("gvcheck"), .dir = world};
   if (::geteuid() == 0) {
     c.args = {"--reuid=65534", "--regid=65534", "--clear-groups", c.program};

@@ -3,8 +3,8 @@
 
 #include "checker/checks.h"
 #include "platform/dosfile.h"
-#include "sorter/list_numbers.h"
 #include "platform/words.h"
+#include "sorter/list_numbers.h"
 #include "sorter/name_list.h"
 #include "sorter/sort_run.h"
 
@@ -22,9 +22,9 @@ std::string content_of(int n) {
 
 void check_list_file(const std::string& file, const std::string& now, bool needed, Report& r) {
   if (!platform::file_exists(file)) {
-    r.findings.push_back(file_finding(Check::NameLists, file,
-                                      std::string("missing: run gvsort") +
-                                          (needed ? " (gvedit and gvconv do not start without it)" : "")));
+    r.findings.push_back(file_finding(
+        Check::NameLists, file,
+        std::string("missing: run gvsort") + (needed ? " (gvedit and gvconv do not start without it)" : "")));
     return;
   }
   const std::string held = read_whole_file(file);
@@ -33,8 +33,7 @@ void check_list_file(const std::string& file, const std::string& now, bool neede
   if (held.size() != now.size())
     how = "holds " + platform::plural(static_cast<int64_t>(held.size()), "byte", "bytes") + ", gvsort would write " +
           std::to_string(now.size());
-  else
-    how = "differs from what gvsort would write now";
+  else how = "differs from what gvsort would write now";
   r.findings.push_back(file_finding(Check::NameLists, file, "stale: " + how + ": run gvsort"));
 }
 
@@ -45,8 +44,9 @@ void check_left_over(int n, bool players_there, Report& r) {
   for (const std::string& file : {sorter::list_file_name(n), sorter::index_file_name(n)})
     if (platform::file_exists(file))
       r.findings.push_back(file_finding(Check::NameLists, file,
-                                        "stale: " + why + ", so gvsort writes no such list: this one is left "
-                                                          "from another world or an earlier run (delete it)"));
+                                        "stale: " + why +
+                                            ", so gvsort writes no such list: this one is left "
+                                            "from another world or an earlier run (delete it)"));
 }
 
 }  // namespace

@@ -62,8 +62,8 @@ void check_part_block(const BlockFile& f, Check check, Report& r) {
   const int64_t rest = f.bytes % updfile::kBlockSize;
   if (rest != 0)
     r.findings.push_back(file_finding(check, f.file,
-                                      "ends in a part block of " + platform::plural(rest, "byte", "bytes") + " after block " +
-                                          std::to_string(f.blocks) + ", which no program reads"));
+                                      "ends in a part block of " + platform::plural(rest, "byte", "bytes") +
+                                          " after block " + std::to_string(f.blocks) + ", which no program reads"));
 }
 
 // Record starts that the 16-bit block numbers of the type index and the
@@ -183,14 +183,15 @@ BlockFile check_update_framing(Report& r, const BlockVisitor& visit) {
                                           ": the records begin at block 3 (gvsort ends with runtime error 100)"));
   for (const RecordStart& s : f.starts) {
     if (s.block < updfile::kFirstRecordBlock) {
-      r.findings.push_back(record_finding(Check::Framing, f.file, s.block, s.type, "",
-                                          "a record start before block 3, where the records begin: no program reads it"));
+      r.findings.push_back(
+          record_finding(Check::Framing, f.file, s.block, s.type, "",
+                         "a record start before block 3, where the records begin: no program reads it"));
       continue;
     }
     if (!updfile::is_known_type(s.type))
-      r.findings.push_back(record_finding(Check::Framing, f.file, s.block, s.type, "",
-                                          "a record start of type " + std::to_string(s.type) +
-                                              ", which no editor opens and no list holds"));
+      r.findings.push_back(record_finding(
+          Check::Framing, f.file, s.block, s.type, "",
+          "a record start of type " + std::to_string(s.type) + ", which no editor opens and no list holds"));
     else if (s.type != updfile::type::Messages && s.block < updfile::kFirstTypeIndexBlock)
       r.findings.push_back(record_finding(Check::Framing, f.file, s.block, s.type, "",
                                           "lies before block 11, where the type index begins its scan: ZKT07.IDX "
@@ -210,11 +211,12 @@ std::optional<updfile::TypeIndexEntries> check_type_index(const BlockFile& updat
 
   if (!platform::file_exists(file)) {
     if (now) {
-      r.findings.push_back(
-          file_finding(Check::TypeIndex, file, "missing: gvedit and gvconv build it from QFHUPDAT.DAT", Severity::Note));
+      r.findings.push_back(file_finding(Check::TypeIndex, file, "missing: gvedit and gvconv build it from QFHUPDAT.DAT",
+                                        Severity::Note));
     } else if (update.present) {
       r.findings.push_back(file_finding(Check::TypeIndex, file,
-                                        "missing, and QFHUPDAT.DAT holds " + platform::plural(update.blocks, "block", "blocks") +
+                                        "missing, and QFHUPDAT.DAT holds " +
+                                            platform::plural(update.blocks, "block", "blocks") +
                                             ", too few to build it from (block 11 on): gvedit and gvconv "
                                             "end with runtime error 100"));
     }
@@ -223,9 +225,10 @@ std::optional<updfile::TypeIndexEntries> check_type_index(const BlockFile& updat
   const int64_t bytes = file_bytes(file);
   if (bytes < static_cast<int64_t>(updfile::kTypeIndexFileSize)) {
     r.findings.push_back(file_finding(Check::TypeIndex, file,
-                                      platform::plural(bytes, "byte", "bytes") + ", shorter than the 20 of a type index: gvedit "
-                                                              "and gvconv end with runtime error 100 (delete it, "
-                                                              "gvedit builds it anew)"));
+                                      platform::plural(bytes, "byte", "bytes") +
+                                          ", shorter than the 20 of a type index: gvedit "
+                                          "and gvconv end with runtime error 100 (delete it, "
+                                          "gvedit builds it anew)"));
     return std::nullopt;
   }
   updfile::load_type_index();

@@ -127,9 +127,9 @@ TEST_F(SampleWorldCheck, AStaleTypeIndexNamesTheRunAndTheEntry) {
   const Report r = checker::check_world();
   const std::vector<std::string> lines = lines_of(r, Check::TypeIndex);
   ASSERT_EQ(lines.size(), 2u) << all_lines(r);
-  EXPECT_EQ(lines[0].substr(0, lines[0].find(" (")),
-            "ZKT07.IDX: stale: classes start at block " + std::to_string(first_of(type::Classes)) +
-                ", the index says none");
+  EXPECT_EQ(
+      lines[0].substr(0, lines[0].find(" (")),
+      "ZKT07.IDX: stale: classes start at block " + std::to_string(first_of(type::Classes)) + ", the index says none");
   EXPECT_EQ(lines[1].substr(0, lines[1].find(" (")),
             "ZKT07.IDX: stale: items start at block " + std::to_string(items) + ", the index says 120");
   // The conversion preview, made with the index as gvconv would use it, says so.
@@ -144,8 +144,9 @@ TEST_F(SampleWorldCheck, AShortTypeIndex) {
   gvtest::write_file(updfile::kTypeIndexFile, std::string(12, '\0'));
   const std::vector<std::string> lines = lines_of(checker::check_world(), Check::TypeIndex);
   ASSERT_EQ(lines.size(), 1u);
-  EXPECT_EQ(lines[0], "ZKT07.IDX: 12 bytes, shorter than the 20 of a type index: gvedit and gvconv end with runtime error "
-                      "100 (delete it, gvedit builds it anew)");
+  EXPECT_EQ(lines[0],
+            "ZKT07.IDX: 12 bytes, shorter than the 20 of a type index: gvedit and gvconv end with runtime error "
+            "100 (delete it, gvedit builds it anew)");
 }
 
 TEST_F(SampleWorldCheck, ANameChangedSinceGvsortMakesItsListStale) {
@@ -156,9 +157,9 @@ TEST_F(SampleWorldCheck, ANameChangedSinceGvsortMakesItsListStale) {
   put_block(kUpdateFile, n, b);
   const Report r = checker::check_world();
   const std::vector<std::string> lines = lines_of(r, Check::NameLists);
-  EXPECT_EQ(lines, (std::vector<std::string>{
-                       "ZKT07-5.SRT: stale: differs from what gvsort would write now: run gvsort",
-                       "ZKT07S5.IDX: stale: differs from what gvsort would write now: run gvsort"}))
+  EXPECT_EQ(lines,
+            (std::vector<std::string>{"ZKT07-5.SRT: stale: differs from what gvsort would write now: run gvsort",
+                                      "ZKT07S5.IDX: stale: differs from what gvsort would write now: run gvsort"}))
       << all_lines(r);
   // gvsort puts it right.
   sorter::sort_run();
@@ -232,8 +233,8 @@ TEST_F(SampleWorldCheck, MissingAndShortGameFiles) {
 
 TEST_F(SampleWorldCheck, PlayerFileFraming) {
   updfile::Block b = gvtest::read_file_block(kPlayerFile, first_of(-1, kPlayerFile));
-  put_block(kPlayerFile, 2, b);                                  // before block 5
-  put_block(kPlayerFile, first_of(-1, kPlayerFile) + 1, b);      // the same number again
+  put_block(kPlayerFile, 2, b);                              // before block 5
+  put_block(kPlayerFile, first_of(-1, kPlayerFile) + 1, b);  // the same number again
   const std::vector<std::string> lines = lines_of(checker::check_world(), Check::Players);
   ASSERT_EQ(lines.size(), 2u);
   EXPECT_NE(lines[0].find("QFHUSERS.DAT: block 2: player "), std::string::npos) << lines[0];
@@ -504,7 +505,8 @@ TEST(SummaryLine, CountsEachCheckInTheSingularForOne) {
 
 TEST_F(SmallUpdateFile, RecordsBeyondBlock65535AreCountedOnce) {
   std::vector<std::pair<int32_t, updfile::Block>> blocks = {{3, gvtest::record_block(type::Messages, 1)}};
-  for (int32_t n = 65536; n <= 65538; ++n) blocks.push_back({n, gvtest::record_block(type::Messages, static_cast<int16_t>(n - 65530))});
+  for (int32_t n = 65536; n <= 65538; ++n)
+    blocks.push_back({n, gvtest::record_block(type::Messages, static_cast<int16_t>(n - 65530))});
   gvtest::write_sparse_file(kUpdateFile, 65538, blocks);
   const std::vector<std::string> lines = lines_of(checker::check_world(), Check::Framing);
   EXPECT_EQ(lines, std::vector<std::string>{
@@ -514,7 +516,8 @@ TEST_F(SmallUpdateFile, RecordsBeyondBlock65535AreCountedOnce) {
 
 TEST_F(SmallUpdateFile, NoUpdateFile) {
   const Report r = checker::check_world();
-  EXPECT_EQ(lines_of(r, Check::Framing), std::vector<std::string>{"QFHUPDAT.DAT: missing: gvedit, gvsort and gvconv need it"});
+  EXPECT_EQ(lines_of(r, Check::Framing),
+            std::vector<std::string>{"QFHUPDAT.DAT: missing: gvedit, gvsort and gvconv need it"});
   EXPECT_EQ(lines_of(r, Check::TypeIndex), std::vector<std::string>{});
 }
 
@@ -530,11 +533,11 @@ TEST_F(SmallUpdateFile, AFieldOfSeveralLookUpKindsRefersToTheLastKindsList) {
   u.add_blanks(2);
   u.add_record(type::Messages, 1);
   u.add_blanks(7);
-  u.add_record(type::Spells, 200);                       // 11: spell 200, no ability code 200
-  const int32_t ok = u.add_record(type::Items, 1);       // 12
+  u.add_record(type::Spells, 200);                  // 11: spell 200, no ability code 200
+  const int32_t ok = u.add_record(type::Items, 1);  // 12
   u.set_i16(ok, 71, 200);
-  const int32_t bad = u.add_record(type::Items, 2);      // 13
-  u.set_i16(bad, 71, 18);                                // an ability ("Heal"), no spell
+  const int32_t bad = u.add_record(type::Items, 2);  // 13
+  u.set_i16(bad, 71, 18);                            // an ability ("Heal"), no spell
   u.write(kUpdateFile);
   EXPECT_EQ(lines_of(checker::check_world(), Check::References),
             std::vector<std::string>{"QFHUPDAT.DAT: block 13: item 2 \"\": FLAG SPELL #: spell 18 does not exist"});

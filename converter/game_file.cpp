@@ -177,8 +177,8 @@ struct PageRun {
   std::vector<uint8_t> bytes;
   std::vector<bool> changed;
   PassStats* stats = nullptr;
-  const PageSink* sink = nullptr;  // set: the changed pages go there, not to the file
-  bool write_failed = false;       // a write to the file failed: nothing more is written
+  const PageSink* sink = nullptr;     // set: the changed pages go there, not to the file
+  bool write_failed = false;          // a write to the file failed: nothing more is written
   std::vector<PendingWrite> pending;  // without a sink: the writes for the file, at the pass's end
 };
 
@@ -256,10 +256,9 @@ void check_game_files() {
   for (const Kind& k : kKinds) {
     platform::DosFile f = platform::open_file(k.file, k.page_bytes);
     if (platform::record_count(f) < 2)
-      platform::run_error(platform::dos::kDiskRead,
-                          std::string(k.file) + ": page 1 cannot be read (" +
-                              platform::plural(platform::file_size(f), "byte", "bytes") + ", pages of " +
-                              std::to_string(k.page_bytes) + ")");
+      platform::run_error(platform::dos::kDiskRead, std::string(k.file) + ": page 1 cannot be read (" +
+                                                        platform::plural(platform::file_size(f), "byte", "bytes") +
+                                                        ", pages of " + std::to_string(k.page_bytes) + ")");
     platform::close_file(f);
   }
 }

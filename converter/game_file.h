@@ -19,11 +19,11 @@ constexpr uint8_t kGateLast = 254;  // to 254
 constexpr int64_t kFirstPage = 1;   // page 0 is never read or written
 
 struct Kind {
-  int pass;               // 1-6, the order of the passes
-  const char* file;       // the game data file
-  uint8_t record_type;    // of the update file
+  int pass;             // 1-6, the order of the passes
+  const char* file;     // the game data file
+  uint8_t record_type;  // of the update file
   uint32_t page_bytes;
-  int slots;              // per page
+  int slots;  // per page
   uint32_t record_bytes;
   uint32_t bytes_copied;  // from offset 11 of the record start over the slot's first bytes
   int back_off;           // greater numbers the search meets before it steps back
@@ -48,13 +48,13 @@ constexpr std::array<Kind, kKindCount> kKinds = {{
 
 // What one pass did, for tests and benchmarks.
 struct PassStats {
-  bool skipped = false;      // the update file holds no record of the kind
-  int32_t searches = 0;      // live slots, each with its progress line
-  int32_t found = 0;         // records replaced
+  bool skipped = false;          // the update file holds no record of the kind
+  int32_t searches = 0;          // live slots, each with its progress line
+  int32_t found = 0;             // records replaced
   int32_t page_writes = 0;       // pages written
   int32_t page_read_calls = 0;   // reads of the game file (a run of pages each)
   int32_t page_write_calls = 0;  // writes of it (changed neighbours together)
-  int32_t run_lookups = 0;   // searches the forward walk did not end on their number
+  int32_t run_lookups = 0;       // searches the forward walk did not end on their number
 };
 
 // Records overwritten by all passes of the run.

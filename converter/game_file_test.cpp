@@ -1,10 +1,10 @@
 #include "converter/game_file.h"
 #include "converter/pass_screen.h"
 
-#include <cerrno>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
+#include <cerrno>
 
 #include <filesystem>
 #include <string>
@@ -188,7 +188,8 @@ TEST_F(GameFileTest, ThreePagesOfItems) {
   // Everything else as it was: page 0, the headers, the empty slot, the
   // bytes after the last slot, the part page at the end.
   std::string expected = before_;
-  for (auto [page, slot, block] : {std::tuple{1, 1, blocks[0]}, std::tuple{1, 2, blocks[1]}, std::tuple{2, 1, blocks[2]}})
+  for (auto [page, slot, block] :
+       {std::tuple{1, 1, blocks[0]}, std::tuple{1, 2, blocks[1]}, std::tuple{2, 1, blocks[2]}})
     expected.replace(static_cast<size_t>(page * 2048 + 6 + (slot - 1) * 1021), 1021, copied(kItems, block));
   EXPECT_EQ(after_, expected);
   EXPECT_EQ(gvtest::screen_row(3).substr(10, 17), "Item 3" + std::string(11, ' '));
@@ -201,7 +202,7 @@ TEST_F(GameFileTest, APassIntoASinkGivesThePagesItWouldWriteAndWritesNothing) {
   before_ = game_file(kItems, {{9, {1, 2}}, {9, {3, 0}}});
   gvtest::write_file(kItems.file, before_);
   ASSERT_EQ(::chmod(kItems.file, 0444), 0);  // for a run that is not root's
-  struct stat old_stat{};
+  struct stat old_stat {};
   ASSERT_EQ(::stat(kItems.file, &old_stat), 0);
 
   std::vector<std::pair<int64_t, std::string>> pages;
@@ -210,7 +211,7 @@ TEST_F(GameFileTest, APassIntoASinkGivesThePagesItWouldWriteAndWritesNothing) {
   });
   EXPECT_EQ(stats.page_writes, 2);  // page 1 changed twice, written once
   EXPECT_EQ(gvtest::read_file(kItems.file), before_);
-  struct stat new_stat{};
+  struct stat new_stat {};
   ASSERT_EQ(::stat(kItems.file, &new_stat), 0);
   EXPECT_EQ(new_stat.st_mtim.tv_nsec, old_stat.st_mtim.tv_nsec);
   EXPECT_EQ(new_stat.st_mtim.tv_sec, old_stat.st_mtim.tv_sec);
@@ -343,7 +344,8 @@ TEST_F(GameFileTest, ARecordNumberedMinusOneEndsTheWalk) {
 // are not read again around it).
 TEST_F(GameFileTest, AWalkThatStepsBackReadsEachBlockOnce) {
   std::vector<int16_t> numbers;
-  for (int16_t n = 1; n <= 300; ++n) numbers.push_back(static_cast<int16_t>((n * 97) % 301));  // 97, 194, 90 ... all of 1-300
+  for (int16_t n = 1; n <= 300; ++n)
+    numbers.push_back(static_cast<int16_t>((n * 97) % 301));  // 97, 194, 90 ... all of 1-300
   const auto blocks = add_run(5, numbers);
   u_.add_record(6, 1);
   std::vector<Page> pages;
@@ -405,12 +407,13 @@ TEST_F(GameFileTest, PagesAreReadInRunsAndWrittenOnceEach) {
   const auto stats = run(spells, pages);
 
   EXPECT_EQ(stats.found, 7);
-  EXPECT_EQ(stats.page_read_calls, 3);   // pages 1-512, 513-1024, 1025-1099
+  EXPECT_EQ(stats.page_read_calls, 3);  // pages 1-512, 513-1024, 1025-1099
   EXPECT_EQ(stats.page_writes, 7);
   EXPECT_EQ(stats.page_write_calls, 5);  // 1-2 and 511-512, 513, 1024, 1099
   std::string expected = before_;
   for (size_t i = 0; i < live.size(); ++i)
-    expected.replace(static_cast<size_t>(live[i] * spells.page_bytes + 6), spells.bytes_copied, copied(spells, blocks[i]));
+    expected.replace(static_cast<size_t>(live[i] * spells.page_bytes + 6), spells.bytes_copied,
+                     copied(spells, blocks[i]));
   EXPECT_TRUE(after_ == expected);
 }
 

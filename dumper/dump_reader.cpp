@@ -200,10 +200,8 @@ void read_dump(TextLines& text, const DumpParts& to) {
       }
       // One field taken over from line to line: its strings keep their room.
       f.line = number;
-      if (read_field(line.substr(2), f, error))
-        to.field(f);
-      else
-        to.error({number, error});
+      if (read_field(line.substr(2), f, error)) to.field(f);
+      else to.error({number, error});
       continue;
     }
     TextRecord r;

@@ -60,7 +60,7 @@ class TextLines {
   std::string buffer_;
   size_t start_ = 0, end_ = 0;  // the bytes of the buffer not taken yet
   bool ended_ = false;
-  std::string long_start_;      // the start of a line too long
+  std::string long_start_;  // the start of a line too long
 };
 
 // What the reader finds, in the text's order.

@@ -17,7 +17,6 @@ struct Read {
   bool operator==(const Read& o) const { return line == o.line && too_long == o.too_long; }
 };
 
-
 std::vector<Read> read_all(dumper::TextLines& lines) {
   std::vector<Read> out;
   std::string_view line;
@@ -49,10 +48,11 @@ TEST(TextLines, ReadInPiecesGiveTheSameLinesAsInMemory) {
   const std::string far_too_long(300'000, 'c');
   std::string many;
   for (int i = 0; i < 20'000; ++i) many += "  FIELD = " + std::to_string(i) + "\n";
-  const std::string text = "first\r\n\n" + longest + "\n" + too_long + "\nafter\n" + far_too_long + "\n" + many + "last";
-  std::vector<Read> expected = {{"first\r", false}, {"", false}, {longest, false},
-                                {too_long.substr(0, dumper::kLongestLine), true}, {"after", false},
-                                {far_too_long.substr(0, dumper::kLongestLine), true}};
+  const std::string text =
+      "first\r\n\n" + longest + "\n" + too_long + "\nafter\n" + far_too_long + "\n" + many + "last";
+  std::vector<Read> expected = {{"first\r", false}, {"", false},
+                                {longest, false},   {too_long.substr(0, dumper::kLongestLine), true},
+                                {"after", false},   {far_too_long.substr(0, dumper::kLongestLine), true}};
   for (int i = 0; i < 20'000; ++i) expected.push_back({"  FIELD = " + std::to_string(i), false});
   expected.push_back({"last", false});
   dumper::TextLines in_memory(text);
@@ -66,7 +66,8 @@ TEST(TextLines, ReadInPiecesGiveTheSameLinesAsInMemory) {
 // first line does.
 TEST(ReadDump, ALineLongerThanAnyFieldIsAnErrorAndTheRestIsRead) {
   const std::string text = "item 1 \"Sword\" at block 87\n  NAME = \"" + std::string(20'000, 'x') +
-                           "\"\n  PRICE = 3\nitem 2 \"" + std::string(20'000, 'y') + "\" at block 89\n  PRICE = 4\n"
+                           "\"\n  PRICE = 3\nitem 2 \"" + std::string(20'000, 'y') +
+                           "\" at block 89\n  PRICE = 4\n"
                            "item 3 \"Bow\" at block 90\n  PRICE = 5\n";
   std::vector<std::string> seen;
   dumper::DumpParts parts;

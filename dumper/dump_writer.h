@@ -14,8 +14,8 @@ namespace dumper {
 constexpr const char* kDumpHeadLine = "# gvdump 1";
 
 struct DumpSource {
-  std::string update_path;         // empty: no update file records
-  std::string player_path;         // empty: no players
+  std::string update_path;                   // empty: no update file records
+  std::string player_path;                   // empty: no players
   const fields::NameIndex* names = nullptr;  // null: no names after reference values
 };
 
@@ -25,8 +25,8 @@ enum class DumpFormat { Text, Json };
 using RecordTest = std::function<bool(updfile::BlockView block, int kind)>;
 
 struct DumpOptions {
-  std::vector<int> kinds;  // record kinds 1-11 to write; empty: all
-  int32_t block = 0;       // only the record starting at this block; 0: all
+  std::vector<int> kinds;                // record kinds 1-11 to write; empty: all
+  int32_t block = 0;                     // only the record starting at this block; 0: all
   DumpFormat format = DumpFormat::Text;  // Json: JSON Lines (dumper/dump_json.h)
   RecordTest test;                       // only the records it passes (gvdump --where, --refs-to); none: all
 };

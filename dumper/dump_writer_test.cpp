@@ -6,8 +6,8 @@
 #include <sstream>
 #include <string>
 
-#include "fields/names.h"
 #include "fields/layout.h"
+#include "fields/names.h"
 #include "testing/harness.h"
 #include "testing/update_fixtures.h"
 #include "testing/world_fixtures.h"
@@ -39,8 +39,8 @@ TEST(SampleDump, MatchesTheCheckedInText) {
   const std::string got = dump({}, true);
   if (got != expected) {
     std::ofstream(std::string(GV_BINARY_DIR) + "/sample.dump.new", std::ios::binary) << got;
-    FAIL() << "the dump differs from dumper/testdata/sample.dump; the new dump is in "
-           << GV_BINARY_DIR << "/sample.dump.new";
+    FAIL() << "the dump differs from dumper/testdata/sample.dump; the new dump is in " << GV_BINARY_DIR
+           << "/sample.dump.new";
   }
 }
 
@@ -49,8 +49,14 @@ class SmallWorld : public gvtest::FileTest {
   void SetUp() override {
     gvtest::FileTest::SetUp();
     gvtest::LayoutFiles l;
-    l.set_table(type::Items, {{"NUMBER", 12, 2}, {"NAME", 16, 30}, {"CAST SPELL #", 72, 2}, {"TYPE", 14, 2},
-                              {"WEIGHT", 48, 1}, {"PRICE", 50, 4}, {"ODD", 60, 3}, {"BROKEN", 2047, 4}});
+    l.set_table(type::Items, {{"NUMBER", 12, 2},
+                              {"NAME", 16, 30},
+                              {"CAST SPELL #", 72, 2},
+                              {"TYPE", 14, 2},
+                              {"WEIGHT", 48, 1},
+                              {"PRICE", 50, 4},
+                              {"ODD", 60, 3},
+                              {"BROKEN", 2047, 4}});
     l.set_table(type::Spells, {{"NUMBER", 12, 2}, {"NAME", 14, 20}});
     std::vector<fields::Descriptor> texts{{"NUMBER", 12, 2}, {"TITLE", 23, 40}};
     for (int k = 3; k <= 43; ++k) texts.push_back({"TEXT " + std::to_string(k - 2), uint16_t(23 + 50 * (k - 3)), 50});
@@ -72,22 +78,21 @@ class SmallWorld : public gvtest::FileTest {
 
 TEST_F(SmallWorld, RecordsInFileOrderWithNamesBesideReferences) {
   u.write(updfile::kUpdateFile);
-  EXPECT_EQ(dump(),
-            "# gvdump 1\n"
-            "\n"
-            "spell 3 \"Mend Flesh\" at block 3\n"
-            "  NUMBER = 3\n"
-            "  NAME = \"Mend Flesh\"\n"
-            "\n"
-            "item 1 \"Rusty Sword\" at block 4\n"
-            "  NUMBER = 1\n"
-            "  NAME = \"Rusty Sword\"\n"
-            "  CAST SPELL # = 3  -> spell 3 \"Mend Flesh\"\n"
-            "  TYPE = 1  -> item type 1 \"     Weapon      \"\n"
-            "  WEIGHT = 200\n"
-            "  PRICE = -5\n"
-            "  ODD = (unusable)\n"
-            "  BROKEN = (unusable)\n");
+  EXPECT_EQ(dump(), "# gvdump 1\n"
+                    "\n"
+                    "spell 3 \"Mend Flesh\" at block 3\n"
+                    "  NUMBER = 3\n"
+                    "  NAME = \"Mend Flesh\"\n"
+                    "\n"
+                    "item 1 \"Rusty Sword\" at block 4\n"
+                    "  NUMBER = 1\n"
+                    "  NAME = \"Rusty Sword\"\n"
+                    "  CAST SPELL # = 3  -> spell 3 \"Mend Flesh\"\n"
+                    "  TYPE = 1  -> item type 1 \"     Weapon      \"\n"
+                    "  WEIGHT = 200\n"
+                    "  PRICE = -5\n"
+                    "  ODD = (unusable)\n"
+                    "  BROKEN = (unusable)\n");
 }
 
 TEST_F(SmallWorld, DanglingReferencesAndCodesWithoutALabelAreMarked) {
@@ -117,8 +122,9 @@ TEST_F(SmallWorld, KindAndBlockChooseWhatIsWritten) {
 TEST_F(SmallWorld, AStartOfUnknownTypeIsACommentOnly) {
   const int32_t odd = u.add_start(23);
   u.write(updfile::kUpdateFile);
-  EXPECT_NE(dump().find("\n# block " + std::to_string(odd) + " starts a record of type 23, which no layout describes\n"),
-            std::string::npos);
+  EXPECT_NE(
+      dump().find("\n# block " + std::to_string(odd) + " starts a record of type 23, which no layout describes\n"),
+      std::string::npos);
 }
 
 TEST_F(SmallWorld, TextsShowTheirPiecesJoinedWithLineBreaksAsTheEditorShowsThem) {
@@ -127,7 +133,11 @@ TEST_F(SmallWorld, TextsShowTheirPiecesJoinedWithLineBreaksAsTheEditorShowsThem)
   u.set_u8(t, 22 + 63, 'Q');  // the byte after the terminator, in the last piece
   u.write(updfile::kUpdateFile);
   const std::string d = dump();
-  EXPECT_NE(d.find("  TEXT = \"" + std::string(60, 'a') + "\xC2\xB7" "b\" tail 51\n"), std::string::npos) << d;
+  EXPECT_NE(d.find("  TEXT = \"" + std::string(60, 'a') +
+                   "\xC2\xB7"
+                   "b\" tail 51\n"),
+            std::string::npos)
+      << d;
   EXPECT_NE(d.find("  TITLE = \"" + std::string(40, 'a') + "\"\n"), std::string::npos) << d;
 }
 

@@ -1,7 +1,7 @@
 // gvdump as a user runs it: on a sample world, on a read-only world, on a
 // single file, and as git's textconv driver.
-#include <gtest/gtest.h>
 #include <fcntl.h>
+#include <gtest/gtest.h>
 #include <unistd.h>
 
 #include <functional>
@@ -119,8 +119,8 @@ TEST_F(GvdumpTest, KindAndBlockPickRecords) {
   const auto one = run_built(world_, "gvdump", "", {"--block", "87"});
   EXPECT_EQ(one.out.rfind("\nitem 1 \"", 0), std::string::npos);
   EXPECT_NE(one.out.find("\nitem 1 "), std::string::npos);
-  EXPECT_EQ(std::count(one.out.begin(), one.out.end(), '\n') - 3,
-            std::count(one.out.begin(), one.out.end(), '=')) << one.out;
+  EXPECT_EQ(std::count(one.out.begin(), one.out.end(), '\n') - 3, std::count(one.out.begin(), one.out.end(), '='))
+      << one.out;
   const auto player = run_built(world_, "gvdump", "", {"--kind", "players", "--block", "5"});
   EXPECT_NE(player.out.find("\nplayer 1 "), std::string::npos);
   EXPECT_EQ(player.out.find("\nplayer 2 "), std::string::npos);
@@ -146,7 +146,8 @@ TEST_F(GvdumpTest, AFileArgumentTakesLayoutsFromItsFolderOrElseTheCurrentOne) {
 TEST_F(GvdumpTest, AChangeMadeWithGveditIsExactlyOneChangedLine) {
   const auto before = run_built(world_, "gvdump", "").out;
   // Edit Items, the sixth field (PRICE) without the picker, 77, save.
-  const std::string keys = kDown + kDown + kRight + kDown + kDown + kDown + kDown + kDown + kF4 + "77\r" + kF8 + " Q" + kEsc;
+  const std::string keys =
+      kDown + kDown + kRight + kDown + kDown + kDown + kDown + kDown + kF4 + "77\r" + kF8 + " Q" + kEsc;
   const auto edit = run_built(world_, "gvedit", keys);
   ASSERT_EQ(edit.code, 0) << edit.err << edit.out;
   const auto after = run_built(world_, "gvdump", "").out;

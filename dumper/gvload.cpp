@@ -64,7 +64,8 @@ void report(const dumper::LoadPlan& plan, bool dry_run) {
     const auto changed = plan.fields_changed.find(file);
     const size_t fields = changed == plan.fields_changed.end() ? 0 : changed->second;
     if (blocks)
-      say(std::string(dry_run ? "Would write " : "Wrote ") + platform::plural(static_cast<int64_t>(fields), "field", "fields") + " in " +
+      say(std::string(dry_run ? "Would write " : "Wrote ") +
+          platform::plural(static_cast<int64_t>(fields), "field", "fields") + " in " +
           platform::plural(static_cast<int64_t>(blocks), "block", "blocks") + " of " + file + ".");
   }
   if (dry_run) say("Dry run: nothing written.");

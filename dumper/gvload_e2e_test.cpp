@@ -44,7 +44,8 @@ std::map<std::string, FileState> world_state(const fs::path& dir) {
 }
 
 std::string replaced(std::string s, const std::string& from, const std::string& to) {
-  for (size_t at = s.find(from); at != std::string::npos; at = s.find(from, at + to.size())) s.replace(at, from.size(), to);
+  for (size_t at = s.find(from); at != std::string::npos; at = s.find(from, at + to.size()))
+    s.replace(at, from.size(), to);
   return s;
 }
 
@@ -82,7 +83,8 @@ void damage(const fs::path& file, uint32_t seed, int32_t text_block) {
     for (int i = 0; i < 40; ++i) bytes[b * 2048 + 13 + rng() % 2035] = static_cast<char>(rng());
   }
   if (text_block)
-    for (size_t i = 22; i < 2048; ++i) bytes[static_cast<size_t>(text_block - 1) * 2048 + i] = static_cast<char>(0x41 + rng() % 26);
+    for (size_t i = 22; i < 2048; ++i)
+      bytes[static_cast<size_t>(text_block - 1) * 2048 + i] = static_cast<char>(0x41 + rng() % 26);
   spill(file, bytes);
 }
 
@@ -96,7 +98,8 @@ TEST_F(GvloadTest, ItsOwnDumpChangesNoByteAndNoFileTime) {
 
 TEST_F(GvloadTest, ADamagedWorldsDumpRestoresEveryFieldOfTheWholeWorld) {
   fs::create_directory(dir_.path() / "damaged");
-  for (const auto& e : fs::directory_iterator(world_)) fs::copy(e.path(), dir_.path() / "damaged" / e.path().filename());
+  for (const auto& e : fs::directory_iterator(world_))
+    fs::copy(e.path(), dir_.path() / "damaged" / e.path().filename());
   for (uint32_t seed : {1u, 2u, 3u}) {
     damage(dir_.path() / "damaged" / "QFHUPDAT.DAT", seed, 140);
     damage(dir_.path() / "damaged" / "QFHUSERS.DAT", seed, 0);
@@ -199,11 +202,14 @@ TEST_F(GvloadTest, AnEditedDumpComesBackAsEditedAndOnlyThoseBytesChange) {
   const size_t spell = edited.find("  CAST SPELL # = 0  -> none\n", item);
   edited.replace(spell, 28, "  CAST SPELL # = -> spell \"Mend Flesh\"\n");
   const size_t player = edited.find("\nplayer 1 ");
-  edited.replace(edited.find("  GOLD = ", player), edited.find('\n', edited.find("  GOLD = ", player)) - edited.find("  GOLD = ", player), "  GOLD = 999999");
+  edited.replace(edited.find("  GOLD = ", player),
+                 edited.find('\n', edited.find("  GOLD = ", player)) - edited.find("  GOLD = ", player),
+                 "  GOLD = 999999");
 
   const gvtest::Ran dry = load(world_, edited, {"--dry-run"});
   EXPECT_EQ(dry.code, 0) << dry.err;
-  EXPECT_NE(dry.out.find("QFHUPDAT.DAT block 87: item 1 \"Rusted Sword\": PRICE: 15 -> 77\n"), std::string::npos) << dry.out;
+  EXPECT_NE(dry.out.find("QFHUPDAT.DAT block 87: item 1 \"Rusted Sword\": PRICE: 15 -> 77\n"), std::string::npos)
+      << dry.out;
   EXPECT_NE(dry.out.find("Dry run: nothing written.\n"), std::string::npos);
   EXPECT_TRUE(slurp(world_ / "QFHUPDAT.DAT") == before);
 
@@ -435,10 +441,8 @@ INSTANTIATE_TEST_SUITE_P(
 TEST_F(GvloadTest, AnUpdateFileThatIsNoPlainFileIsRefusedAsSuch) {
   fs::remove(world_ / "QFHUPDAT.DAT");
   for (bool folder : {true, false}) {
-    if (folder)
-      fs::create_directory(world_ / "QFHUPDAT.DAT");
-    else
-      ASSERT_EQ(mkfifo((world_ / "QFHUPDAT.DAT").c_str(), 0644), 0);
+    if (folder) fs::create_directory(world_ / "QFHUPDAT.DAT");
+    else ASSERT_EQ(mkfifo((world_ / "QFHUPDAT.DAT").c_str(), 0644), 0);
     for (bool dry_run : {false, true}) {
       SCOPED_TRACE(std::string(folder ? "a folder" : "a FIFO") + (dry_run ? ", --dry-run" : ""));
       std::vector<std::string> args;
@@ -493,10 +497,9 @@ TEST_F(GvloadTest, ALineLongerThanAnyFieldIsAnErrorAtOnce) {
                            "\"\n  PRICE = 77\n  WEIGHT = heavy\n";
   const gvtest::Ran r = piped(world_, text);
   EXPECT_EQ(r.code, 1);
-  EXPECT_EQ(r.err,
-            "stdin:2: a line of more than 9216 bytes, longer than any field can hold\n"
-            "stdin:4: WEIGHT: \"heavy\" is not a number\n"
-            "gvload: 2 errors: nothing written\n");
+  EXPECT_EQ(r.err, "stdin:2: a line of more than 9216 bytes, longer than any field can hold\n"
+                   "stdin:4: WEIGHT: \"heavy\" is not a number\n"
+                   "gvload: 2 errors: nothing written\n");
   EXPECT_TRUE(world_state(world_) == before);
 }
 

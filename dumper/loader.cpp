@@ -185,7 +185,8 @@ std::optional<int16_t> number_by_name(Context& c, const TextField& tf, int list,
   }
   if (!c.lists.count(list)) {
     if (!sorter::list_files_exist(list)) {
-      error = tf.name + ": the name list " + sorter::list_file_name(list) + " is missing: run gvsort, or give the number";
+      error =
+          tf.name + ": the name list " + sorter::list_file_name(list) + " is missing: run gvsort, or give the number";
       return std::nullopt;
     }
     sorter::ListReader r = sorter::open_list(list);
@@ -317,8 +318,9 @@ void begin_record(Context& c, const TextRecord& r) {
   const int kind = record_kind(o.old, o.players);
   if (!kind || kind != r.kind || record_header(o.old, kind).number != r.number) {
     const std::string holds = kind ? "holds " + described(record_header(o.old, kind))
-                              : updfile::is_record_start(o.old) ? "starts a record of type " + std::to_string(updfile::record_type(o.old))
-                                                                 : "starts no record";
+                              : updfile::is_record_start(o.old)
+                                  ? "starts a record of type " + std::to_string(updfile::record_type(o.old))
+                                  : "starts no record";
     return c.error(r.line, "block " + std::to_string(r.block) + " " + holds + ", the text says " +
                                std::string(fields::kind_word(r.kind)) + " " + std::to_string(r.number) +
                                ": the text is from another world or the world has moved");

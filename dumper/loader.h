@@ -32,16 +32,16 @@ struct LoadPlan {
   // once the load is made (fields::Referable's rule, gvcheck's); only fields
   // whose value changes are looked at.
   std::vector<LineError> warnings;
-  std::vector<Change> changes;    // with LoadOptions::keep_changes
+  std::vector<Change> changes;                   // with LoadOptions::keep_changes
   std::map<std::string, size_t> fields_changed;  // per file
   // Per file, only the blocks that change, in the text's order. Once an error
   // is found nothing is gathered any more: no block will be written.
   std::map<std::string, std::vector<updfile::NumberedBlock>> writes;
-  bool names_changed = false;      // a record's name or number: the name lists are stale
+  bool names_changed = false;  // a record's name or number: the name lists are stale
 };
 
 struct LoadOptions {
-  bool keep_changes = false;  // every change, for --dry-run to print
+  bool keep_changes = false;             // every change, for --dry-run to print
   DumpFormat format = DumpFormat::Text;  // the text's: gvdump's text or its JSON Lines
   // Where the records go: the world's files in the current folder, or other
   // paths (gvmerge's OURS, a copy git hands a merge driver); "" has none.

@@ -6,8 +6,8 @@
 #include <string>
 #include <vector>
 
-#include "fields/names.h"
 #include "fields/layout.h"
+#include "fields/names.h"
 
 namespace dumper {
 
@@ -24,11 +24,11 @@ std::string header_line(const Header& h, int32_t block);
 void append_header_line(std::string& out, const Header& h, int32_t block);
 
 struct FieldLine {
-  int descriptor = 0;    // 1-based; kJoinedTextField for a texts record's text
-  std::string name;      // the layout's name, as stored
-  std::string value;     // the value as written (no note)
-  int list = 0;          // for a number that refers to a list: the list
-  int width = 0;         // the bytes it covers (TEXT: all its pieces)
+  int descriptor = 0;  // 1-based; kJoinedTextField for a texts record's text
+  std::string name;    // the layout's name, as stored
+  std::string value;   // the value as written (no note)
+  int list = 0;        // for a number that refers to a list: the list
+  int width = 0;       // the bytes it covers (TEXT: all its pieces)
 };
 // The record's fields in layout order. For texts, the text layout rule is
 // applied to the block first and the pieces are one line, TEXT, when they

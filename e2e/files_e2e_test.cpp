@@ -1,7 +1,7 @@
 // The built programs and the files they write: links at the names they
 // replace, kill -9 in the middle of a rewrite, and two writers at once.
-#include <gtest/gtest.h>
 #include <fcntl.h>
+#include <gtest/gtest.h>
 #include <signal.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -65,20 +65,22 @@ struct Writer {
 
 TEST_F(FilesTest, ALinkAtAReplacedNameIsReplacedNeverWrittenThrough) {
   const LinkKind kinds[] = {
-      {"symlink to a file of the folder",
-       [](const path& at, const path&) { fs::create_symlink("notes.txt", at); }, true, true},
-      {"symlink out of the folder", [](const path& at, const path& t) { fs::create_symlink(t, at); }, true,
-       false},
+      {"symlink to a file of the folder", [](const path& at, const path&) { fs::create_symlink("notes.txt", at); },
+       true, true},
+      {"symlink out of the folder", [](const path& at, const path& t) { fs::create_symlink(t, at); }, true, false},
       {"dangling symlink", [](const path& at, const path& t) { fs::create_symlink(t, at); }, false, false},
-      {"hard link out of the folder", [](const path& at, const path& t) { fs::create_hard_link(t, at); },
-       true, false},
+      {"hard link out of the folder", [](const path& at, const path& t) { fs::create_hard_link(t, at); }, true, false},
   };
   const Writer writers[] = {
       {"gvsort", "ZKT07-7.SRT", [](const path&, const path& w) { return run_in(w, "gvsort", ""); }},
       {"gvworld --force", "QFHUSERS.DAT",
-       [](const path& top, const path& w) { return run_in(top, "gvworld", "", {"--force", w.string()}); }},
+       [](const path& top, const path& w) {
+         return run_in(top, "gvworld", "", {"--force", w.string()});
+       }},
       {"gvworld --force", "ZKT07-1.INF",
-       [](const path& top, const path& w) { return run_in(top, "gvworld", "", {"--force", w.string()}); }},
+       [](const path& top, const path& w) {
+         return run_in(top, "gvworld", "", {"--force", w.string()});
+       }},
   };
   for (const Writer& w : writers) {
     for (const LinkKind& k : kinds) {
@@ -210,8 +212,12 @@ void kill_while_rewriting(const path& top, const path& world, bool linked_update
     fs::create_symlink(update, world / "QFHUPDAT.DAT");
   }
   const std::vector<path> files = {update,
-                                   world / "QFHITEMS.dat", world / "QFHKNMSR.dat", world / "QFHSPELS.dat",
-                                   world / "QFHRACE.dat",  world / "QFHclass.dat", world / "QFHShopS.dat"};
+                                   world / "QFHITEMS.dat",
+                                   world / "QFHKNMSR.dat",
+                                   world / "QFHSPELS.dat",
+                                   world / "QFHRACE.dat",
+                                   world / "QFHclass.dat",
+                                   world / "QFHShopS.dat"};
   for (const path& f : files) set_old_stamp(f);
   std::vector<Stamp> before;
   for (const path& f : files) before.push_back(stamp_of(f));
@@ -229,9 +235,7 @@ void kill_while_rewriting(const path& top, const path& world, bool linked_update
   // Busy once a file has its intent file or a new date, or the journal is
   // written.
   const path journal = world / "ZKT07.JNL";
-  const auto intent_of = [&](size_t f) {
-    return (f == 0 ? world / "QFHUPDAT.DAT" : files[f]).string() + ".gvdate";
-  };
+  const auto intent_of = [&](size_t f) { return (f == 0 ? world / "QFHUPDAT.DAT" : files[f]).string() + ".gvdate"; };
   const auto busy = [&] {
     struct stat st {};
     if (stat(journal.c_str(), &st) == 0) return true;
@@ -255,7 +259,8 @@ void kill_while_rewriting(const path& top, const path& world, bool linked_update
     ASSERT_EQ(next.code, 0) << next.err;
     EXPECT_EQ(next.err.find("replaced since"), std::string::npos) << next.err;
     if (next.err.find("set back") != std::string::npos) ++restored;
-    for (size_t f = 0; f < files.size(); ++f) ASSERT_EQ(stamp_of(files[f]), before[f]) << files[f] << " after kill " << i;
+    for (size_t f = 0; f < files.size(); ++f)
+      ASSERT_EQ(stamp_of(files[f]), before[f]) << files[f] << " after kill " << i;
     for (const auto& e : fs::directory_iterator(world)) {
       const std::string name = e.path().filename().string();
       ASSERT_EQ(name.find(".gvdate"), std::string::npos) << name;
@@ -324,8 +329,7 @@ struct WaitingEditor {
       if (user != 0)
         execl("/usr/bin/setpriv", "setpriv", reuid.c_str(), regid.c_str(), "--clear-groups", exe.c_str(),
               static_cast<char*>(nullptr));
-      else
-        execl(exe.c_str(), exe.c_str(), static_cast<char*>(nullptr));
+      else execl(exe.c_str(), exe.c_str(), static_cast<char*>(nullptr));
       _exit(127);
     }
     close(p[0]);
@@ -385,7 +389,10 @@ TEST_F(FilesTest, ASecondWriterIsRefusedBeforeItChangesAnything) {
       {"gvedit", [&] { return run_in(world_, "gvedit", kDown + kDown + kRight + kF8 + "x" + kEsc + kEsc); }},
       {"gvsort", [&] { return run_in(world_, "gvsort", ""); }},
       {"gvconv", [&] { return run_in(world_, "gvconv", ""); }},
-      {"gvworld", [&] { return run_in(top_.path(), "gvworld", "", {"--force", world_.string()}); }},
+      {"gvworld",
+       [&] {
+         return run_in(top_.path(), "gvworld", "", {"--force", world_.string()});
+       }},
   };
   for (const auto& s : seconds) {
     SCOPED_TRACE(s.name);
@@ -460,11 +467,8 @@ TEST_F(FilesTest, NoSetupLetsASecondWriterIn) {
     const char* name;
     std::vector<std::string> args;  // in the world's parent folder, which the world is named from
   } seconds[] = {
-      {"gvload", {"gvload", "world", "edit.dump"}},
-      {"gvsort", {"gvsort"}},
-      {"gvconv", {"gvconv"}},
-      {"gvworld --force", {"gvworld", "--force", "world"}},
-      {"gvedit", {"gvedit"}},
+      {"gvload", {"gvload", "world", "edit.dump"}},         {"gvsort", {"gvsort"}}, {"gvconv", {"gvconv"}},
+      {"gvworld --force", {"gvworld", "--force", "world"}}, {"gvedit", {"gvedit"}},
   };
   // Run as the first's second user where there is one; the programs start in
   // the world (or its parent) as root and name every file from there.

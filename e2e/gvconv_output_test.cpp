@@ -16,8 +16,8 @@
 
 namespace {
 
-using std::filesystem::path;
 using gvtest::run_built;
+using std::filesystem::path;
 
 const char* const kGameFiles[] = {"QFHITEMS.dat", "QFHKNMSR.dat", "QFHSPELS.dat",
                                   "QFHRACE.dat",  "QFHclass.dat", "QFHShopS.dat"};

@@ -127,8 +127,8 @@ TEST_F(GveditTest, BrowsingChangesNoFile) {
   ASSERT_EQ(stat((dir() / "QFHUPDAT.DAT").c_str(), &before), 0);
   const std::string update = gvtest::read_file(dir() / "QFHUPDAT.DAT");
   const std::string players = gvtest::read_file(dir() / "QFHUSERS.DAT");
-  const std::string keys = kDown + kDown + kRight + kRight + kRight + "Q" + kDown + kDown + kDown + kDown + kDown + kDown +
-                           kDown + kDown + kRight + "Q" + kEsc;
+  const std::string keys = kDown + kDown + kRight + kRight + kRight + "Q" + kDown + kDown + kDown + kDown + kDown +
+                           kDown + kDown + kDown + kRight + "Q" + kEsc;
   const auto r = run_built(dir(), "gvedit", keys);
   EXPECT_EQ(r.code, 0) << r.err << r.out;
   EXPECT_EQ(gvtest::read_file(dir() / "QFHUPDAT.DAT"), update);

@@ -64,8 +64,8 @@ void draw_screen() {
 void show_key(int count, uint8_t code, uint8_t scan, std::string& log) {
   write_at(1, 12, pc(7) + terminal::pad_to_width("Keys read: " + terminal::number_to_text(count), 40));
   write_at(1, 13,
-           terminal::pad_to_width("Key " + terminal::number_to_text(count) + ": code " + terminal::number_to_text(code) +
-                                      " scan " + terminal::number_to_text(scan),
+           terminal::pad_to_width("Key " + terminal::number_to_text(count) + ": code " +
+                                      terminal::number_to_text(code) + " scan " + terminal::number_to_text(scan),
                                   40));
   log += terminal::number_to_text(code) + ":" + terminal::number_to_text(scan) + " ";
   // The last few keys, as "code:scan", on rows 15 to 24.
@@ -87,13 +87,9 @@ int keyshow(const platform::Arguments&) {
     const uint8_t scan = code == 0 ? platform::read_key() : 0;
     show_key(count, code, scan, log);
     switch (code) {
-      case 'q':
-        write_at(1, 11, pc(15) + "Bye.      ");
-        return 0;
-      case 'e':
-        platform::run_error(platform::dos::kDiskRead, "KEYSHOW.DAT: test error");
-      case 'x':
-        throw std::runtime_error("test exception");
+      case 'q': write_at(1, 11, pc(15) + "Bye.      "); return 0;
+      case 'e': platform::run_error(platform::dos::kDiskRead, "KEYSHOW.DAT: test error");
+      case 'x': throw std::runtime_error("test exception");
       case 'w':
         write_at(1, 11, pc(14) + "Waiting...");
         terminal::wait_ms(1000);
@@ -105,8 +101,7 @@ int keyshow(const platform::Arguments&) {
         else terminal::hide_cursor();
         cursor_hidden = !cursor_hidden;
         break;
-      default:
-        break;
+      default: break;
     }
   }
 }

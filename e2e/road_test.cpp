@@ -30,20 +30,20 @@ namespace fs = std::filesystem;
 using gvtest::run_built;
 
 timespec modified(const std::string& file) {
-  struct stat st{};
+  struct stat st {};
   if (stat(file.c_str(), &st) != 0) return {};
   return st.st_mtim;
 }
 
 // What the road does in this world, worked out from its files.
 struct Road {
-  int spell_field = 0;      // descriptor number of the items' "SPELL #" field
+  int spell_field = 0;  // descriptor number of the items' "SPELL #" field
   fields::Descriptor field;
-  int32_t first = 0;        // the type index's first items block
-  int32_t target = 0;       // the block Right steps to
+  int32_t first = 0;   // the type index's first items block
+  int32_t target = 0;  // the block Right steps to
   int16_t old_value = 0;
-  char letter = 0;          // pressed in the picker
-  int16_t spell = 0;        // the record number it chooses
+  char letter = 0;    // pressed in the picker
+  int16_t spell = 0;  // the record number it chooses
   std::string spell_name;
 };
 

@@ -77,9 +77,7 @@ void note_missing(const Missing& missing) {
   platform::note(line);
 }
 
-void take_block_count() {
-  updfile::type_index().update_block_count = updfile::block_count(updfile::kUpdateFile);
-}
+void take_block_count() { updfile::type_index().update_block_count = updfile::block_count(updfile::kUpdateFile); }
 
 // The browser's type index: the runs of the update file as they stand, found
 // by a scan and kept in memory only. The file, where there is one, is read as
@@ -179,7 +177,8 @@ bool check_files(CheckFor who) {
 void write_notice_lines() {
   platform::goto_xy(1, 1);
   terminal::pipe_write(std::string(colour::kWhite) + "Grimvale Editor 98 - tools for the world of the Grimvale game|e");
-  terminal::pipe_write(std::string(colour::kLightGrey) + platform::copyright_line() + ". Free software, MIT licence.|e");
+  terminal::pipe_write(std::string(colour::kLightGrey) + platform::copyright_line() +
+                       ". Free software, MIT licence.|e");
   terminal::pipe_write("Works on the game's data files in the current directory.|e");
   terminal::pipe_write("Keep a copy of those files before you change them.|e");
 }

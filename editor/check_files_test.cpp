@@ -175,9 +175,9 @@ TEST_F(CheckFilesTest, ErrorLinesComeInOrderAndOverwriteEachOther) {
   for (const char* f : {"QFHUPDAT.DAT", "ZKT07-1.SRT", "ZKT07-2.SRT", "ZKT07-1.INF", "ZKT07-1A.INF", "ZKT07.IDX"})
     std::filesystem::remove(f);
   EXPECT_TRUE(editor::check_files(CheckFor::Editor));
-  EXPECT_EQ(errors(), (std::vector<std::string>{kNotFound + "QFHUPDAT.DAT", kNotFound + "ZKT07-1.SRT",
-                                                kNotFound + "ZKT07-2.SRT", kNotFound + "ZKT07-1.INF",
-                                                kNotFound + "ZKT07-1A.INF", kNotFound + "ZKT07.IDX"}));
+  EXPECT_EQ(errors(),
+            (std::vector<std::string>{kNotFound + "QFHUPDAT.DAT", kNotFound + "ZKT07-1.SRT", kNotFound + "ZKT07-2.SRT",
+                                      kNotFound + "ZKT07-1.INF", kNotFound + "ZKT07-1A.INF", kNotFound + "ZKT07.IDX"}));
   // The last line's trailing spaces blank the tail of the longer one before it.
   EXPECT_EQ(gvtest::screen_row_trimmed(14), "         " + kNotFound + "ZKT07.IDX");
   EXPECT_EQ(gvtest::cell_fg(10, 14), 12);  // "Error:"
@@ -250,7 +250,8 @@ TEST_F(CheckFilesTest, MissingIndexWithOtherFilesMissingIsStillBuilt) {
   std::filesystem::remove("ZKT07.IDX");
   std::filesystem::remove("ZKT07-2.SRT");
   EXPECT_TRUE(editor::check_files(CheckFor::Converter));
-  EXPECT_EQ(errors(), (std::vector<std::string>{kNotFound + "ZKT07-2.SRT", "Index Not Found, will create one for you."}));
+  EXPECT_EQ(errors(),
+            (std::vector<std::string>{kNotFound + "ZKT07-2.SRT", "Index Not Found, will create one for you."}));
   EXPECT_EQ(gvtest::read_file("ZKT07.IDX").size(), 20u);
   EXPECT_FALSE(layouts_loaded());
 }
@@ -304,7 +305,7 @@ TEST_F(StartUpTest, OpeningScreenThenReady) {
     const bool bright = (name[i] >= 'A' && name[i] <= 'Z') || (name[i] >= '0' && name[i] <= '9');
     EXPECT_EQ(gvtest::cell_fg(14 + static_cast<int>(i), 10), bright ? 9 : 1) << name[i];
   }
-  EXPECT_EQ(gvtest::cell_fg(32, 10), 7);  // "Build"
+  EXPECT_EQ(gvtest::cell_fg(32, 10), 7);          // "Build"
   EXPECT_EQ(gvtest::screen_row_trimmed(14), "");  // no error line
 }
 

@@ -1,8 +1,8 @@
 // The line editor of text fields (F5): character by character on row 24,
 // with the special bytes of the game's texts, and insert space in texts.
 #pragma once
-#include "fields/layout.h"
 #include "editor/value.h"
+#include "fields/layout.h"
 
 namespace editor {
 

@@ -69,7 +69,9 @@ TEST_F(LineEditor, StoreInTheTextsBase) {
 
 TEST_F(LineEditor, StoreInBaseZeroEndsTheField) {
   updfile::Block b = open_editor(5);
-  put(b, kPos, "\x00\x00\x00\x00" "A\x77"s);
+  put(b, kPos,
+      "\x00\x00\x00\x00"
+      "A\x77"s);
   gvtest::type_keys("Hi");
   gvtest::type_extended(scan::F8);
   gvtest::type_extended(scan::Right);
@@ -91,8 +93,8 @@ TEST_F(LineEditor, PlayerRecordWithTypeByteNineIsNoTextsRecord) {
 struct KeyCase {
   const char* what;
   int type;
-  std::string before;      // the field's bytes
-  std::vector<int> keys;   // >= 0x100: extended
+  std::string before;     // the field's bytes
+  std::vector<int> keys;  // >= 0x100: extended
   std::string after;
 };
 
@@ -195,7 +197,9 @@ INSTANTIATE_TEST_SUITE_P(
 
 TEST_F(LineEditor, DrawsPromptBoxAndLine) {
   updfile::Block b = open_editor(5);
-  put(b, kPos, "a\x0A" "|b\x00"s);
+  put(b, kPos,
+      "a\x0A"
+      "|b\x00"s);
   edit_and_wait(b, {"TEXT", kPos, 5});
   EXPECT_EQ(gvtest::screen_row_trimmed(23), " Use the line editor to modify this string");
   EXPECT_EQ(gvtest::cell_fg(2, 23), 15);

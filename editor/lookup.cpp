@@ -151,10 +151,8 @@ PickResult run_picker(Picker& p, int selector, uint16_t start) {
             return {selector == kPickBlock ? e.block : static_cast<uint16_t>(e.number), true};
           }
           break;
-        case platform::scan::Left:
-          return {start, false};
-        default:
-          break;
+        case platform::scan::Left: return {start, false};
+        default: break;
       }
     }
     clamp_window(p);

@@ -13,9 +13,9 @@
 
 namespace {
 
-using fields::lookup_kinds;
 using editor::name_picker;
 using editor::PickResult;
+using fields::lookup_kinds;
 namespace scan = platform::scan;
 
 // ---- look-up kinds ----
@@ -209,10 +209,10 @@ TEST_F(Picker, StartValueComparesAll16Bits) {
 
 struct KeyCase {
   const char* what;
-  int start;                       // starting value (entry position in numbered lists)
-  std::vector<int> keys;           // >= 0x100: extended scan code + 0x100
-  std::string first;               // first row shown afterwards
-  int row;                         // highlighted row 1-9
+  int start;              // starting value (entry position in numbered lists)
+  std::vector<int> keys;  // >= 0x100: extended scan code + 0x100
+  std::string first;      // first row shown afterwards
+  int row;                // highlighted row 1-9
 };
 
 class PickerKeys : public Picker, public ::testing::WithParamInterface<KeyCase> {};

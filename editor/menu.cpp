@@ -29,12 +29,18 @@ struct MenuEntry {
 };
 
 constexpr MenuEntry kEntries[kMenuEntries] = {
-    {"Edit Actions", Opens::Records, 10}, {"Edit Classes", Opens::Records, 2},
-    {"Edit Items", Opens::Records, 5},    {"Edit Messages", Opens::Records, 8},
-    {"Edit Mobiles", Opens::Records, 7},  {"Edit Races", Opens::Records, 1},
-    {"Edit Rooms", Opens::Records, 3},    {"Edit Shops", Opens::Records, 4},
-    {"Edit Spells", Opens::Records, 6},   {"Edit Texts", Opens::Texts, 9},
-    {"Edit Users", Opens::Players, 0},    {"Help", Opens::Help, 0},
+    {"Edit Actions", Opens::Records, 10},
+    {"Edit Classes", Opens::Records, 2},
+    {"Edit Items", Opens::Records, 5},
+    {"Edit Messages", Opens::Records, 8},
+    {"Edit Mobiles", Opens::Records, 7},
+    {"Edit Races", Opens::Records, 1},
+    {"Edit Rooms", Opens::Records, 3},
+    {"Edit Shops", Opens::Records, 4},
+    {"Edit Spells", Opens::Records, 6},
+    {"Edit Texts", Opens::Texts, 9},
+    {"Edit Users", Opens::Players, 0},
+    {"Help", Opens::Help, 0},
     {"Quit", Opens::Leave, 0},
 };
 

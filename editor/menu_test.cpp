@@ -24,7 +24,8 @@ std::vector<int> g_opened;
 void fake_editor(int entry) {
   g_opened.push_back(entry);
   platform::clear_screen();
-  terminal::pipe_write("|\x0E" "an editor's screen");
+  terminal::pipe_write("|\x0E"
+                       "an editor's screen");
 }
 
 class MenuTest : public gvtest::PlatformTest {
@@ -59,8 +60,10 @@ class MenuTest : public gvtest::PlatformTest {
 TEST_F(MenuTest, FrameAndEntries) {
   run({});
   EXPECT_EQ(gvtest::screen_text_at(29, 8, 22), "╔══════════──────────┐");
-  for (int r = 9; r <= 16; ++r) EXPECT_EQ(gvtest::screen_text_at(29, r, 1) + gvtest::screen_text_at(50, r, 1), "║│") << r;
-  for (int r = 17; r <= 21; ++r) EXPECT_EQ(gvtest::screen_text_at(29, r, 1) + gvtest::screen_text_at(50, r, 1), "││") << r;
+  for (int r = 9; r <= 16; ++r)
+    EXPECT_EQ(gvtest::screen_text_at(29, r, 1) + gvtest::screen_text_at(50, r, 1), "║│") << r;
+  for (int r = 17; r <= 21; ++r)
+    EXPECT_EQ(gvtest::screen_text_at(29, r, 1) + gvtest::screen_text_at(50, r, 1), "││") << r;
   EXPECT_EQ(gvtest::screen_text_at(29, 22, 22), "└────────────────────┘");
   for (int c = 29; c <= 50; ++c) {
     EXPECT_EQ(gvtest::cell_fg(c, 8), 9) << c;
@@ -71,7 +74,8 @@ TEST_F(MenuTest, FrameAndEntries) {
   for (int i = 1; i <= editor::kMenuEntries; ++i) {
     const std::string text = kTexts[i - 1];
     const size_t left = (20 - text.size()) / 2;
-    EXPECT_EQ(gvtest::screen_text_at(30, 8 + i, 20), std::string(left, ' ') + text + std::string(20 - left - text.size(), ' '));
+    EXPECT_EQ(gvtest::screen_text_at(30, 8 + i, 20),
+              std::string(left, ' ') + text + std::string(20 - left - text.size(), ' '));
     EXPECT_EQ(gvtest::cell_fg(30 + static_cast<int>(left), 8 + i), i == 1 ? 11 : 3) << text;
   }
   for (int r : {1, 7, 23, 24}) EXPECT_EQ(gvtest::screen_row_trimmed(r), "") << r;

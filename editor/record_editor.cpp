@@ -36,8 +36,8 @@ namespace {
 namespace colour = terminal::colour;
 
 constexpr int kListTopRow = 4;
-constexpr int kListRows = 19;              // rows 4-22
-constexpr int kLastShown = kListRows - 1;  // from the top field to the last one shown; PgUp/PgDn's step
+constexpr int kListRows = 19;                           // rows 4-22
+constexpr int kLastShown = kListRows - 1;               // from the top field to the last one shown; PgUp/PgDn's step
 constexpr int kInnerWidth = platform::kScreenCols - 2;  // inside the frame's two sides
 constexpr int kNameColumn = static_cast<int>(fields::kFieldNameSize);
 constexpr int kValueColumn = kInnerWidth - kNameColumn - 1;  // after the name and its colon

@@ -145,8 +145,7 @@ TEST_F(Values, StoreNumberKeepsTheLowBitsOfItsWidth) {
 TEST_F(Values, ValueEntryDrawsPromptAndBox) {
   gvtest::type_keys("12\r");
   EXPECT_EQ(editor::value_entry(5, editor::kPromptNewValue), "12");
-  EXPECT_EQ(gvtest::screen_row_trimmed(23),
-            " Enter new value, hit Enter to keep old value, or a space to nullify");
+  EXPECT_EQ(gvtest::screen_row_trimmed(23), " Enter new value, hit Enter to keep old value, or a space to nullify");
   EXPECT_EQ(gvtest::cell_fg(2, 23), 15);
   EXPECT_EQ(gvtest::screen_text_at(2, 24, 7), "┤12   ├");
   EXPECT_EQ(gvtest::cell_fg(2, 24), 9);
@@ -175,7 +174,8 @@ TEST_F(Values, WithoutColourTheValueEnteredIsReverseVideo) {
   EXPECT_FALSE(term.at(23, 1).reverse);  // the brackets
   EXPECT_FALSE(term.at(23, 7).reverse);
   EXPECT_FALSE(term.at(22, 1).reverse);  // the prompt
-  EXPECT_EQ(term.row_text(23), " \u2524" "12   \u251C");
+  EXPECT_EQ(term.row_text(23), " \u2524"
+                               "12   \u251C");
 }
 
 TEST_F(Values, AWideValueEntryStaysOnRow24) {
@@ -187,8 +187,7 @@ TEST_F(Values, AWideValueEntryStaysOnRow24) {
   platform::write_bytes("row 22");
   EXPECT_EQ(editor::value_entry(199, editor::kPromptNewValue), typed);
   EXPECT_EQ(gvtest::screen_row_trimmed(22), "row 22");  // nothing scrolled
-  EXPECT_EQ(gvtest::screen_row_trimmed(23),
-            " Enter new value, hit Enter to keep old value, or a space to nullify");
+  EXPECT_EQ(gvtest::screen_row_trimmed(23), " Enter new value, hit Enter to keep old value, or a space to nullify");
   EXPECT_EQ(gvtest::screen_row_trimmed(25), "");
   // 150 typed: the window shows characters 75 to 150 and the cursor after them.
   EXPECT_EQ(gvtest::screen_row(24), " \u25c4" + std::string(26, 'a') + "|" + std::string(49, 'b') + " \u25ba");

@@ -54,24 +54,23 @@ TEST_P(StoreAnswer, StoresWhatTheFieldEditStores) {
 
 INSTANTIATE_TEST_SUITE_P(
     Answers, StoreAnswer,
-    ::testing::Values(
-        AnswerCase{"byte at its top", 1, "255", "\xFF\xAA"},
-        AnswerCase{"word at its bottom", 2, "-32768", "\x00\x80\xAA"s},
-        AnswerCase{"word hexadecimal", 2, "$FF", "\xFF\x00\xAA"s},
-        AnswerCase{"long negative", 4, "-5", "\xFB\xFF\xFF\xFF\xAA"},
-        AnswerCase{"spaces around and sign", 4, "  +12  ", "\x0C\x00\x00\x00\xAA"s},
-        AnswerCase{"empty number is 0", 1, "", "\x00\xAA"s},
-        // Refused: the field keeps its bytes.
-        AnswerCase{"byte too large", 1, "300", "\xAA\xAA"},
-        AnswerCase{"word too large", 2, "40000", "\xAA\xAA\xAA"},
-        AnswerCase{"letter O for zero", 2, "1O", "\xAA\xAA\xAA"},
-        AnswerCase{"not a number", 2, "abc", "\xAA\xAA\xAA"},
-        AnswerCase{"text laid out in w bytes", 6, "abc", "abc\x00 \x00\xAA"s},
-        AnswerCase{"empty text", 6, "", "\x00    \x00\xAA"s},
-        AnswerCase{"text of w-1 characters", 5, "abcd", "abcd\x00\xAA"s},
-        AnswerCase{"longer text is cut to w-1", 5, "abcdefgh", "abcd\x00\xAA"s},
-        // The character base is not applied: a texts record's field gets the bytes typed.
-        AnswerCase{"text bytes as typed", 5, "Hi|", "Hi|\x00\x00\xAA"s}),
+    ::testing::Values(AnswerCase{"byte at its top", 1, "255", "\xFF\xAA"},
+                      AnswerCase{"word at its bottom", 2, "-32768", "\x00\x80\xAA"s},
+                      AnswerCase{"word hexadecimal", 2, "$FF", "\xFF\x00\xAA"s},
+                      AnswerCase{"long negative", 4, "-5", "\xFB\xFF\xFF\xFF\xAA"},
+                      AnswerCase{"spaces around and sign", 4, "  +12  ", "\x0C\x00\x00\x00\xAA"s},
+                      AnswerCase{"empty number is 0", 1, "", "\x00\xAA"s},
+                      // Refused: the field keeps its bytes.
+                      AnswerCase{"byte too large", 1, "300", "\xAA\xAA"},
+                      AnswerCase{"word too large", 2, "40000", "\xAA\xAA\xAA"},
+                      AnswerCase{"letter O for zero", 2, "1O", "\xAA\xAA\xAA"},
+                      AnswerCase{"not a number", 2, "abc", "\xAA\xAA\xAA"},
+                      AnswerCase{"text laid out in w bytes", 6, "abc", "abc\x00 \x00\xAA"s},
+                      AnswerCase{"empty text", 6, "", "\x00    \x00\xAA"s},
+                      AnswerCase{"text of w-1 characters", 5, "abcd", "abcd\x00\xAA"s},
+                      AnswerCase{"longer text is cut to w-1", 5, "abcdefgh", "abcd\x00\xAA"s},
+                      // The character base is not applied: a texts record's field gets the bytes typed.
+                      AnswerCase{"text bytes as typed", 5, "Hi|", "Hi|\x00\x00\xAA"s}),
     name_of<AnswerCase>);
 
 // The one rule of the value entry and gvload: a table of answers and widths.
@@ -84,15 +83,32 @@ TEST(FitNumber, TakesOnlyANumberThatTheWidthHolds) {
     int32_t value;
   };
   const Case cases[] = {
-      {"0", 1, V::Fits, 0},          {"255", 1, V::Fits, 255},        {"256", 1, V::OutOfRange, 0},
-      {"-1", 1, V::OutOfRange, 0},   {"$FF", 1, V::Fits, 255},        {"$100", 1, V::OutOfRange, 0},
-      {"32767", 2, V::Fits, 32767},  {"32768", 2, V::OutOfRange, 0},  {"-32768", 2, V::Fits, -32768},
-      {"$FFFF", 2, V::OutOfRange, 0}, {"-$10", 2, V::Fits, -16},      {"2147483647", 4, V::Fits, INT32_MAX},
-      {"-2147483648", 4, V::Fits, INT32_MIN}, {"2147483648", 4, V::OutOfRange, 0},
-      {"99999999999999999999", 4, V::OutOfRange, 0}, {" 12 ", 2, V::Fits, 12}, {"12 ", 1, V::Fits, 12},
-      {"1O", 2, V::NotANumber, 0},   {"1 2", 2, V::NotANumber, 0},    {"", 2, V::NotANumber, 0},
-      {"  ", 2, V::NotANumber, 0},   {"-", 2, V::NotANumber, 0},      {"$", 2, V::NotANumber, 0},
-      {"+-1", 2, V::NotANumber, 0},  {"$1G", 4, V::NotANumber, 0},    {"0x10", 4, V::NotANumber, 0},
+      {"0", 1, V::Fits, 0},
+      {"255", 1, V::Fits, 255},
+      {"256", 1, V::OutOfRange, 0},
+      {"-1", 1, V::OutOfRange, 0},
+      {"$FF", 1, V::Fits, 255},
+      {"$100", 1, V::OutOfRange, 0},
+      {"32767", 2, V::Fits, 32767},
+      {"32768", 2, V::OutOfRange, 0},
+      {"-32768", 2, V::Fits, -32768},
+      {"$FFFF", 2, V::OutOfRange, 0},
+      {"-$10", 2, V::Fits, -16},
+      {"2147483647", 4, V::Fits, INT32_MAX},
+      {"-2147483648", 4, V::Fits, INT32_MIN},
+      {"2147483648", 4, V::OutOfRange, 0},
+      {"99999999999999999999", 4, V::OutOfRange, 0},
+      {" 12 ", 2, V::Fits, 12},
+      {"12 ", 1, V::Fits, 12},
+      {"1O", 2, V::NotANumber, 0},
+      {"1 2", 2, V::NotANumber, 0},
+      {"", 2, V::NotANumber, 0},
+      {"  ", 2, V::NotANumber, 0},
+      {"-", 2, V::NotANumber, 0},
+      {"$", 2, V::NotANumber, 0},
+      {"+-1", 2, V::NotANumber, 0},
+      {"$1G", 4, V::NotANumber, 0},
+      {"0x10", 4, V::NotANumber, 0},
       {"12", 3, V::NotANumber, 0},
   };
   for (const Case& c : cases) {
@@ -160,7 +176,10 @@ TEST(StoreLine, AddsTheBaseInTextsRecords) {
   updfile::Block b = texts_block();
   fields::store_line(b, {"F", kPos, 5}, "Hi\xFA\xFEx", 32, fields::kTextsType);
   EXPECT_EQ(bytes_at(b, kPos, 5), "\x68\x89\x2A\x00\x98"s);  // the last byte kept: a texts record
-  fields::store_line(b, {"F", kPos, 5}, "\xE0" "abcd", 32, fields::kTextsType);
+  fields::store_line(b, {"F", kPos, 5},
+                     "\xE0"
+                     "abcd",
+                     32, fields::kTextsType);
   EXPECT_EQ(bytes_at(b, kPos, 1), "\x00"s);  // 224 + 32 wraps to 0
 }
 

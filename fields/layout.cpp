@@ -153,8 +153,7 @@ void put_descriptor(std::vector<uint8_t>& file, int t, int s, const Descriptor& 
   platform::check_fits(file.size(), static_cast<int64_t>(off), kDescriptorSize);
   size_t length = std::min(d.name.size(), kFieldNameSize);
   file[off] = static_cast<uint8_t>(length);
-  for (size_t i = 0; i < kFieldNameSize; ++i)
-    file[off + 1 + i] = i < length ? static_cast<uint8_t>(d.name[i]) : 0;
+  for (size_t i = 0; i < kFieldNameSize; ++i) file[off + 1 + i] = i < length ? static_cast<uint8_t>(d.name[i]) : 0;
   platform::put_u16(file, off + kDescriptorPositionOffset, d.position);
   file[off + kDescriptorWidthOffset] = d.width;
 }

@@ -18,18 +18,18 @@ constexpr const char* kPlayerLayoutFile = "ZKT07-1A.INF";
 constexpr size_t kLayoutFileSize = 65378;
 constexpr size_t kPlayerLayoutFileSize = 5501;
 constexpr size_t kDescriptorSize = 22;
-constexpr size_t kFieldNameSize = 18;    // a descriptor's name: its first 18 bytes at most
+constexpr size_t kFieldNameSize = 18;             // a descriptor's name: its first 18 bytes at most
 constexpr size_t kDescriptorPositionOffset = 19;  // inside a descriptor: the position, unsigned 16-bit
 constexpr size_t kDescriptorWidthOffset = 21;     // and the width, one byte
 constexpr size_t kPlayerCountOffset = 5500;       // the player layout's field count
-constexpr size_t kTableOffset = 3758;    // table t at 3758 + 3080*(t-1)
-constexpr size_t kTableSize = 3080;      // 140 descriptors
-constexpr size_t kCountOffset = 65357;   // count of table t at 65357 + t
+constexpr size_t kTableOffset = 3758;             // table t at 3758 + 3080*(t-1)
+constexpr size_t kTableSize = 3080;               // 140 descriptors
+constexpr size_t kCountOffset = 65357;            // count of table t at 65357 + t
 constexpr int kTables = 20;
 constexpr int kMaxFields = 140;
 constexpr int kMaxPlayerFields = 250;
 constexpr int kTextsType = 9;
-constexpr int kTextStart = 23;           // texts: the text begins at block position 23
+constexpr int kTextStart = 23;  // texts: the text begins at block position 23
 constexpr int kTextPiece = 50;
 
 struct Descriptor {

@@ -76,7 +76,7 @@ TEST_F(LayoutTest, NameIsCutAtEighteenAndBytesAfterItsLengthAreIgnored) {
   EXPECT_EQ(descriptor(3, 1).name, "A NAME LONGER THAN");
   put(3, 2, "TITLE AND MORE", 16, 40);
   const size_t at = 3758 + 3080 * 2 + 22;  // descriptor 2 of table 3
-  layouts().fields[at] = 5;                 // length 5: "TITLE"
+  layouts().fields[at] = 5;                // length 5: "TITLE"
   EXPECT_EQ(descriptor(3, 2).name, "TITLE");
   layouts().fields[at] = 200;  // a damaged length reads no further than the 18 name bytes
   EXPECT_EQ(descriptor(3, 2).name, std::string("TITLE AND MORE\0\0\0\0", 18));
@@ -119,12 +119,12 @@ TEST(LayoutFieldTest, FieldsInTheBlockAndUsableWidths) {
     uint8_t width;
     bool in_block, usable;
   };
-  for (Case c : {Case{12, 2, true, true}, Case{0, 2, false, false}, Case{0, 1, false, false},
-                 Case{1, 2, true, true}, Case{2048, 1, true, true}, Case{2048, 2, false, false},
-                 Case{2047, 2, true, true}, Case{2045, 4, true, true}, Case{2046, 4, false, false},
-                 Case{2044, 5, true, true}, Case{1794, 255, true, true}, Case{1795, 255, false, false},
-                 Case{65535, 1, false, false}, Case{65535, 255, false, false}, Case{20, 0, true, false},
-                 Case{20, 3, true, false}, Case{2049, 0, false, false}, Case{2047, 3, false, false}}) {
+  for (Case c :
+       {Case{12, 2, true, true}, Case{0, 2, false, false}, Case{0, 1, false, false}, Case{1, 2, true, true},
+        Case{2048, 1, true, true}, Case{2048, 2, false, false}, Case{2047, 2, true, true}, Case{2045, 4, true, true},
+        Case{2046, 4, false, false}, Case{2044, 5, true, true}, Case{1794, 255, true, true},
+        Case{1795, 255, false, false}, Case{65535, 1, false, false}, Case{65535, 255, false, false},
+        Case{20, 0, true, false}, Case{20, 3, true, false}, Case{2049, 0, false, false}, Case{2047, 3, false, false}}) {
     Descriptor d{"F", c.position, c.width};
     EXPECT_EQ(fields::field_in_block(d), c.in_block) << c.position << "/" << int(c.width);
     EXPECT_EQ(fields::field_usable(d), c.usable) << c.position << "/" << int(c.width);

@@ -33,8 +33,8 @@ TEST(ReferredList, IsTheListOfTheLastMatchingKind) {
   EXPECT_EQ(referred("worn on", 5, 5), list::WornSlots);
   EXPECT_EQ(referred("FLAG SPELL #", 5, 5), list::Spells);
   EXPECT_EQ(referred("RACE SPELL #", 1, 1), list::Races);  // the race picker comes last
-  EXPECT_EQ(referred("WEAPON", 2, 2), 0);  // not in a classes block
-  EXPECT_EQ(referred("TYPE", 7, 7), 0);    // only in the items editor
+  EXPECT_EQ(referred("WEAPON", 2, 2), 0);                  // not in a classes block
+  EXPECT_EQ(referred("TYPE", 7, 7), 0);                    // only in the items editor
   EXPECT_EQ(referred("NAME", 5, 5), 0);
   EXPECT_EQ(referred("CAST SPELL #", 5, 5, 20), 0);  // a text field holds no number
   EXPECT_EQ(referred("CAST SPELL #", 5, 5, 3), 0);   // a width no field edit stores

@@ -24,14 +24,14 @@ struct KindWords {
 };
 
 constexpr KindWords kKinds[] = {
-    {list::Races, "race", "races"},         {list::Classes, "class", "classes"},
-    {list::Rooms, "room", "rooms"},         {list::Shops, "shop", "shops"},
-    {list::Items, "item", "items"},         {list::Spells, "spell", "spells"},
+    {list::Races, "race", "races"},          {list::Classes, "class", "classes"},
+    {list::Rooms, "room", "rooms"},          {list::Shops, "shop", "shops"},
+    {list::Items, "item", "items"},          {list::Spells, "spell", "spells"},
     {list::Monsters, "monster", "monsters"}, {list::Messages, "message", "messages"},
-    {list::Texts, "text", "texts"},         {list::Actions, "action", "actions"},
-    {list::Players, "player", "players"},   {list::Abilities, "ability", "abilities"},
-    {list::Areas, "area", "areas"},         {list::ItemTypes, "item type", "item types"},
-    {list::Coins, "coin", "coins"},         {list::WornSlots, "worn slot", "worn slots"},
+    {list::Texts, "text", "texts"},          {list::Actions, "action", "actions"},
+    {list::Players, "player", "players"},    {list::Abilities, "ability", "abilities"},
+    {list::Areas, "area", "areas"},          {list::ItemTypes, "item type", "item types"},
+    {list::Coins, "coin", "coins"},          {list::WornSlots, "worn slot", "worn slots"},
 };
 
 const sorter::LabelTable& labels(int n) {

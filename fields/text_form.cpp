@@ -2,8 +2,8 @@
 
 #include <algorithm>
 
-#include "terminal/text.h"
 #include "platform/words.h"
+#include "terminal/text.h"
 
 namespace fields {
 
@@ -251,8 +251,8 @@ FieldBytes parse_text_value(std::string_view value, int base, size_t width) {
   }
   const size_t length = p.text.size();
   if (length > width || (p.rest != Rest::Zeros && length >= width)) {
-    f.error = "the text is " + platform::plural(static_cast<int64_t>(length), "byte", "bytes") + " long, the field holds " +
-              std::to_string(p.rest == Rest::Zeros ? width : width - 1);
+    f.error = "the text is " + platform::plural(static_cast<int64_t>(length), "byte", "bytes") +
+              " long, the field holds " + std::to_string(p.rest == Rest::Zeros ? width : width - 1);
     return f;
   }
   if (p.rest == Rest::Padded) {

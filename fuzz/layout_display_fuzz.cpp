@@ -15,11 +15,11 @@
 #include <cstdint>
 #include <string>
 
+#include "editor/record_editor.h"
+#include "editor/value.h"
 #include "fields/field_forms.h"
 #include "fields/layout.h"
 #include "fields/lookup_rules.h"
-#include "editor/record_editor.h"
-#include "editor/value.h"
 #include "fuzz/fuzz_support.h"
 #include "platform/keyboard.h"
 #include "updfile/block_store.h"

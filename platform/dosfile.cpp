@@ -156,8 +156,8 @@ int open_with(const std::string& name, int flags, mode_t mode) {
   }
   if (!S_ISREG(st.st_mode)) {
     ::close(fd);
-    fail(dos::kAccessDenied, name, S_ISDIR(st.st_mode) ? "cannot open: not a plain file (a folder)"
-                                                       : "cannot open: not a plain file", 0);
+    fail(dos::kAccessDenied, name,
+         S_ISDIR(st.st_mode) ? "cannot open: not a plain file (a folder)" : "cannot open: not a plain file", 0);
   }
   return fd;
 }
@@ -223,28 +223,22 @@ int check_replaceable(const std::string& name) {
 
 int dos_code_for_errno(int err, int fallback) {
   switch (err) {
-    case ENOENT:
-      return dos::kFileNotFound;
+    case ENOENT: return dos::kFileNotFound;
     case ENOTDIR:
     case ENAMETOOLONG:
-    case ELOOP:
-      return dos::kPathNotFound;
+    case ELOOP: return dos::kPathNotFound;
     case EMFILE:
-    case ENFILE:
-      return dos::kTooManyOpenFiles;
+    case ENFILE: return dos::kTooManyOpenFiles;
     case EACCES:
     case EPERM:
     case EROFS:
     case EISDIR:
     case ETXTBSY:
-    case EEXIST:
-      return dos::kAccessDenied;
+    case EEXIST: return dos::kAccessDenied;
     case ENOSPC:
     case EDQUOT:
-    case EFBIG:
-      return dos::kDiskWrite;
-    default:
-      return fallback;
+    case EFBIG: return dos::kDiskWrite;
+    default: return fallback;
   }
 }
 
@@ -309,10 +303,8 @@ DosFile open_dos_file(const std::string& name, uint32_t record_size, OpenMode mo
     action = "cannot create";
   }
   int fd = -1;
-  if (mode == OpenMode::CreateNew && injected(FileOp::Create))
-    fd = -1;
-  else
-    fd = open_with(name, flags, 0666);
+  if (mode == OpenMode::CreateNew && injected(FileOp::Create)) fd = -1;
+  else fd = open_with(name, flags, 0666);
   if (fd < 0) {
     const int err = errno;
     if (mode == OpenMode::ReadWriteOwn && err == ELOOP)
@@ -448,8 +440,8 @@ void read_records(DosFile& file, int64_t pos, int64_t count, void* buf) {
   int err = 0;
   size_t got = pread_all(file.fd(), buf, n, static_cast<off_t>(pos * size), err);
   if (got != n) {
-    std::string what = "read of " + plural(static_cast<int64_t>(n), "byte", "bytes") + " at byte " + std::to_string(pos * size) +
-                       (err ? " failed" : " past the end of the file");
+    std::string what = "read of " + plural(static_cast<int64_t>(n), "byte", "bytes") + " at byte " +
+                       std::to_string(pos * size) + (err ? " failed" : " past the end of the file");
     fail(dos::kDiskRead, file.name(), what.c_str(), err);
   }
 }
@@ -480,8 +472,8 @@ void read_records_into_two(DosFile& file, int64_t pos, int64_t count1, void* buf
     done += static_cast<size_t>(r);
   }
   if (done != n) {
-    std::string what = "read of " + plural(static_cast<int64_t>(n), "byte", "bytes") + " at byte " + std::to_string(pos * size) +
-                       (err ? " failed" : " past the end of the file");
+    std::string what = "read of " + plural(static_cast<int64_t>(n), "byte", "bytes") + " at byte " +
+                       std::to_string(pos * size) + (err ? " failed" : " past the end of the file");
     fail(dos::kDiskRead, file.name(), what.c_str(), err);
   }
 }
@@ -494,10 +486,9 @@ size_t pwrite_all(DosFile& file, const void* buf, size_t n, int64_t offset, int&
   size_t done = 0;
   err = 0;
   while (done < n) {
-    ssize_t w = injected(FileOp::Write)
-                    ? -1
-                    : ::pwrite(file.fd(), static_cast<const char*>(buf) + done, n - done,
-                               static_cast<off_t>(offset) + static_cast<off_t>(done));
+    ssize_t w = injected(FileOp::Write) ? -1
+                                        : ::pwrite(file.fd(), static_cast<const char*>(buf) + done, n - done,
+                                                   static_cast<off_t>(offset) + static_cast<off_t>(done));
     if (w < 0) {
       if (errno == EINTR) continue;
       err = errno;
@@ -532,8 +523,8 @@ void write_records(DosFile& file, int64_t pos, int64_t count, const void* buf, c
   int err = 0;
   const size_t done = pwrite_all(file, buf, static_cast<size_t>(count * size), pos * size, err);
   if (err) {
-    const std::string what = std::string(unit) + " " + std::to_string(pos + static_cast<int64_t>(done) / size) +
-                             ": write failed";
+    const std::string what =
+        std::string(unit) + " " + std::to_string(pos + static_cast<int64_t>(done) / size) + ": write failed";
     fail(dos::kDiskWrite, file.name(), what.c_str(), err);
   }
 }

@@ -2,15 +2,15 @@
 
 #include <gtest/gtest.h>
 
-#include <algorithm>
-#include <cerrno>
-#include <cstring>
 #include <fcntl.h>
-#include <filesystem>
-#include <functional>
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
+#include <algorithm>
+#include <cerrno>
+#include <cstring>
+#include <filesystem>
+#include <functional>
 #include <vector>
 
 #include "platform/program.h"
@@ -47,10 +47,9 @@ TEST_F(DosFileTest, OpenAndCreateFailuresCarryTheDosCodeAndTheName) {
       {"missing file", [] {}, [] { platform::open_file("MISSING.DAT", 1); }, 2, "MISSING.DAT"},
       {"missing file, read only", [] {}, [] { platform::open_file_read_only("NONE.IDX", 45); }, 2, "NONE.IDX"},
       {"missing folder", [] {}, [] { platform::open_file("NODIR/QFHUPDAT.DAT", 2048); }, 3, "NODIR/QFHUPDAT.DAT"},
-      {"create in a missing folder", [] {}, [] { platform::create_file("NODIR/ZKT07.IDX", 2); }, 3,
-       "NODIR/ZKT07.IDX"},
-      {"a file used as a folder", [] { write_file("PLAIN", "x"); }, [] { platform::open_file("PLAIN/X.DAT", 1); },
-       3, "PLAIN/X.DAT"},
+      {"create in a missing folder", [] {}, [] { platform::create_file("NODIR/ZKT07.IDX", 2); }, 3, "NODIR/ZKT07.IDX"},
+      {"a file used as a folder", [] { write_file("PLAIN", "x"); }, [] { platform::open_file("PLAIN/X.DAT", 1); }, 3,
+       "PLAIN/X.DAT"},
       {"a folder opened as a file", [] { std::filesystem::create_directory("ZKT07-1.SRT"); },
        [] { platform::open_file("ZKT07-1.SRT", 45); }, 5, "ZKT07-1.SRT"},
       {"a folder replaced as a file", [] { std::filesystem::create_directory("ZKT07S1.IDX"); },
@@ -104,8 +103,8 @@ TEST_F(DosFileTest, TooManyOpenFiles) {
 TEST_F(DosFileTest, ErrnoToDosCode) {
   const struct {
     int err, code;
-  } cases[] = {{ENOENT, 2}, {ENOTDIR, 3}, {ENAMETOOLONG, 3}, {ELOOP, 3}, {EMFILE, 4}, {ENFILE, 4},
-               {EACCES, 5}, {EPERM, 5},   {EROFS, 5},        {EISDIR, 5}, {EIO, 100},   {ENOSPC, 101}};
+  } cases[] = {{ENOENT, 2}, {ENOTDIR, 3}, {ENAMETOOLONG, 3}, {ELOOP, 3},  {EMFILE, 4}, {ENFILE, 4},
+               {EACCES, 5}, {EPERM, 5},   {EROFS, 5},        {EISDIR, 5}, {EIO, 100},  {ENOSPC, 101}};
   for (const auto& c : cases)
     EXPECT_EQ(platform::dos_code_for_errno(c.err, c.err == ENOSPC ? 101 : 100), c.code) << std::strerror(c.err);
 }
@@ -147,7 +146,9 @@ TEST_F(DosFileTest, ARangeReadIntoTwoBuffersSplitsWhereTold) {
     int64_t pos, first, second;
     const char* head;  // what the first buffer gets
     const char* tail;  // and the second
-  } cases[] = {{0, 1, 3, "AAAA", "BBBBCCCCDDDD"}, {1, 2, 1, "BBBBCCCC", "DDDD"}, {2, 0, 2, "", "CCCCDDDD"},
+  } cases[] = {{0, 1, 3, "AAAA", "BBBBCCCCDDDD"},
+               {1, 2, 1, "BBBBCCCC", "DDDD"},
+               {2, 0, 2, "", "CCCCDDDD"},
                {3, 1, 0, "DDDD", ""}};
   for (const auto& c : cases) {
     std::string head(16, '.'), tail(16, '.');
@@ -305,8 +306,8 @@ TEST_F(ReplaceFileTest, ALinkAtTheNameIsReplacedNeverWrittenThrough) {
   } cases[] = {
       {"symlink to a file of the folder", [] { std::filesystem::create_symlink("QFHUPDAT.DAT", "ZKT07.IDX"); },
        "QFHUPDAT.DAT"},
-      {"symlink out of the folder",
-       [] { std::filesystem::create_symlink("elsewhere/precious", "ZKT07.IDX"); }, "elsewhere/precious"},
+      {"symlink out of the folder", [] { std::filesystem::create_symlink("elsewhere/precious", "ZKT07.IDX"); },
+       "elsewhere/precious"},
       {"dangling symlink", [] { std::filesystem::create_symlink("elsewhere/nothing", "ZKT07.IDX"); }, nullptr},
       {"hard link", [] { std::filesystem::create_hard_link("QFHUPDAT.DAT", "ZKT07.IDX"); }, "QFHUPDAT.DAT"},
   };

@@ -14,12 +14,12 @@ constexpr char kUpRight = '\xC0';     // └
 constexpr char kUpLeft = '\xD9';      // ┘
 
 // Double lines, and corners where double meets single.
-constexpr char kDoubleHorizontal = '\xCD';           // ═
-constexpr char kDoubleVertical = '\xBA';             // ║
-constexpr char kDoubleDownRight = '\xC9';            // ╔
-constexpr char kUpDoubleRightSingle = '\xD3';        // ╙
-constexpr char kDownSingleRightDouble = '\xD5';      // ╒
-constexpr char kDownSingleLeftDouble = '\xB8';       // ╕
+constexpr char kDoubleHorizontal = '\xCD';       // ═
+constexpr char kDoubleVertical = '\xBA';         // ║
+constexpr char kDoubleDownRight = '\xC9';        // ╔
+constexpr char kUpDoubleRightSingle = '\xD3';    // ╙
+constexpr char kDownSingleRightDouble = '\xD5';  // ╒
+constexpr char kDownSingleLeftDouble = '\xB8';   // ╕
 
 // Arrows.
 constexpr char kArrowUp = '\x18';    // ↑

@@ -1,15 +1,15 @@
 #include "platform/kept_date.h"
 
+#include <dirent.h>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 #include <cerrno>
 #include <cinttypes>
 #include <cstdio>
 #include <cstring>
-#include <dirent.h>
-#include <fcntl.h>
 #include <optional>
 #include <set>
-#include <sys/stat.h>
-#include <unistd.h>
 
 #include "platform/program.h"
 #include "platform/world_files.h"
@@ -176,7 +176,7 @@ InPlaceWrite begin_in_place(DosFile& file) {
 namespace {
 
 struct Ending {
-  std::string told;                     // the date that could not be set back
+  std::string told;                      // the date that could not be set back
   std::optional<RunError> flush_failed;  // the first flush that failed
 };
 
@@ -217,9 +217,8 @@ void remove_intent(DosFile& file, const InPlaceWrite& write) {
 std::string not_on_disk(const DosFile& file, const RunError& flush_failed) {
   const std::string& what = flush_failed.what;
   const size_t open = what.rfind(" (");
-  const std::string why = open != std::string::npos && what.back() == ')'
-                              ? what.substr(open + 2, what.size() - open - 3)
-                              : "failed";
+  const std::string why =
+      open != std::string::npos && what.back() == ')' ? what.substr(open + 2, what.size() - open - 3) : "failed";
   return file.name() + ": the data may not be on the disk (flush: " + why + ")";
 }
 

@@ -23,8 +23,8 @@ constexpr const char* kIntentSuffix = ".gvdate";
 std::string intent_file_name(const std::string& name);
 
 struct InPlaceWrite {
-  FileStamp stamp;          // as it was before the first write
-  bool intent_kept = false; // the intent file is on the disk
+  FileStamp stamp;           // as it was before the first write
+  bool intent_kept = false;  // the intent file is on the disk
 };
 
 // Reads the file's stamp and writes its intent file. An intent file that

@@ -2,11 +2,11 @@
 
 #include <gtest/gtest.h>
 
-#include <cerrno>
 #include <fcntl.h>
+#include <sys/stat.h>
+#include <cerrno>
 #include <filesystem>
 #include <functional>
-#include <sys/stat.h>
 
 #include "platform/program.h"
 #include "testing/harness.h"
@@ -127,8 +127,8 @@ TEST_F(KeptDateTest, IntentFilesSetBackOnlyTheWorldsOwnFilesAndOnlyFromAPlainFil
     struct stat st {};
     EXPECT_EQ(stat(name, &st), 0);
     return "gvdate 1 " + std::to_string(st.st_dev) + " " + std::to_string(st.st_ino) + " " +
-           std::to_string(date.tv_sec) + " " + std::to_string(date.tv_nsec) + " " + std::to_string(date.tv_sec) +
-           " " + std::to_string(date.tv_nsec) + "\n";
+           std::to_string(date.tv_sec) + " " + std::to_string(date.tv_nsec) + " " + std::to_string(date.tv_sec) + " " +
+           std::to_string(date.tv_nsec) + "\n";
   };
   const timespec in_1980{315'532'800, 0};
   const struct {
@@ -154,8 +154,7 @@ TEST_F(KeptDateTest, IntentFilesSetBackOnlyTheWorldsOwnFilesAndOnlyFromAPlainFil
          std::filesystem::create_symlink("elsewhere/intent", "QFHITEMS.dat.gvdate");
        },
        "QFHITEMS.dat.gvdate"},
-      {"a FIFO as the intent file", [] { ASSERT_EQ(mkfifo("QFHITEMS.dat.gvdate", 0644), 0); },
-       "QFHITEMS.dat.gvdate"},
+      {"a FIFO as the intent file", [] { ASSERT_EQ(mkfifo("QFHITEMS.dat.gvdate", 0644), 0); }, "QFHITEMS.dat.gvdate"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);

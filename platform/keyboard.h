@@ -8,19 +8,19 @@ namespace platform {
 
 // Scan codes of the PC keyboard that the programs act on.
 namespace scan {
-constexpr uint8_t F1 = 0x3B, F2 = 0x3C, F3 = 0x3D, F4 = 0x3E, F5 = 0x3F, F6 = 0x40, F7 = 0x41,
-                  F8 = 0x42, F9 = 0x43, F10 = 0x44, F11 = 0x85, F12 = 0x86;
-constexpr uint8_t Home = 0x47, Up = 0x48, PgUp = 0x49, Left = 0x4B, Right = 0x4D, End = 0x4F,
-                  Down = 0x50, PgDn = 0x51, Ins = 0x52, Del = 0x53;
+constexpr uint8_t F1 = 0x3B, F2 = 0x3C, F3 = 0x3D, F4 = 0x3E, F5 = 0x3F, F6 = 0x40, F7 = 0x41, F8 = 0x42, F9 = 0x43,
+                  F10 = 0x44, F11 = 0x85, F12 = 0x86;
+constexpr uint8_t Home = 0x47, Up = 0x48, PgUp = 0x49, Left = 0x4B, Right = 0x4D, End = 0x4F, Down = 0x50, PgDn = 0x51,
+                  Ins = 0x52, Del = 0x53;
 // Not keys of the PC: a terminal's bracketed paste begins and ends. Between
 // them come the pasted characters, with no control byte among them.
 constexpr uint8_t PasteBegin = 0xF0, PasteEnd = 0xF1;
 }  // namespace scan
 
-void key_push(uint8_t code);          // an ordinary key
-void key_push_extended(uint8_t scan); // 0, then the scan code
-size_t keys_waiting();                // bytes in the buffer
-void keyboard_reset();                // empty buffer, no input source
+void key_push(uint8_t code);           // an ordinary key
+void key_push_extended(uint8_t scan);  // 0, then the scan code
+size_t keys_waiting();                 // bytes in the buffer
+void keyboard_reset();                 // empty buffer, no input source
 
 // Where keys come from: called with 0 to take what is there without waiting,
 // or with a wait of up to that many milliseconds when the program idles (it

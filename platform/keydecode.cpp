@@ -33,10 +33,12 @@ int first_parameter(const KeyDecoder& d) {
 // Keys of the form ESC [ n ~ (rxvt ends modified ones with $, ^ or @).
 uint8_t numbered_key(int n) {
   switch (n) {
-    case 1: case 7: return scan::Home;
+    case 1:
+    case 7: return scan::Home;
     case 2: return scan::Ins;
     case 3: return scan::Del;
-    case 4: case 8: return scan::End;
+    case 4:
+    case 8: return scan::End;
     case 5: return scan::PgUp;
     case 6: return scan::PgDn;
     case 11: return scan::F1;
@@ -59,10 +61,14 @@ uint8_t numbered_key(int n) {
 // Lower-case a-d are rxvt's modified cursor keys.
 uint8_t lettered_key(uint8_t final) {
   switch (final) {
-    case 'A': case 'a': return scan::Up;
-    case 'B': case 'b': return scan::Down;
-    case 'C': case 'c': return scan::Right;
-    case 'D': case 'd': return scan::Left;
+    case 'A':
+    case 'a': return scan::Up;
+    case 'B':
+    case 'b': return scan::Down;
+    case 'C':
+    case 'c': return scan::Right;
+    case 'D':
+    case 'd': return scan::Left;
     case 'H': return scan::Home;
     case 'F': return scan::End;
     case 'P': return scan::F1;
@@ -107,10 +113,8 @@ void finish_csi(KeyDecoder& d, uint8_t final, std::string& keys) {
   }
   if (d.in_paste) return;  // a paste holds text, never keys
   uint8_t scan_code = 0;
-  if (final == '~' || final == '$' || final == '^' || final == '@')
-    scan_code = numbered_key(first_parameter(d));
-  else
-    scan_code = lettered_key(final);
+  if (final == '~' || final == '$' || final == '^' || final == '@') scan_code = numbered_key(first_parameter(d));
+  else scan_code = lettered_key(final);
   if (scan_code) push_extended(keys, scan_code);
 }
 
@@ -171,9 +175,7 @@ void ground(KeyDecoder& d, uint8_t b, std::string& keys) {
 void key_decode_byte(KeyDecoder& d, uint8_t b, std::string& keys) {
   using State = KeyDecoder::State;
   switch (d.state) {
-    case State::Ground:
-      ground(d, b, keys);
-      return;
+    case State::Ground: ground(d, b, keys); return;
 
     case State::Escape:
       if (b == '[') {

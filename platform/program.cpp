@@ -63,10 +63,9 @@ constexpr const char* kSharedExitStatus =
     "            (a run-time error names the file and what failed on stderr)\n"
     "  70        an internal error: a bug, please report it (below)\n";
 // Then those of a program that draws the screen, or of one that does not.
-constexpr const char* kScreenExitStatus =
-    "  78        standard input is a terminal that cannot show the screen (TERM\n"
-    "            unset, empty or dumb); nothing was sent to it\n"
-    "  128+n     ended by signal n (130 for Ctrl+C); the terminal is restored\n";
+constexpr const char* kScreenExitStatus = "  78        standard input is a terminal that cannot show the screen (TERM\n"
+                                          "            unset, empty or dumb); nothing was sent to it\n"
+                                          "  128+n     ended by signal n (130 for Ctrl+C); the terminal is restored\n";
 constexpr const char* kPlainExitStatus = "  128+n     ended by signal n (130 for Ctrl+C)\n";
 
 const char* g_program_name = "gv";
@@ -132,10 +131,8 @@ void usage_error(const std::string& what) {
 
 void note(const std::string& text) {
   g_notes.push_back(text);
-  if (tty_mode() == TtyMode::Terminal)
-    g_held.push_back(text);
-  else
-    print_note(text);
+  if (tty_mode() == TtyMode::Terminal) g_held.push_back(text);
+  else print_note(text);
 }
 
 std::vector<std::string> take_notes() { return std::exchange(g_notes, {}); }

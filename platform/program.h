@@ -23,12 +23,12 @@ constexpr int kHeapOverflow = 203;
 }  // namespace dos
 
 // Exit codes of our own, beside the DOS ones.
-constexpr int kExitUsage = 64;        // unknown argument
-constexpr int kExitInternal = 70;     // EX_SOFTWARE: an exception that is no run-time error, a bug
-constexpr int kExitInputEnded = 75;   // headless: stdin ended while a key was wanted
-constexpr int kExitWorldHeld = 73;    // another program writes the world
-constexpr int kExitNoLock = 77;       // the world's lock cannot be taken: a writer changes nothing
-constexpr int kExitNoScreen = 78;     // the terminal cannot show the screen (TERM unset or dumb)
+constexpr int kExitUsage = 64;       // unknown argument
+constexpr int kExitInternal = 70;    // EX_SOFTWARE: an exception that is no run-time error, a bug
+constexpr int kExitInputEnded = 75;  // headless: stdin ended while a key was wanted
+constexpr int kExitWorldHeld = 73;   // another program writes the world
+constexpr int kExitNoLock = 77;      // the world's lock cannot be taken: a writer changes nothing
+constexpr int kExitNoScreen = 78;    // the terminal cannot show the screen (TERM unset or dumb)
 
 [[nodiscard]] const char* dos_error_text(int code);  // "disk read error", ...
 
@@ -55,9 +55,9 @@ std::vector<std::string> take_notes();
 const char* program_name();
 
 struct ProgramInfo {
-  const char* name;     // "gvedit"
-  const char* summary;  // one line for --help: "the Grimvale world editor"
-  const char* usage;    // "gvedit" or "gvworld [--force] [--large] DIR"
+  const char* name;                      // "gvedit"
+  const char* summary;                   // one line for --help: "the Grimvale world editor"
+  const char* usage;                     // "gvedit" or "gvworld [--force] [--large] DIR"
   std::span<const Option> options = {};  // its own options, beside -h/--help and -V/--version
   size_t max_operands = 0;               // the arguments that are no options it takes at most
   bool folder_operands = false;          // they are folders (for the completion); false: files or folders

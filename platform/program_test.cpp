@@ -71,9 +71,9 @@ TEST_P(ProgramArguments, HelpVersionAndAnUnknownOption) {
   EXPECT_EQ(help.code, 0);
   EXPECT_EQ(help.err, "");
   EXPECT_EQ(help.out.rfind("usage: " + name, 0), 0u) << help.out;
-  for (const std::string& part :
-       {std::string("\nOptions:\n"), std::string("\n  -h, --help "), std::string("\n  -V, --version "),
-        std::string("\nFiles:\n"), std::string("\nExit status:\n  0 "), std::string("\n  64 "), "\nSee " + name + "(1)"})
+  for (const std::string& part : {std::string("\nOptions:\n"), std::string("\n  -h, --help "),
+                                  std::string("\n  -V, --version "), std::string("\nFiles:\n"),
+                                  std::string("\nExit status:\n  0 "), std::string("\n  64 "), "\nSee " + name + "(1)"})
     EXPECT_NE(help.out.find(part), std::string::npos) << part << "\n" << help.out;
   EXPECT_EQ(run_built(d.path(), name, "", {"-h"}).out, help.out);
 
@@ -211,9 +211,9 @@ INSTANTIATE_TEST_SUITE_P(
 // the programs that write.
 struct HelpCase {
   const char* program;
-  std::vector<std::string> codes;       // listed under "Exit status:"
-  std::vector<std::string> not_codes;   // never listed
-  std::vector<std::string> files;       // named under "Files:"
+  std::vector<std::string> codes;      // listed under "Exit status:"
+  std::vector<std::string> not_codes;  // never listed
+  std::vector<std::string> files;      // named under "Files:"
 };
 
 class HelpOfEachProgram : public ::testing::TestWithParam<HelpCase> {};
@@ -310,9 +310,8 @@ TEST(MissingFiles, EditorAndConverterNameThemOnStderr) {
   ScratchDir empty;
   const auto editor = run_built(empty.path(), "gvedit", "");
   EXPECT_EQ(editor.code, 1);
-  EXPECT_EQ(editor.err,
-            "gvedit: QFHUPDAT.DAT, ZKT07-1.SRT, ZKT07-2.SRT, ZKT07-1.INF, ZKT07-1A.INF missing: "
-            "not a Grimvale world folder?\n");
+  EXPECT_EQ(editor.err, "gvedit: QFHUPDAT.DAT, ZKT07-1.SRT, ZKT07-2.SRT, ZKT07-1.INF, ZKT07-1A.INF missing: "
+                        "not a Grimvale world folder?\n");
   EXPECT_NE(editor.out.find("Error: File Not Found: ZKT07.IDX"), std::string::npos) << editor.out;
   EXPECT_NE(editor.out.find("PLEASE READ THE DOCUMENTATION"), std::string::npos) << editor.out;
 

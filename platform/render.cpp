@@ -56,9 +56,9 @@ void move_to(std::string& out, int row, int col) {
 }
 
 void append_notice(std::string& out, TermSize size) {
-  const std::string lines[3] = {"Terminal too small:",
-                                "needs 80x24, is " + std::to_string(size.cols) + "x" + std::to_string(size.rows) + ".",
-                                "Keys typed meanwhile are ignored."};
+  const std::string lines[3] = {
+      "Terminal too small:", "needs 80x24, is " + std::to_string(size.cols) + "x" + std::to_string(size.rows) + ".",
+      "Keys typed meanwhile are ignored."};
   for (int i = 0; i < 3 && i < size.rows; ++i) {
     std::string line = lines[i].substr(0, size.cols > 0 ? static_cast<size_t>(size.cols) : 0);
     while (!line.empty() && line.back() == ' ') line.pop_back();

@@ -39,8 +39,8 @@ struct TermSize {
 
 // What the terminal shows, as far as the renderer knows.
 struct RenderState {
-  bool valid = false;  // false: the next frame is drawn whole
-  bool notice = false; // the too-small notice is on the terminal
+  bool valid = false;   // false: the next frame is drawn whole
+  bool notice = false;  // the too-small notice is on the terminal
   TermSize size;
   Frame shown;
 };

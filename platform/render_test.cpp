@@ -22,7 +22,9 @@ using gvtest::TermModel;
 
 const Output kAnsi16{};
 
-Output output(ColourMode mode, Charset charset = Charset::Utf8, bool erase = true) { return Output{mode, charset, erase}; }
+Output output(ColourMode mode, Charset charset = Charset::Utf8, bool erase = true) {
+  return Output{mode, charset, erase};
+}
 
 Frame blank_frame() {
   Frame f;
@@ -71,7 +73,8 @@ TEST_P(RenderRandom, FramesAreShownExactly) {
         for (int c = 70; c < platform::kScreenCols; ++c) f.cells[r][c] = {static_cast<uint8_t>('a' + c % 26), 0x1E};
       } else if (kind == 2 || kind == 3) {
         const int from = static_cast<int>(rng() % platform::kScreenCols);
-        const int to = kind == 2 ? platform::kScreenCols : std::min(platform::kScreenCols, from + static_cast<int>(rng() % 30));
+        const int to =
+            kind == 2 ? platform::kScreenCols : std::min(platform::kScreenCols, from + static_cast<int>(rng() % 30));
         const platform::Cell blank{rng() % 2 ? uint8_t{' '} : uint8_t{0}, random_attr(), rng() % 4 == 0};
         for (int c = from; c < to; ++c) f.cells[r][c] = blank;
       }
@@ -222,8 +225,8 @@ TEST(Render, WithoutColourHighlightsAreReverseVideo) {
   }
   f.cells[10][29] = {' ', 0x0B, true};
   const std::string out = platform::render_frame(state, f, {80, 25}, o);
-  EXPECT_EQ(out,
-            "\x1b[?2026h\x1b[0m\x1b[2J\x1b[10;31H\x1b[0mEdit\x1b[CItems\x1b[11;30H\x1b[0;1;7m Edit Items\x1b[?25l\x1b[?2026l");
+  EXPECT_EQ(out, "\x1b[?2026h\x1b[0m\x1b[2J\x1b[10;31H\x1b[0mEdit\x1b[CItems\x1b[11;30H\x1b[0;1;7m Edit "
+                 "Items\x1b[?25l\x1b[?2026l");
   TermModel term(80, 25);
   term.feed(out);
   gvtest::expect_shows(term, f, o, 25);
@@ -366,11 +369,11 @@ TEST(Render, ColoursPerMode) {
     const char* sgr;
   } cases[] = {
       {0x07, ColourMode::Ansi16, "\x1b[0;37;40m"},
-      {0x1E, ColourMode::Ansi16, "\x1b[0;93;44m"},   // yellow on blue
-      {0x8C, ColourMode::Ansi16, "\x1b[0;91;40;5m"}, // blinking light red
-      {0x73, ColourMode::Ansi16, "\x1b[0;36;47m"},   // cyan on light grey
-      {0x06, ColourMode::Ansi16, "\x1b[0;33;40m"},   // brown
-      {0x08, ColourMode::Ansi16, "\x1b[0;90;40m"},   // dark grey
+      {0x1E, ColourMode::Ansi16, "\x1b[0;93;44m"},    // yellow on blue
+      {0x8C, ColourMode::Ansi16, "\x1b[0;91;40;5m"},  // blinking light red
+      {0x73, ColourMode::Ansi16, "\x1b[0;36;47m"},    // cyan on light grey
+      {0x06, ColourMode::Ansi16, "\x1b[0;33;40m"},    // brown
+      {0x08, ColourMode::Ansi16, "\x1b[0;90;40m"},    // dark grey
       {0x1E, ColourMode::Ansi8Bold, "\x1b[0;1;33;44m"},
       {0x08, ColourMode::Ansi8Bold, "\x1b[0;1;30;40m"},
       {0x07, ColourMode::Ansi8Bold, "\x1b[0;37;40m"},

@@ -2,11 +2,11 @@
 // files being made whole that an ending signal removes.
 #include <gtest/gtest.h>
 
-#include <csignal>
 #include <fcntl.h>
-#include <filesystem>
 #include <sys/wait.h>
 #include <unistd.h>
+#include <csignal>
+#include <filesystem>
 
 #include "platform/dosfile.h"
 #include "platform/signals.h"
@@ -19,7 +19,8 @@ volatile sig_atomic_t g_caught = 0;
 void note_signal(int) { g_caught = 1; }
 
 TEST(EndSignalsHeld, ASignalDuringTheHoldActsWhenItEnds) {
-  struct sigaction sa {}, old {};
+  struct sigaction sa {
+  }, old{};
   sa.sa_handler = note_signal;
   ASSERT_EQ(sigaction(SIGTERM, &sa, &old), 0);
   g_caught = 0;

@@ -1,5 +1,10 @@
 #include "platform/tty.h"
 
+#include <fcntl.h>
+#include <poll.h>
+#include <sys/ioctl.h>
+#include <termios.h>
+#include <unistd.h>
 #include <algorithm>
 #include <cerrno>
 #include <csignal>
@@ -7,11 +12,6 @@
 #include <cstring>
 #include <ctime>
 #include <exception>
-#include <fcntl.h>
-#include <poll.h>
-#include <sys/ioctl.h>
-#include <termios.h>
-#include <unistd.h>
 
 #include "platform/clock.h"
 #include "platform/final_screen.h"
@@ -182,7 +182,6 @@ void present() {
   g_tty.last_frame_ms = monotonic_ms();
   g_tty.last_changes = video().changes;
 }
-
 
 // While the terminal is too small to show the screen, or has just become so,
 // the operator cannot see what a key would do: such keys are dropped.

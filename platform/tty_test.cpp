@@ -5,19 +5,19 @@
 
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
+#include <poll.h>
+#include <sys/ioctl.h>
+#include <sys/wait.h>
+#include <termios.h>
+#include <unistd.h>
 #include <chrono>
 #include <csignal>
 #include <cstdlib>
 #include <cstring>
-#include <fcntl.h>
-#include <poll.h>
 #include <stdexcept>
 #include <string>
-#include <sys/ioctl.h>
-#include <sys/wait.h>
-#include <termios.h>
 #include <thread>
-#include <unistd.h>
 
 #include "platform/clock.h"
 #include "platform/dosfile.h"
@@ -79,8 +79,8 @@ struct Result {
 
 // Runs body headless: the input written to its stdin in pieces (a pause
 // between them), stdout and stderr collected.
-Result run_headless(int (*body)(const platform::Arguments&), std::initializer_list<std::string> pieces, const char* escdelay = nullptr,
-                    int pause_ms = 0) {
+Result run_headless(int (*body)(const platform::Arguments&), std::initializer_list<std::string> pieces,
+                    const char* escdelay = nullptr, int pause_ms = 0) {
   int in[2], out[2], err[2];
   EXPECT_EQ(pipe(in), 0);
   EXPECT_EQ(pipe(out), 0);
@@ -206,11 +206,10 @@ TEST(TtyHeadless, AnExceptionIsAnInternalErrorWithCode70AndAskedToBeReported) {
   // Not 1: that code says the world's files are missing.
   const Result r = run_headless(fail_with_an_exception, {});
   EXPECT_EQ(r.out, "working\n");
-  EXPECT_EQ(r.err,
-            "t: internal error: slot 0 of a 1-based table\n"
-            "t: this is a bug in t; please report it with the line above\n"
-            "t: report bugs at " +
-                std::string(platform::bug_report_address()) + "\n");
+  EXPECT_EQ(r.err, "t: internal error: slot 0 of a 1-based table\n"
+                   "t: this is a bug in t; please report it with the line above\n"
+                   "t: report bugs at " +
+                       std::string(platform::bug_report_address()) + "\n");
   EXPECT_EQ(exit_code(r.status), platform::kExitInternal);
   EXPECT_EQ(platform::kExitInternal, 70);
 }
@@ -364,7 +363,9 @@ class TtyTerminal : public ::testing::Test {
     ASSERT_TRUE(read_until(master_, out_, "Hello pty")) << out_;
   }
 
-  void type(const std::string& bytes) { ASSERT_EQ(write(master_, bytes.data(), bytes.size()), static_cast<ssize_t>(bytes.size())); }
+  void type(const std::string& bytes) {
+    ASSERT_EQ(write(master_, bytes.data(), bytes.size()), static_cast<ssize_t>(bytes.size()));
+  }
   bool see(const std::string& text) { return read_until(master_, out_, text); }
 
   // finish(), the rest of the output collected apart.
@@ -614,7 +615,8 @@ TEST_F(TtyTerminal, NoColourDrawsWithoutColour) {
   start("xterm-256color", {{"NO_COLOR", "1"}, {"COLORTERM", "truecolor"}});
   // White on blue: bold, and reverse video for the coloured background.
   EXPECT_NE(out_.find("\x1b[0;1;7mHello pty"), std::string::npos) << out_;
-  for (const char* colour : {"\x1b[0;3", "\x1b[0;9", ";38;2;", ";4"}) EXPECT_EQ(out_.find(colour), std::string::npos) << colour;
+  for (const char* colour : {"\x1b[0;3", "\x1b[0;9", ";38;2;", ";4"})
+    EXPECT_EQ(out_.find(colour), std::string::npos) << colour;
   type("q");
   finish();
   expect_given_back();

@@ -18,10 +18,8 @@ void scroll_up() {
 }
 
 void line_feed() {
-  if (g_video.row == kScreenRows)
-    scroll_up();
-  else
-    ++g_video.row;
+  if (g_video.row == kScreenRows) scroll_up();
+  else ++g_video.row;
 }
 }  // namespace
 
@@ -33,29 +31,20 @@ void set_foreground(int colour, bool blink) {
   g_video.attr = static_cast<uint8_t>((g_video.attr & 0x70) | (colour & 0x0F) | (blink ? 0x80 : 0));
 }
 
-void set_background(int colour) {
-  g_video.attr = static_cast<uint8_t>((g_video.attr & 0x8F) | ((colour & 0x07) << 4));
-}
+void set_background(int colour) { g_video.attr = static_cast<uint8_t>((g_video.attr & 0x8F) | ((colour & 0x07) << 4)); }
 
 void set_highlight(bool on) { g_video.highlight = on; }
 
 void write_byte(uint8_t b) {
   ++g_video.changes;
   switch (b) {
-    case 7:
-      ++g_video.bells;
-      return;
+    case 7: ++g_video.bells; return;
     case 8:
       if (g_video.col > 1) --g_video.col;
       return;
-    case 10:
-      line_feed();
-      return;
-    case 13:
-      g_video.col = 1;
-      return;
-    default:
-      break;
+    case 10: line_feed(); return;
+    case 13: g_video.col = 1; return;
+    default: break;
   }
   g_video.cells[g_video.row - 1][g_video.col - 1] = Cell{b, g_video.attr, g_video.highlight};
   if (g_video.col == kScreenCols) {

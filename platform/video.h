@@ -25,11 +25,11 @@ struct Video {
   int col = 1;  // cursor, 1-based
   int row = 1;
   uint8_t attr = 0x07;
-  bool highlight = false;  // given to the cells written, as attr is
+  bool highlight = false;    // given to the cells written, as attr is
   uint8_t cursor_start = 6;  // cursor shape: start and end scan line
   uint8_t cursor_end = 7;
-  uint64_t bells = 0;     // bells rung (byte 7)
-  uint64_t changes = 0;   // bumped on every change, so a renderer can tell
+  uint64_t bells = 0;    // bells rung (byte 7)
+  uint64_t changes = 0;  // bumped on every change, so a renderer can tell
 };
 
 Video& video();
@@ -47,7 +47,7 @@ void write_bytes(const std::string& bytes);
 // The same as writing the bytes one by one, in bulk up to a control byte
 // (7, 8, 10, 13) or the last column.
 void write_plain(const char* bytes, size_t n);
-void goto_xy(int col, int row);               // 1-based; out of range is clamped
+void goto_xy(int col, int row);  // 1-based; out of range is clamped
 int where_x();
 int where_y();
 void clear_screen();  // spaces in the current attribute, cursor to (1,1)

@@ -1,13 +1,13 @@
 #include "platform/world_lock.h"
 
-#include <cerrno>
-#include <cstdio>
-#include <cstring>
 #include <fcntl.h>
 #include <sys/file.h>
 #include <sys/stat.h>
 #include <sys/sysmacros.h>
 #include <unistd.h>
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
 #include <vector>
 
 #include "platform/journal.h"
@@ -188,7 +188,8 @@ Taken take_lock(const std::string& path, bool folder) {
 }
 
 [[noreturn]] void refuse_held(const std::string& holder) {
-  end_program(kExitWorldHeld, "the world in this folder is in use: " + holder + " writes it; try again when it has ended");
+  end_program(kExitWorldHeld,
+              "the world in this folder is in use: " + holder + " writes it; try again when it has ended");
 }
 
 // What the writer may do about a lock it cannot take.
@@ -196,19 +197,17 @@ std::string what_to_do(const Taken& t, const std::string& what) {
   if (t.replaced) return what + " was replaced again and again while the lock was taken; try again";
   switch (t.err) {
     case EACCES:
-    case EPERM:
-      return "a writer needs read access to " + what;
+    case EPERM: return "a writer needs read access to " + what;
     case ENOLCK:
     case EOPNOTSUPP:
     case EINVAL:
-    case EBADF:
-      return "the file system there takes no locks: work on a copy of the world on a local disk";
-    default:
-      return "try again";
+    case EBADF: return "the file system there takes no locks: work on a copy of the world on a local disk";
+    default: return "try again";
   }
 }
 
-[[noreturn]] void refuse_unlocked(const std::string& path, const Taken& t, const std::string& what, const char* program) {
+[[noreturn]] void refuse_unlocked(const std::string& path, const Taken& t, const std::string& what,
+                                  const char* program) {
   const std::string why = t.replaced ? "replaced meanwhile" : std::strerror(t.err);
   end_program(kExitNoLock, path + ": the world's lock cannot be taken (" + why + "): " + program +
                                " changed nothing; " + what_to_do(t, what));
@@ -227,12 +226,8 @@ void hold_world(const std::string& folder, const char* program, WorldKind kind) 
 
     const Taken on_update = take_lock(update, false);
     switch (on_update.took) {
-      case Took::Locked:
-        g_update_fd = on_update.fd;
-        break;
-      case Took::Held:
-        release_world();
-        refuse_held(on_update.holder);
+      case Took::Locked: g_update_fd = on_update.fd; break;
+      case Took::Held: release_world(); refuse_held(on_update.holder);
       case Took::NotPlain:
       case Took::NotPlainFolder:
         // As the file layer refuses it; gvworld, which replaces it, says
@@ -248,9 +243,7 @@ void hold_world(const std::string& folder, const char* program, WorldKind kind) 
         if (kind == WorldKind::Existing) return;
         if (g_folder_fd < 0) refuse_unlocked(dir, on_folder, "the folder", program);
         break;
-      case Took::Failed:
-        release_world();
-        refuse_unlocked(update, on_update, update, program);
+      case Took::Failed: release_world(); refuse_unlocked(update, on_update, update, program);
     }
   } else if (kind == WorldKind::Existing && ::access(update.c_str(), F_OK) != 0) {
     return;

@@ -2,15 +2,15 @@
 
 #include <gtest/gtest.h>
 
-#include <csignal>
 #include <fcntl.h>
-#include <filesystem>
 #include <grp.h>
-#include <functional>
 #include <sys/file.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
+#include <csignal>
+#include <filesystem>
+#include <functional>
 
 #include "platform/program.h"
 #include "testing/harness.h"
@@ -89,9 +89,7 @@ TEST_F(WorldLockTest, ASecondWriterIsRefusedAndToldWhoWrites) {
 }
 
 TEST_F(WorldLockTest, AKilledWritersLockNeverBlocks) {
-  {
-    const gvtest::WorldLockHeld holder(".", "gvconv");
-  }  // killed with SIGKILL
+  { const gvtest::WorldLockHeld holder(".", "gvconv"); }  // killed with SIGKILL
   EXPECT_EQ(platform::world_writer(""), std::nullopt);
   EXPECT_EQ(end_of_hold("gvedit").code, 0);
   // Now this process writes.
@@ -198,10 +196,8 @@ TEST_F(WorldLockTest, AnUpdateFileThatIsNoPlainFileIsRefused) {
   for (bool folder : {true, false}) {
     SCOPED_TRACE(folder ? "a folder" : "a FIFO");
     fs::remove("QFHUPDAT.DAT");
-    if (folder)
-      fs::create_directory("QFHUPDAT.DAT");
-    else
-      ASSERT_EQ(mkfifo("QFHUPDAT.DAT", 0644), 0);
+    if (folder) fs::create_directory("QFHUPDAT.DAT");
+    else ASSERT_EQ(mkfifo("QFHUPDAT.DAT", 0644), 0);
     const platform::ProgramEnd end = end_of_hold("gvload");
     EXPECT_EQ(end.code, platform::dos::kAccessDenied);
     EXPECT_EQ(end.message, std::string("QFHUPDAT.DAT: cannot open: not a plain file") + (folder ? " (a folder)" : ""));

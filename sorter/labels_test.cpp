@@ -29,14 +29,13 @@ TEST(LabelTables, SizesAndFirstRows) {
 
 TEST(LabelTables, AreaLabels) {
   const auto t = label_table(13).texts;
-  const int labelled[] = {0, 2, 5, 6, 7, 8, 9, 10, 11, 12, 14, 16, 17, 18, 19, 20, 21, 22, 23, 24, 25, 26, 27, 28, 29, 37};
+  const int labelled[] = {0,  2,  5,  6,  7,  8,  9,  10, 11, 12, 14, 16, 17,
+                          18, 19, 20, 21, 22, 23, 24, 25, 26, 27, 28, 29, 37};
   std::vector<bool> has_name(51, false);
   for (int r : labelled) has_name[static_cast<size_t>(r)] = true;
   for (size_t r = 0; r < t.size(); ++r) {
-    if (has_name[r])
-      EXPECT_EQ(t[r].find("Unknown Area-"), std::string::npos) << r;
-    else
-      EXPECT_EQ(t[r], "Unknown Area-" + std::to_string(r));
+    if (has_name[r]) EXPECT_EQ(t[r].find("Unknown Area-"), std::string::npos) << r;
+    else EXPECT_EQ(t[r], "Unknown Area-" + std::to_string(r));
   }
   EXPECT_EQ(t[13], "Unknown Area-13");
   EXPECT_EQ(t[19], t[2]);

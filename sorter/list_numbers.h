@@ -9,8 +9,8 @@ namespace sorter::list {
 
 constexpr int Races = updfile::type::Races, Classes = updfile::type::Classes, Rooms = updfile::type::Rooms,
               Shops = updfile::type::Shops, Items = updfile::type::Items, Spells = updfile::type::Spells,
-              Monsters = updfile::type::Monsters, Messages = updfile::type::Messages,
-              Texts = updfile::type::Texts, Actions = updfile::type::Actions;
+              Monsters = updfile::type::Monsters, Messages = updfile::type::Messages, Texts = updfile::type::Texts,
+              Actions = updfile::type::Actions;
 constexpr int Players = updfile::kPlayerKind;
 constexpr int Abilities = 12, Areas = 13, ItemTypes = 14, Coins = 15, WornSlots = 16;
 

@@ -15,9 +15,7 @@ namespace {
 constexpr int32_t kUnset = -1;
 constexpr size_t kFlushAt = 64 * 1024;  // records gathered before one write
 
-std::span<const uint8_t> bytes_of(std::string_view s) {
-  return {reinterpret_cast<const uint8_t*>(s.data()), s.size()};
-}
+std::span<const uint8_t> bytes_of(std::string_view s) { return {reinterpret_cast<const uint8_t*>(s.data()), s.size()}; }
 
 // The slot a name's first character sets, or -1 for a name that sets none.
 int slot_of(std::string_view name) {
@@ -152,8 +150,8 @@ ListReader open_list(int n) {
 
 ListEntry read_entry(ListReader& r, int32_t pos) {
   if (pos < 0 || pos >= r.count)
-    platform::run_error(platform::dos::kDiskRead, r.list.name() + ": record " + terminal::number_to_text(pos) +
-                                                      " is outside the list");
+    platform::run_error(platform::dos::kDiskRead,
+                        r.list.name() + ": record " + terminal::number_to_text(pos) + " is outside the list");
   if (pos < r.ahead_first || pos >= r.ahead_first + r.ahead_count) {
     const int32_t n = std::min(kEntriesReadAhead, r.count - pos);
     r.ahead.resize(static_cast<size_t>(n) * kListRecordSize);

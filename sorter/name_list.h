@@ -24,9 +24,9 @@ std::string list_file_name(int n);   // "ZKT07-" n ".SRT"
 std::string index_file_name(int n);  // "ZKT07S" n ".IDX"
 
 struct ListEntry {
-  std::string name;     // 40 bytes, as stored
-  uint16_t block = 0;   // block number; the code in label lists
-  int16_t number = 0;   // record number; the code in label lists
+  std::string name;    // 40 bytes, as stored
+  uint16_t block = 0;  // block number; the code in label lists
+  int16_t number = 0;  // record number; the code in label lists
 };
 
 using LetterSlots = std::array<uint16_t, kLetters>;
@@ -88,6 +88,6 @@ LetterSlots read_index(int n, int32_t count);      // the same, for a list of co
 std::string encode_index(const LetterSlots& slots);
 // A stored record of 45 bytes, and back.
 std::string encode_entry(std::string_view name, uint16_t block, int16_t number);
-ListEntry decode_entry(std::string_view record);   // record holds 45 bytes
+ListEntry decode_entry(std::string_view record);  // record holds 45 bytes
 
 }  // namespace sorter

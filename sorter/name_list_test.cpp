@@ -85,8 +85,8 @@ TEST(LetterSlots, Rule) {
       {"A unset takes 0, later letters the one before",
        {"   ", "Mace", "Zweihander"},
        slots_of({0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 2})},
-      {"a letter after an empty name", {"", "", "Dagger"},
-       slots_of({0, 0, 0, 2, 2, 2, 2, 2, 2, 2, 2, 2, 2, 2, 2, 2, 2, 2, 2, 2, 2, 2, 2, 2, 2, 2})},
+      {"a letter after an empty name", {"", "", "Dagger"}, slots_of({0, 0, 0, 2, 2, 2, 2, 2, 2, 2, 2, 2, 2,
+                                                                     2, 2, 2, 2, 2, 2, 2, 2, 2, 2, 2, 2, 2})},
   };
   for (const Case& c : cases) EXPECT_EQ(sorter::letter_slots_for(c.names), c.slots) << c.what;
 }
@@ -195,7 +195,8 @@ TEST_F(NameListTest, AListCutShortAfterOpeningKeepsWhatItHolds) {
   sorter::ListReader r = sorter::open_list(8);
   ASSERT_EQ(r.count, 40);
   std::filesystem::resize_file("ZKT07-8.SRT", 10 * 45);
-  for (int32_t p = 0; p < 10; ++p) EXPECT_EQ(sorter::read_entry(r, p).name.substr(0, 3), "N" + std::to_string(p) + (p < 10 ? " " : "")) << p;
+  for (int32_t p = 0; p < 10; ++p)
+    EXPECT_EQ(sorter::read_entry(r, p).name.substr(0, 3), "N" + std::to_string(p) + (p < 10 ? " " : "")) << p;
   try {
     sorter::read_entry(r, 10);
     FAIL() << "entry 10 of a list cut to 10";

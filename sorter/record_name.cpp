@@ -20,21 +20,15 @@ std::optional<Position> position_of(int type) {
   switch (type) {
     case updfile::type::Races:
     case updfile::type::Classes:
-    case updfile::type::Spells:
-      return Position{true, 13, 11};
-    case updfile::type::Rooms:
-      return Position{false, 0, 0};
+    case updfile::type::Spells: return Position{true, 13, 11};
+    case updfile::type::Rooms: return Position{false, 0, 0};
     case updfile::type::Shops:
     case updfile::type::Items:
     case updfile::type::Monsters:
-    case updfile::type::Messages:
-      return Position{true, 15, 11};
-    case updfile::type::Texts:
-      return Position{true, 21, 11};
-    case updfile::type::Actions:
-      return Position{true, 11, 0};
-    default:
-      return std::nullopt;
+    case updfile::type::Messages: return Position{true, 15, 11};
+    case updfile::type::Texts: return Position{true, 21, 11};
+    case updfile::type::Actions: return Position{true, 11, 0};
+    default: return std::nullopt;
   }
 }
 

@@ -94,8 +94,8 @@ TEST_F(SortOrderTest, PositionZeroNeverMoves) {
 TEST_F(SortOrderTest, SortKeys) {
   struct Case {
     const char* what;
-    std::vector<std::string> names;    // in block order
-    std::vector<uint16_t> sorted;      // blocks in list order
+    std::vector<std::string> names;  // in block order
+    std::vector<uint16_t> sorted;    // blocks in list order
   } cases[] = {
       {"a cut name sorts before the full 10 it agrees with", {"Shortsword", "Shortswords"}, {2, 1}},
       {"names differing in case keep block order", {"ORC", "orc", "Orc"}, {1, 2, 3}},

@@ -174,10 +174,11 @@ TEST_F(SortRunTest, ProgressLinesLeaveWhatTheirTextsWould) {
       progress(77),
       progress(1234567890123),
       progress(3),
-      both("a write over the line", [] {
-        platform::goto_xy(20, 3);
-        platform::write_byte('X');
-      }),
+      both("a write over the line",
+           [] {
+             platform::goto_xy(20, 3);
+             platform::write_byte('X');
+           }),
       progress(4),
       both("a move", [] { platform::goto_xy(1, 1); }),
       both("a move back", [] { platform::goto_xy(16, 3); }),
@@ -291,8 +292,8 @@ TEST_F(SortRunTest, LabelLists) {
   EXPECT_EQ(sorter::read_index(15), all(0));
   EXPECT_EQ(trimmed(read_list(15)[0].name), " Gold");
 
-  EXPECT_EQ(numbers_of(16),
-            (std::vector<int>{0, 6, 7, 11, 15, 5, 4, 13, 3, 2, 9, 1, 8, 12, 16, 17, 18, 19, 20, 21, 22, 23, 24, 25, 10, 14}));
+  EXPECT_EQ(numbers_of(16), (std::vector<int>{0,  6,  7,  11, 15, 5,  4,  13, 3,  2,  9,  1,  8,
+                                              12, 16, 17, 18, 19, 20, 21, 22, 23, 24, 25, 10, 14}));
   EXPECT_EQ(sorter::read_index(16),
             slots({1, 2, 2, 2, 4, 5, 5, 8, 8, 8, 8, 10, 11, 12, 13, 13, 13, 13, 13, 13, 0, 0, 24, 24, 24, 24}));
   EXPECT_EQ(read_list(16)[0].name, pad40("Unknown-0"));
@@ -312,8 +313,8 @@ TEST_F(SortRunTest, LabelLists) {
     EXPECT_NE(e.number, 0);
     if (e.name.starts_with("Unknown Area-")) unknown.push_back(e.number);
   }
-  EXPECT_EQ(unknown, (std::vector<int>{1, 3, 4, 13, 15, 30, 31, 32, 33, 34, 35, 36, 38, 39, 40, 41, 42, 43, 44, 45,
-                                       46, 47, 48, 49, 50}));
+  EXPECT_EQ(unknown, (std::vector<int>{1,  3,  4,  13, 15, 30, 31, 32, 33, 34, 35, 36, 38,
+                                       39, 40, 41, 42, 43, 44, 45, 46, 47, 48, 49, 50}));
   EXPECT_EQ(read_file("ZKT07-13.SRT").size(), 50 * 45u);
 }
 
@@ -321,13 +322,13 @@ TEST_F(SortRunTest, LabelLists) {
 
 TEST_F(SortRunTest, ItemsAreSortedByTheirKeys) {
   UpdateFileBuilder u = update_file();
-  add_named(u, type::Items, 1, "Shortsword");                    // 3
-  const int32_t gap = u.add_blank();                             // 4: not a record start
+  add_named(u, type::Items, 1, "Shortsword");  // 3
+  const int32_t gap = u.add_blank();           // 4: not a record start
   u.set_u8(gap, updfile::kTypeOffset, type::Spells);
-  add_named(u, type::Items, 2, "Shortswords");                   // 5
-  add_named(u, type::Items, -1, "2nd Blade");                    // 6
-  add_named(u, type::Items, 4, "axe");                           // 7
-  add_named(u, type::Items, 5, "Axe");                           // 8
+  add_named(u, type::Items, 2, "Shortswords");                                 // 5
+  add_named(u, type::Items, -1, "2nd Blade");                                  // 6
+  add_named(u, type::Items, 4, "axe");                                         // 7
+  add_named(u, type::Items, 5, "Axe");                                         // 8
   add_named(u, type::Items, 6, "Blackthorn Greatsword of the Weeping Fens!");  // 9: 42 characters
   EXPECT_EQ(run(u).lists, with_labels({5}));
 
@@ -339,13 +340,14 @@ TEST_F(SortRunTest, ItemsAreSortedByTheirKeys) {
   const std::string bytes = read_file("ZKT07-5.SRT");
   ASSERT_EQ(bytes.size(), 6 * 45u);
   EXPECT_EQ(bytes.substr(43, 2), "\xFF\xFF");
-  EXPECT_EQ(sorter::read_index(5), slots({1, 3, 3, 3, 3, 3, 3, 3, 3, 3, 3, 3, 3, 3, 3, 3, 3, 3, 4, 4, 4, 4, 4, 4, 4, 4}));
+  EXPECT_EQ(sorter::read_index(5),
+            slots({1, 3, 3, 3, 3, 3, 3, 3, 3, 3, 3, 3, 3, 3, 3, 3, 3, 3, 4, 4, 4, 4, 4, 4, 4, 4}));
 }
 
 TEST_F(SortRunTest, NamesEndAtAZeroOrTheBlockEnd) {
   UpdateFileBuilder u = update_file();
-  add_named(u, type::Races, 1, "");                              // empty: 40 spaces, no slot
-  const int32_t full = u.add_record(type::Races, 2);             // no 0 before the end of the block
+  add_named(u, type::Races, 1, "");                   // empty: 40 spaces, no slot
+  const int32_t full = u.add_record(type::Races, 2);  // no 0 before the end of the block
   u.set_bytes(full, 13, std::string(2048 - 13, 'q'));
   add_named(u, type::Races, 3, "Elf");
   run(u);
@@ -354,7 +356,8 @@ TEST_F(SortRunTest, NamesEndAtAZeroOrTheBlockEnd) {
   EXPECT_EQ(races[0].name, std::string(40, ' '));
   EXPECT_EQ(races[1].name, "Elf" + std::string(37, ' '));
   EXPECT_EQ(races[2].name, std::string(39, 'q') + '\x10');
-  EXPECT_EQ(sorter::read_index(1), slots({0, 0, 0, 0, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 2, 2, 2, 2, 2, 2, 2, 2, 2, 2}));
+  EXPECT_EQ(sorter::read_index(1),
+            slots({0, 0, 0, 0, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 2, 2, 2, 2, 2, 2, 2, 2, 2, 2}));
   // A name is 255 characters at most, and ends at the block's end.
   EXPECT_EQ(sorter::record_name(u.block(full), type::Races, 13), std::string(255, 'q'));
   EXPECT_EQ(sorter::record_name(u.block(full), type::Races, 2040), std::string(8, 'q'));
@@ -375,8 +378,10 @@ TEST_F(SortRunTest, TextsNamesAreStoredShifted) {
   const auto texts = read_list(9);
   ASSERT_EQ(texts.size(), 4u);
   EXPECT_EQ(numbers_of(9), (std::vector<int>{14, 12, 11, 13}));
-  EXPECT_EQ(texts[0].name, pad40("a\x07\xFA" "b"));
-  EXPECT_EQ(texts[1].name, pad40("A\xFA" "B"));
+  EXPECT_EQ(texts[0].name, pad40("a\x07\xFA"
+                                 "b"));
+  EXPECT_EQ(texts[1].name, pad40("A\xFA"
+                                 "B"));
   EXPECT_EQ(texts[2].name, pad40("Hello"));
   EXPECT_EQ(texts[3].name, pad40("Zo"));
 }
@@ -402,7 +407,7 @@ TEST_F(SortRunTest, EveryNumberedKindUsesItsOwnOffsets) {
   struct Kind {
     uint8_t t;
     size_t name_offset;
-  } kinds[] = {{type::Races, 13}, {type::Classes, 13}, {type::Shops, 15}, {type::Items, 15},
+  } kinds[] = {{type::Races, 13},  {type::Classes, 13},  {type::Shops, 15},   {type::Items, 15},
                {type::Spells, 13}, {type::Monsters, 15}, {type::Messages, 15}};
   UpdateFileBuilder u = update_file();
   std::vector<int> lists;
@@ -461,9 +466,9 @@ TEST_F(SortRunTest, OnlyBlockThreeOfAllBlocks) {
 TEST_F(SortRunTest, BlocksOneAndTwoAreNeverListed) {
   // Record starts there, of the first run's type and of another, change nothing.
   UpdateFileBuilder u;
-  add_named(u, type::Items, 1, "Anvil");   // 1
-  add_named(u, type::Races, 2, "Dwarf");   // 2
-  add_named(u, type::Items, 3, "Mace");    // 3
+  add_named(u, type::Items, 1, "Anvil");  // 1
+  add_named(u, type::Races, 2, "Dwarf");  // 2
+  add_named(u, type::Items, 3, "Mace");   // 3
   EXPECT_EQ(run(u).lists, with_labels({5}));
   EXPECT_EQ(blocks_of(5), (std::vector<int>{3}));
   EXPECT_FALSE(platform::file_exists(sorter::list_file_name(1)));
@@ -492,7 +497,8 @@ TEST_F(SortRunTest, BlockThreeNeedNotBeARecordStart) {
 TEST_F(SortRunTest, RunOfMoreThan4000IsListedWhole) {
   UpdateFileBuilder u = update_file();
   const int count = 4500;
-  for (int i = 0; i < count; ++i) add_named(u, type::Items, static_cast<int16_t>(i + 1), "Blade " + std::to_string(9999 - i));
+  for (int i = 0; i < count; ++i)
+    add_named(u, type::Items, static_cast<int16_t>(i + 1), "Blade " + std::to_string(9999 - i));
   run(u);
   const auto items = read_list(5);
   ASSERT_EQ(items.size(), static_cast<size_t>(count));
@@ -508,9 +514,9 @@ TEST_F(SortRunTest, RecordsBeyondBlock65535AreLeftOutAndCounted) {
     std::copy(name.begin(), name.end(), b.begin() + 15);
     return b;
   };
-  gvtest::write_sparse_file(updfile::kUpdateFile, 65538,
-                            {{3, item(1, "Near")}, {65535, item(2, "Last")}, {65536, item(3, "Past")},
-                             {65538, item(4, "Far")}});
+  gvtest::write_sparse_file(
+      updfile::kUpdateFile, 65538,
+      {{3, item(1, "Near")}, {65535, item(2, "Last")}, {65536, item(3, "Past")}, {65538, item(4, "Far")}});
   const sorter::RunResult r = sorter::sort_run();
   EXPECT_EQ(r.left_out, 2);
   EXPECT_EQ(r.lists, with_labels({5}));

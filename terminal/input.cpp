@@ -21,9 +21,7 @@ uint8_t upper(uint8_t c) { return c >= 'a' && c <= 'z' ? static_cast<uint8_t>(c 
 // case copies of the text and the word.
 size_t find_word(const std::string& text, std::string_view word, bool any_case) {
   if (!any_case) return text.find(word);
-  const auto same = [](char a, char b) {
-    return upper(static_cast<uint8_t>(a)) == upper(static_cast<uint8_t>(b));
-  };
+  const auto same = [](char a, char b) { return upper(static_cast<uint8_t>(a)) == upper(static_cast<uint8_t>(b)); };
   const auto at = std::search(text.begin(), text.end(), word.begin(), word.end(), same);
   return at == text.end() && !word.empty() ? std::string::npos : static_cast<size_t>(at - text.begin());
 }

@@ -69,7 +69,12 @@ const LineCase kLineCases[] = {
     {"@RKEY ends at the maximum without Enter", "@RKEY", 3, "abc", "abc", "abc", 4},
     {"@RKEY with a full initial line ends at once", "ab@RKEY", 2, "", "ab", "ab", 3},
     {"@rkey in lower case is content", "@rkey", 10, "x\r", "@rkeyx", "@rkeyx", 7},
-    {"@upperc in lower case is content", "@upperc", 10, "x\r", "@upperc" "x", "@upperc" "x", 9},
+    {"@upperc in lower case is content", "@upperc", 10, "x\r",
+     "@upperc"
+     "x",
+     "@upperc"
+     "x",
+     9},
     {"words are found before any is removed", "@UP@RKEYPERC", 7, "", "@UPPERC", "@UPPERC", 8},
     {"a second occurrence stays", "@NOECHO@NOECHO", 20, "\r", "@NOECHO", "@NOECHO", 8},
     {"@CS without @RKEY has no effect", "@CS", 5, "ab\bc\r", "ac", "ac", 3},

@@ -13,9 +13,7 @@ using gvtest::screen_row_trimmed;
 // The attribute every case starts with: light grey on red, not blinking.
 constexpr uint8_t kStart = 0x47;
 
-uint8_t attr(int fg, int bg, bool blink = false) {
-  return static_cast<uint8_t>((blink ? 0x80 : 0) | (bg << 4) | fg);
-}
+uint8_t attr(int fg, int bg, bool blink = false) { return static_cast<uint8_t>((blink ? 0x80 : 0) | (bg << 4) | fg); }
 
 // A text written at (1,1): the two rows it leaves, the attribute in force
 // after it, and where the cursor ends.
@@ -82,13 +80,14 @@ TEST_F(PipeTest, ATextWithLiteralBarsShowsAsItIs) {
 
 TEST_F(PipeTest, CellsGetTheColoursInForce) {
   platform::video().attr = kStart;
-  terminal::pipe_write("|\x0CRed|1Still|\x1A" "Blink| Black|\x02Green");
+  terminal::pipe_write("|\x0CRed|1Still|\x1A"
+                       "Blink| Black|\x02Green");
   EXPECT_EQ(screen_row_trimmed(1), "RedStillBlinkBlackGreen");
-  EXPECT_EQ(cell_attr(1, 1), attr(12, 4));          // R
-  EXPECT_EQ(cell_attr(4, 1), attr(12, 4));          // S: |1 changed nothing
-  EXPECT_EQ(cell_attr(9, 1), attr(10, 4, true));    // B
-  EXPECT_EQ(cell_attr(14, 1), attr(10, 0, true));   // B of Black: background kept the blink
-  EXPECT_EQ(cell_attr(19, 1), attr(2, 0));          // G: a foreground code ends blinking
+  EXPECT_EQ(cell_attr(1, 1), attr(12, 4));         // R
+  EXPECT_EQ(cell_attr(4, 1), attr(12, 4));         // S: |1 changed nothing
+  EXPECT_EQ(cell_attr(9, 1), attr(10, 4, true));   // B
+  EXPECT_EQ(cell_attr(14, 1), attr(10, 0, true));  // B of Black: background kept the blink
+  EXPECT_EQ(cell_attr(19, 1), attr(2, 0));         // G: a foreground code ends blinking
 }
 
 TEST_F(PipeTest, ColourStaysForTheNextText) {

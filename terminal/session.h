@@ -11,12 +11,12 @@
 namespace terminal {
 
 struct Session {
-  int32_t time_limit = 1440;          // minutes
-  bool inactivity_timeout = true;     // the editor and the converter switch it off
-  uint16_t inactivity_limit = 10;     // minutes
-  int32_t inactivity_count = 0;       // minute changes seen since the last key
+  int32_t time_limit = 1440;       // minutes
+  bool inactivity_timeout = true;  // the editor and the converter switch it off
+  uint16_t inactivity_limit = 10;  // minutes
+  int32_t inactivity_count = 0;    // minute changes seen since the last key
   int32_t limit_in_force = 2147483647;
-  int32_t deadline = 0;               // ms since midnight
+  int32_t deadline = 0;  // ms since midnight
   int32_t wrap_mark = 86400000;
   int32_t previous_reading = 2147483647;
   // Where the time check's readings start: both clocks at its first reading.
@@ -29,8 +29,8 @@ struct Session {
 
 Session& session();
 
-void terminal_start();       // the defaults above
-void time_check();           // may end the program (time_expire)
+void terminal_start();  // the defaults above
+void time_check();      // may end the program (time_expire)
 // How long a key wait may sleep after a time check before the check could
 // answer otherwise: to the next whole minute of its clock (which counts for
 // inactivity) or to the deadline, whichever comes first.
@@ -40,6 +40,6 @@ int32_t time_check_wait_ms();
 void wait_ms(int32_t ms);
 void hide_cursor();
 void restore_cursor();
-void reset_inactivity();     // a key was taken
+void reset_inactivity();  // a key was taken
 
 }  // namespace terminal

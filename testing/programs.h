@@ -2,10 +2,10 @@
 // tmux. A program is started with fork and exec and an argument vector, never
 // through a shell, so no path or argument needs quoting.
 #pragma once
+#include <sys/types.h>
 #include <filesystem>
 #include <string>
 #include <string_view>
-#include <sys/types.h>
 #include <vector>
 
 namespace gvtest {

@@ -33,8 +33,12 @@ bool looks_alike(const TermGlyph& a, const TermGlyph& b) {
 }  // namespace
 
 TermModel::TermModel(int cols, int rows, bool utf8, int screen_rows)
-    : cols_(cols), rows_(rows), screen_rows_(screen_rows), utf8_(utf8),
-      grid_(static_cast<size_t>(cols * rows)), written_(static_cast<size_t>(cols * rows)) {}
+    : cols_(cols),
+      rows_(rows),
+      screen_rows_(screen_rows),
+      utf8_(utf8),
+      grid_(static_cast<size_t>(cols * rows)),
+      written_(static_cast<size_t>(cols * rows)) {}
 
 void TermModel::sgr(const std::vector<int>& p) {
   for (size_t i = 0; i < p.size(); ++i) {
@@ -66,8 +70,8 @@ void TermModel::put(int r, int c, const TermGlyph& g) {
   const size_t i = static_cast<size_t>(r * cols_ + c);
   if (in_sync_) {
     EXPECT_FALSE(written_[i]) << "row " << r + 1 << " col " << c + 1 << " written twice in one frame";
-    EXPECT_FALSE(looks_alike(grid_[i], g)) << "row " << r + 1 << " col " << c + 1
-                                           << " written with what the terminal shows already";
+    EXPECT_FALSE(looks_alike(grid_[i], g))
+        << "row " << r + 1 << " col " << c + 1 << " written with what the terminal shows already";
     written_[i] = true;
   }
   grid_[i] = g;
@@ -253,7 +257,8 @@ void expect_shows(const TermModel& t, const platform::Frame& f, const platform::
         const platform::NarrowForm n = platform::cp437_narrow(cell.ch);
         want = n.line_drawing ? kDecGraphics[n.ch - 0x5F] : static_cast<char32_t>(n.ch);
       }
-      ASSERT_EQ(static_cast<uint32_t>(g.ch), static_cast<uint32_t>(want)) << "glyph at row " << r + 1 << " col " << c + 1;
+      ASSERT_EQ(static_cast<uint32_t>(g.ch), static_cast<uint32_t>(want))
+          << "glyph at row " << r + 1 << " col " << c + 1;
       const bool blank = want == U' ';
       if (o.colours == ColourMode::None) {
         const bool bold = platform::attr_foreground(cell.attr) >= 8;
@@ -275,7 +280,8 @@ void expect_shows(const TermModel& t, const platform::Frame& f, const platform::
         bg_only.fg_rgb = 0xAAAAAA;
         bg_only.bold = bg_only.blink = false;
         const int want_attr = 0x07 | (cell.attr & 0x70);
-        ASSERT_EQ(attr_of(bg_only, o.colours) & 0x70, want_attr & 0x70) << "background at row " << r + 1 << " col " << c + 1;
+        ASSERT_EQ(attr_of(bg_only, o.colours) & 0x70, want_attr & 0x70)
+            << "background at row " << r + 1 << " col " << c + 1;
         ASSERT_NE(attr_of(bg_only, o.colours), -1) << "background at row " << r + 1 << " col " << c + 1;
       } else {
         ASSERT_EQ(attr_of(g, o.colours), cell.attr) << "colour at row " << r + 1 << " col " << c + 1;

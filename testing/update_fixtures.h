@@ -35,8 +35,8 @@ struct UpdateFileBuilder {
   // Each add returns the number of the (last) block it added.
   int32_t add(const updfile::Block& b);
   int32_t add_blank();
-  int32_t add_blanks(int32_t how_many);     // a gap of non-start blocks
-  int32_t add_start(uint8_t type);          // a record start without a number (rooms, actions)
+  int32_t add_blanks(int32_t how_many);  // a gap of non-start blocks
+  int32_t add_start(uint8_t type);       // a record start without a number (rooms, actions)
   int32_t add_record(uint8_t type, int16_t number);
   // how_many record starts of one type, numbered first, first + 1, ...
   int32_t add_run(uint8_t type, int32_t how_many, int16_t first_number = 1);

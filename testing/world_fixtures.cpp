@@ -118,6 +118,8 @@ size_t GameFileBuilder::slot_offset(int p, int j) const {
   return static_cast<size_t>(p) * page_size + 6 + static_cast<size_t>(j - 1) * static_cast<size_t>(record_size);
 }
 
-void GameFileBuilder::write(const std::string& name) const { write_file(name, std::string(bytes.begin(), bytes.end())); }
+void GameFileBuilder::write(const std::string& name) const {
+  write_file(name, std::string(bytes.begin(), bytes.end()));
+}
 
 }  // namespace gvtest

@@ -98,8 +98,8 @@ void count_read(int32_t blocks) {
 void read_into_slots(int32_t first, int32_t last) {
   const int32_t blocks = last - first + 1;
   const int32_t to_end = std::min<int32_t>(blocks, kSlots - static_cast<int32_t>(slot_of(first)));
-  platform::read_records_into_two(store.file, static_cast<int64_t>(first) - 1, to_end, store.slots[slot_of(first)].data(),
-                                  blocks - to_end, store.slots[0].data());
+  platform::read_records_into_two(store.file, static_cast<int64_t>(first) - 1, to_end,
+                                  store.slots[slot_of(first)].data(), blocks - to_end, store.slots[0].data());
   count_read(blocks);
 }
 

@@ -13,8 +13,8 @@ namespace updfile {
 
 // Disk traffic of the store, for tests and benchmarks.
 struct StoreCounters {
-  int64_t block_reads = 0;   // blocks read from the disk
-  int64_t read_calls = 0;    // read system calls made (a window fill may be one)
+  int64_t block_reads = 0;  // blocks read from the disk
+  int64_t read_calls = 0;   // read system calls made (a window fill may be one)
   int64_t block_writes = 0;
   int64_t opens = 0;
 };

@@ -15,18 +15,18 @@ constexpr int32_t kBlockSize = 2048;
 constexpr size_t kStartMarkerOffset = 5;
 constexpr uint8_t kStartMarker = 0x80;
 constexpr size_t kTypeOffset = 10;
-constexpr size_t kRecordOffset = 11;        // the record's own bytes
-constexpr size_t kRecordNumberOffset = 11;  // numbered kinds: signed 16-bit
-constexpr int32_t kFirstRecordBlock = 3;    // blocks 1 and 2 hold no records
-constexpr int32_t kMaxIndexedBlock = 65535; // the type index holds 16-bit block numbers
+constexpr size_t kRecordOffset = 11;         // the record's own bytes
+constexpr size_t kRecordNumberOffset = 11;   // numbered kinds: signed 16-bit
+constexpr int32_t kFirstRecordBlock = 3;     // blocks 1 and 2 hold no records
+constexpr int32_t kMaxIndexedBlock = 65535;  // the type index holds 16-bit block numbers
 
 using platform::kUpdateFile;  // named below, where the lock asks for it
 constexpr const char* kPlayerFile = "QFHUSERS.DAT";
 
 // Record types (byte 10).
 namespace type {
-constexpr uint8_t Races = 1, Classes = 2, Rooms = 3, Shops = 4, Items = 5, Spells = 6, Monsters = 7,
-                  Messages = 8, Texts = 9, Actions = 10;
+constexpr uint8_t Races = 1, Classes = 2, Rooms = 3, Shops = 4, Items = 5, Spells = 6, Monsters = 7, Messages = 8,
+                  Texts = 9, Actions = 10;
 }
 constexpr int kTypeCount = 10;
 

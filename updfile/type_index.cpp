@@ -13,7 +13,7 @@ namespace updfile {
 namespace {
 
 constexpr int32_t kFirstScannedBlock = kFirstTypeIndexBlock;
-constexpr uint16_t kMessagesBlock = 3;      // the messages always begin at block 3
+constexpr uint16_t kMessagesBlock = 3;  // the messages always begin at block 3
 
 using IndexBytes = std::array<uint8_t, kTypeIndexFileSize>;
 

@@ -99,13 +99,13 @@ TEST_F(TypeIndexTest, ATypeThatComesBackKeepsItsFirstRun) {
 
 TEST_F(TypeIndexTest, GapsAndRepeatsOfTheSameTypeDoNotMoveAnEntry) {
   gvtest::UpdateFileBuilder u;
-  u.add_blanks(11);              // 11 is not a record start
-  u.add_record(type::Items, 1);  // 12
-  u.add_blanks(3);               // 13-15
-  u.add_record(type::Items, 2);  // 16
-  u.add_record(type::Spells, 1); // 17
-  u.add_blank();                 // 18
-  u.add_start(type::Rooms);      // 19
+  u.add_blanks(11);               // 11 is not a record start
+  u.add_record(type::Items, 1);   // 12
+  u.add_blanks(3);                // 13-15
+  u.add_record(type::Items, 2);   // 16
+  u.add_record(type::Spells, 1);  // 17
+  u.add_blank();                  // 18
+  u.add_start(type::Rooms);       // 19
   build(u);
   EXPECT_EQ(nonzero_entries(), (Entries{{3, 19}, {5, 12}, {6, 17}, {8, 3}}));
 }
@@ -113,12 +113,12 @@ TEST_F(TypeIndexTest, GapsAndRepeatsOfTheSameTypeDoNotMoveAnEntry) {
 TEST_F(TypeIndexTest, TypesOutsideOneToTenGetNoEntry) {
   gvtest::UpdateFileBuilder u;
   u.add_blanks(10);
-  u.add_start(0);                 // 11: type 0 is the "previous type" at the start
-  u.add_start(11);                // 12
-  u.add_start(200);               // 13
-  u.add_record(type::Actions, 1); // 14
-  u.add_start(255);               // 15
-  u.add_record(type::Monsters, 1);// 16
+  u.add_start(0);                   // 11: type 0 is the "previous type" at the start
+  u.add_start(11);                  // 12
+  u.add_start(200);                 // 13
+  u.add_record(type::Actions, 1);   // 14
+  u.add_start(255);                 // 15
+  u.add_record(type::Monsters, 1);  // 16
   build(u);
   EXPECT_EQ(nonzero_entries(), (Entries{{7, 16}, {8, 3}, {10, 14}}));
 }
@@ -276,7 +276,8 @@ TEST_F(TypeIndexTest, AShortIndexFileSaysToDeleteIt) {
     updfile::load_type_index();
     FAIL() << "loaded";
   } catch (const platform::RunError& e) {
-    EXPECT_EQ(e.what, "ZKT07.IDX: 0 bytes, shorter than the 20 of a type index; delete it and the next start builds it again");
+    EXPECT_EQ(e.what,
+              "ZKT07.IDX: 0 bytes, shorter than the 20 of a type index; delete it and the next start builds it again");
   }
 }
 

@@ -12,12 +12,9 @@ namespace {
 using namespace updfile::type;
 
 constexpr GameKind kKinds[] = {
-    {"QFHITEMS.dat", Items, 2048, 2, 1021, 0, -1},
-    {"QFHKNMSR.dat", Monsters, 2048, 3, 673, 1, 0},
-    {"QFHSPELS.dat", Spells, 512, 2, 253, 2, 0},
-    {"QFHRACE.dat", Races, 512, 4, 126, 255, 0},
-    {"QFHclass.dat", Classes, 1536, 10, 153, 1, 0},
-    {"QFHShopS.dat", Shops, 512, 1, 506, 2, 0},
+    {"QFHITEMS.dat", Items, 2048, 2, 1021, 0, -1},  {"QFHKNMSR.dat", Monsters, 2048, 3, 673, 1, 0},
+    {"QFHSPELS.dat", Spells, 512, 2, 253, 2, 0},    {"QFHRACE.dat", Races, 512, 4, 126, 255, 0},
+    {"QFHclass.dat", Classes, 1536, 10, 153, 1, 0}, {"QFHShopS.dat", Shops, 512, 1, 506, 2, 0},
 };
 
 size_t add_page(std::vector<uint8_t>& file, const GameKind& kind) {

@@ -12,7 +12,7 @@ namespace world {
 
 struct GameKind {
   const char* file;
-  uint8_t type;          // record type in the update file
+  uint8_t type;  // record type in the update file
   uint32_t page_size;
   int slots;             // records per page
   int record_size;       // bytes per record
@@ -20,9 +20,9 @@ struct GameKind {
   int16_t empty_number;  // what the empty slot in a live page holds as its number
 };
 
-constexpr size_t kPageHeader = 6;     // slot 1 begins at byte 6 of a page
-constexpr size_t kGateOffset = 10;    // in slot 1: a page is live while this byte is 3-254
-constexpr int kGameKeptBytes = 2;     // monsters: the game keeps the last two bytes of its records
+constexpr size_t kPageHeader = 6;   // slot 1 begins at byte 6 of a page
+constexpr size_t kGateOffset = 10;  // in slot 1: a page is live while this byte is 3-254
+constexpr int kGameKeptBytes = 2;   // monsters: the game keeps the last two bytes of its records
 
 // In the converter's order: items, monsters, spells, races, classes, shops.
 std::span<const GameKind> game_kinds();

@@ -51,7 +51,7 @@ TEST(GameKindsTest, TheSixFilesInTheConvertersOrder) {
     EXPECT_FALSE(world::is_live_gate(k.dead_gate)) << k.file;
   }
   EXPECT_EQ(names, (std::vector<std::string>{"QFHITEMS.dat", "QFHKNMSR.dat", "QFHSPELS.dat", "QFHRACE.dat",
-                                              "QFHclass.dat", "QFHShopS.dat"}));
+                                             "QFHclass.dat", "QFHShopS.dat"}));
   EXPECT_EQ(world::game_kind_for_type(3), nullptr);
   EXPECT_EQ(world::game_kind_for_type(5)->record_size, 1021);
 }

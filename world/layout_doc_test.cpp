@@ -47,8 +47,8 @@ TEST(LayoutDocTest, EveryTableIsDocumentedRowByRow) {
     std::span<const world::FieldRow> rows = world::layout_table(t);
     for (size_t i = 0; i < rows.size(); ++i) {
       if (t == 9 && i >= 4 && i + 1 < rows.size()) continue;  // the pieces between are given by their rule
-      std::string line = "| " + std::to_string(i + 1) + " | " + rows[i].name + " | " + std::to_string(rows[i].position) +
-                         " | " + std::to_string(rows[i].width) + " |";
+      std::string line = "| " + std::to_string(i + 1) + " | " + rows[i].name + " | " +
+                         std::to_string(rows[i].position) + " | " + std::to_string(rows[i].width) + " |";
       EXPECT_NE(part.find(line), std::string::npos) << headings[t] << ": " << line;
     }
     // And no row the table does not have.

@@ -304,26 +304,15 @@ constexpr FieldRow kMonsters[] = {
 };
 
 constexpr FieldRow kMessages[] = {
-    {"NUMBER", 12, 2},
-    {"NAME", 16, 30},
-    {"COLOUR", 14, 1},
-    {"SHOWN TO", 15, 1},
-    {"LINE 1", 46, 75},
-    {"LINE 2", 121, 75},
-    {"LINE 3", 196, 75},
-    {"TO ROOM", 271, 75},
-    {"NEXT MSG #", 346, 2, Messages},
+    {"NUMBER", 12, 2},   {"NAME", 16, 30},     {"COLOUR", 14, 1},
+    {"SHOWN TO", 15, 1}, {"LINE 1", 46, 75},   {"LINE 2", 121, 75},
+    {"LINE 3", 196, 75}, {"TO ROOM", 271, 75}, {"NEXT MSG #", 346, 2, Messages},
 };
 
 constexpr FieldRow kActions[] = {
     {"NUMBER", 1, 2},  // actions keep their number in the block's first two bytes
-    {"VERB", 12, 20},
-    {"ALIAS", 32, 20},
-    {"NEEDS TARGET", 52, 1},
-    {"TO ACTOR", 53, 75},
-    {"TO ROOM", 128, 75},
-    {"TO TARGET", 203, 75},
-    {"ECHO MSG #", 278, 2, Messages},
+    {"VERB", 12, 20},     {"ALIAS", 32, 20},      {"NEEDS TARGET", 52, 1},          {"TO ACTOR", 53, 75},
+    {"TO ROOM", 128, 75}, {"TO TARGET", 203, 75}, {"ECHO MSG #", 278, 2, Messages},
 };
 
 constexpr FieldRow kPlayers[] = {

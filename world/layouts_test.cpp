@@ -63,7 +63,7 @@ TEST(LayoutBytesTest, DescriptorBytesAreTheFileFormat) {
   EXPECT_EQ(file[at + 21], 4);
   std::vector<uint8_t> player = world::player_layout_file();
   EXPECT_EQ(player[5500], layout_table(updfile::kPlayerKind).size());
-  EXPECT_EQ(player[0], 6);  // "NUMBER"
+  EXPECT_EQ(player[0], 6);                      // "NUMBER"
   EXPECT_EQ(world::field_layout_file(), file);  // the same bytes every time
 }
 
@@ -86,7 +86,9 @@ TEST(LayoutTablesTest, NumberAndTitleStandWhereTheyAreRead) {
     const FieldRow& title = rows[static_cast<size_t>(c.title - 1)];
     EXPECT_EQ(title.position, c.title_position);
     EXPECT_GE(title.width, 5);
-    if (c.t <= 10 && c.t != 3 && c.t != 9) { EXPECT_EQ(c.title_position - 1u, gvtest::sort_name_offset(c.t)); }
+    if (c.t <= 10 && c.t != 3 && c.t != 9) {
+      EXPECT_EQ(c.title_position - 1u, gvtest::sort_name_offset(c.t));
+    }
   }
 }
 
@@ -109,7 +111,9 @@ TEST(LayoutTablesTest, FieldsAreUsableAndDoNotOverlap) {
         owner[p] = static_cast<int>(i);
       }
       // A record's own bytes begin at position 12; only actions keep their number before it.
-      if (!(t == 10 && i == 0)) { EXPECT_GE(row.position, 12) << row.name; }
+      if (!(t == 10 && i == 0)) {
+        EXPECT_GE(row.position, 12) << row.name;
+      }
     }
   }
 }

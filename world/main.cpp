@@ -16,7 +16,6 @@ constexpr platform::Option kOptions[] = {
     {.name = "large", .help = "a big generated world, for benchmarks"},
 };
 
-
 // Plain teletype output: a directory name is shown as it is, never read as pipe codes.
 void say(const std::string& line) { platform::write_bytes(line + "\r\n"); }
 
@@ -61,29 +60,26 @@ int main(int argc, char** argv) {
       .options = kOptions,
       .max_operands = 1,
       .folder_operands = true,
-      .about =
-          "Makes DIR when it is missing and writes a small world of our own into it\n"
-          "(the village of Hollowmere), or with --large a big generated one for\n"
-          "benchmarks: the update file, the player file, the two layout files and\n"
-          "the six game data files. It writes no name lists and no type index: run\n"
-          "gvsort in DIR next, then gvedit. When one of the world's files exists in\n"
-          "DIR it writes nothing, unless --force is given: then it replaces them and\n"
-          "removes the type index and the name lists of the world it replaced,\n"
-          "once every new file is whole: a run that fails leaves the old world.\n"
-          "The same command writes the same bytes every time.\n",
-      .files =
-          "  DIR/QFHUPDAT.DAT, DIR/QFHUSERS.DAT, DIR/ZKT07-1.INF, DIR/ZKT07-1A.INF,\n"
-          "  DIR/QFHITEMS.dat and the five other game data files   written whole\n"
-          "  DIR/FILE.gvnew-PID-N       FILE being written, renamed over it when\n"
-          "                             whole; a link at FILE is replaced, never\n"
-          "                             written through\n"
-          "  DIR, DIR/QFHUPDAT.DAT      locked (flock) for the run: the world's lock\n",
-      .exit_status =
-          "  0         the world is written\n"
-          "  1         files of a world exist in DIR and --force was not given\n"
-          "  73        another program writes the world (it is named on stderr)\n"
-          "  77        the world's lock cannot be taken (why, and what to do, on\n"
-          "            stderr): nothing was changed\n",
+      .about = "Makes DIR when it is missing and writes a small world of our own into it\n"
+               "(the village of Hollowmere), or with --large a big generated one for\n"
+               "benchmarks: the update file, the player file, the two layout files and\n"
+               "the six game data files. It writes no name lists and no type index: run\n"
+               "gvsort in DIR next, then gvedit. When one of the world's files exists in\n"
+               "DIR it writes nothing, unless --force is given: then it replaces them and\n"
+               "removes the type index and the name lists of the world it replaced,\n"
+               "once every new file is whole: a run that fails leaves the old world.\n"
+               "The same command writes the same bytes every time.\n",
+      .files = "  DIR/QFHUPDAT.DAT, DIR/QFHUSERS.DAT, DIR/ZKT07-1.INF, DIR/ZKT07-1A.INF,\n"
+               "  DIR/QFHITEMS.dat and the five other game data files   written whole\n"
+               "  DIR/FILE.gvnew-PID-N       FILE being written, renamed over it when\n"
+               "                             whole; a link at FILE is replaced, never\n"
+               "                             written through\n"
+               "  DIR, DIR/QFHUPDAT.DAT      locked (flock) for the run: the world's lock\n",
+      .exit_status = "  0         the world is written\n"
+                     "  1         files of a world exist in DIR and --force was not given\n"
+                     "  73        another program writes the world (it is named on stderr)\n"
+                     "  77        the world's lock cannot be taken (why, and what to do, on\n"
+                     "            stderr): nothing was changed\n",
   };
   return platform::run_program(info, argc, argv, run);
 }

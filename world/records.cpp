@@ -31,11 +31,8 @@ void put_number(Block& block, int t, const FieldRow& row, const Value& v) {
       if (n < -32768 || n > 32767) bad_value(t, v, "does not fit 16 bits");
       platform::put_i16(block, at, static_cast<int16_t>(n));
       break;
-    case 4:
-      platform::put_i32(block, at, n);
-      break;
-    default:
-      bad_value(t, v, "is a number for a text field");
+    case 4: platform::put_i32(block, at, n); break;
+    default: bad_value(t, v, "is a number for a text field");
   }
 }
 
@@ -45,8 +42,7 @@ void put_text(Block& block, int t, const FieldRow& row, const Value& v) {
   if (text.size() + 1 > row.width)
     bad_value(t, v, ("\"" + std::string(text) + "\" is longer than " + std::to_string(row.width - 1)).c_str());
   size_t at = row.position - 1u;
-  for (size_t i = 0; i < row.width; ++i)
-    block[at + i] = i < text.size() ? static_cast<uint8_t>(text[i]) : 0;
+  for (size_t i = 0; i < row.width; ++i) block[at + i] = i < text.size() ? static_cast<uint8_t>(text[i]) : 0;
 }
 
 Block record_start(uint8_t type) {
@@ -94,18 +90,18 @@ struct Rng {
 };
 
 constexpr std::array<const char*, 32> kNameHeads = {
-    "Ash",   "Bleak", "Bram",   "Cinder", "Crow",  "Dusk",  "Ember", "Fen",   "Gall",   "Gloam", "Grim",
-    "Hollow", "Iron", "Marrow", "Mire",   "Moth",  "Nettle", "Oak",  "Pale",  "Rook",   "Rot",   "Rust",
-    "Sallow", "Shade", "Sorrow", "Thorn", "Umber", "Vex",   "Wold",  "Wyrm",  "Yew",    "Zeal"};
+    "Ash",    "Bleak", "Bram",   "Cinder", "Crow",  "Dusk",   "Ember", "Fen",  "Gall", "Gloam", "Grim",
+    "Hollow", "Iron",  "Marrow", "Mire",   "Moth",  "Nettle", "Oak",   "Pale", "Rook", "Rot",   "Rust",
+    "Sallow", "Shade", "Sorrow", "Thorn",  "Umber", "Vex",    "Wold",  "Wyrm", "Yew",  "Zeal"};
 constexpr std::array<const char*, 30> kNameTails = {
-    "bane",  "bark",  "bite",  "born",  "brand", "briar", "cloak", "crown", "fang",  "fell",
-    "gast",  "grave", "hand",  "heart", "hold",  "horn",  "maw",   "mere",  "moss",  "shade",
-    "shard", "skull", "song",  "spire", "tooth", "ward",  "wick",  "wing",  "wood",  "wrack"};
+    "bane",  "bark",  "bite", "born",  "brand", "briar", "cloak", "crown", "fang", "fell",
+    "gast",  "grave", "hand", "heart", "hold",  "horn",  "maw",   "mere",  "moss", "shade",
+    "shard", "skull", "song", "spire", "tooth", "ward",  "wick",  "wing",  "wood", "wrack"};
 constexpr std::array<const char*, 40> kWords = {
-    "the",   "old",    "mist",   "crept",  "over",  "a",     "grave", "where", "wolves", "once",
-    "howled", "and",   "cold",   "iron",   "bell",  "rang",  "in",    "dark",  "fen",    "no",
-    "lantern", "burns", "long",  "here",   "bones", "whisper", "of",  "ash",   "under",  "black",
-    "thorn", "moon",   "blood",  "rust",   "hollow", "road", "ends",  "at",    "dusk",   "still"};
+    "the",     "old",   "mist",  "crept", "over",   "a",       "grave", "where", "wolves", "once",
+    "howled",  "and",   "cold",  "iron",  "bell",   "rang",    "in",    "dark",  "fen",    "no",
+    "lantern", "burns", "long",  "here",  "bones",  "whisper", "of",    "ash",   "under",  "black",
+    "thorn",   "moon",  "blood", "rust",  "hollow", "road",    "ends",  "at",    "dusk",   "still"};
 
 std::string random_name(Rng& rng) {
   std::string name = std::string(kNameHeads[rng.pick(kNameHeads.size())]) + kNameTails[rng.pick(kNameTails.size())];
@@ -148,10 +144,8 @@ LargePlan plan_large(const LargeWorld& w) {
     for (int32_t i = 0; i < w.per_run && plan.blocks.size() < capacity; ++i) add(t);
   // The rooms fill the rest: they are never listed, so no limit of the lists holds them.
   while (plan.blocks.size() < capacity) {
-    if (plan.count[Rooms] < 32767)
-      add(Rooms);
-    else
-      plan.blocks.push_back({Rooms, 0});
+    if (plan.count[Rooms] < 32767) add(Rooms);
+    else plan.blocks.push_back({Rooms, 0});
   }
   return plan;
 }
@@ -159,7 +153,8 @@ LargePlan plan_large(const LargeWorld& w) {
 Block random_record(Rng& rng, int t, int16_t number, const std::array<int32_t, 11>& count) {
   if (t == updfile::type::Texts) {
     std::string text;
-    size_t length = static_cast<size_t>(rng.below(4) == 0 ? rng.between(0, static_cast<int>(kMaxTextLength)) : rng.between(1, 300));
+    size_t length =
+        static_cast<size_t>(rng.below(4) == 0 ? rng.between(0, static_cast<int>(kMaxTextLength)) : rng.between(1, 300));
     std::string name = random_name(rng);
     text = name;
     while (text.size() < length) text += (rng.below(12) == 0 ? "\n" : " ") + random_words(rng, 60);
@@ -199,10 +194,8 @@ Block random_record(Rng& rng, int t, int16_t number, const std::array<int32_t, 1
 void put_value(Block& block, int t, const Value& value) {
   const FieldRow* row = find_field(t, value.field);
   if (!row) bad_value(t, value, "the layout has no such field");
-  if (value.text)
-    put_text(block, t, *row, value);
-  else
-    put_number(block, t, *row, value);
+  if (value.text) put_text(block, t, *row, value);
+  else put_number(block, t, *row, value);
 }
 
 Block make_record(int t, std::span<const Value> values) {
@@ -264,8 +257,7 @@ void large_update_file(const LargeWorld& w, const BlockSink& sink) {
   Rng rng{w.seed ^ 0x5245434f524453ULL};
   sink(note_block("Grimvale large world: the update file. Records from block 3."));
   if (w.total_blocks >= 2) sink(Block{});
-  for (auto [t, number] : plan.blocks)
-    sink(number == 0 ? spare_block(t) : random_record(rng, t, number, plan.count));
+  for (auto [t, number] : plan.blocks) sink(number == 0 ? spare_block(t) : random_record(rng, t, number, plan.count));
 }
 
 void large_player_file(const LargeWorld& w, const BlockSink& sink) {

@@ -30,7 +30,8 @@ std::vector<Run> runs_of(const std::vector<Block>& blocks, int32_t from) {
   for (int32_t n = from; n <= static_cast<int32_t>(blocks.size()); ++n) {
     const Block& b = block_of(blocks, n);
     if (!updfile::is_record_start(b)) continue;
-    if (runs.empty() || runs.back().type != updfile::record_type(b)) runs.push_back({updfile::record_type(b), n, n, {}});
+    if (runs.empty() || runs.back().type != updfile::record_type(b))
+      runs.push_back({updfile::record_type(b), n, n, {}});
     runs.back().last = n;
     runs.back().starts.push_back(n);
   }
@@ -68,7 +69,9 @@ void check_world(const gvtest::WorldBlocks& w) {
     SCOPED_TRACE("run of type " + std::to_string(run.type) + " from block " + std::to_string(run.first));
     EXPECT_TRUE(updfile::is_known_type(run.type));
     EXPECT_TRUE(seen.insert(run.type).second) << "a second run of the type";
-    if (run.type != updfile::type::Messages) { EXPECT_GT(run.first, 10); }
+    if (run.type != updfile::type::Messages) {
+      EXPECT_GT(run.first, 10);
+    }
     int previous = 0;
     for (int32_t n : run.starts) {
       int number = number_of(block_of(u, n), run.type);
@@ -161,10 +164,8 @@ TEST(SampleWorldTest, ASmallWorldOfEveryKind) {
   std::map<int, int> count;
   int spare = 0;
   for (size_t i = 2; i < w.update.size(); ++i) {
-    if (updfile::is_record_start(w.update[i]))
-      ++count[updfile::record_type(w.update[i])];
-    else
-      ++spare;
+    if (updfile::is_record_start(w.update[i])) ++count[updfile::record_type(w.update[i])];
+    else ++spare;
   }
   EXPECT_GE(count[1], 3);
   EXPECT_GE(count[2], 3);

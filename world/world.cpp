@@ -1,10 +1,10 @@
 #include "world/world.h"
 
+#include <sys/stat.h>
+#include <unistd.h>
 #include <cerrno>
 #include <cstring>
 #include <filesystem>
-#include <sys/stat.h>
-#include <unistd.h>
 
 #include "fields/layout.h"
 #include "platform/dosfile.h"
@@ -118,19 +118,15 @@ std::vector<WrittenFile> write_world(const std::string& dir, const WorldOptions&
       update.add(b);
       records.take(b);
     };
-    if (options.large)
-      large_update_file(options.large_world, sink);
-    else
-      sample_update_file(sink);
+    if (options.large) large_update_file(options.large_world, sink);
+    else sample_update_file(sink);
     files.push_back(update.finish(updfile::kUpdateFile, written));
   }
   {
     BlockWriter players(platform::world_file(dir, updfile::kPlayerFile));
     BlockSink sink = [&](const updfile::Block& b) { players.add(b); };
-    if (options.large)
-      large_player_file(options.large_world, sink);
-    else
-      sample_player_file(sink);
+    if (options.large) large_player_file(options.large_world, sink);
+    else sample_player_file(sink);
     files.push_back(players.finish(updfile::kPlayerFile, written));
   }
   for (const GameKind& k : game_kinds())

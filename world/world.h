@@ -12,7 +12,7 @@ namespace world {
 
 struct WorldOptions {
   bool large = false;
-  bool force = false;     // replace the world's files where they exist
+  bool force = false;      // replace the world's files where they exist
   LargeWorld large_world;  // the shape of the large world
   // The program that takes the world's lock (platform::hold_world) once the
   // directory exists; none for tests that write worlds in-process.

@@ -83,7 +83,8 @@ TEST_F(WriteWorldTest, ForceReplacesTheWorldAndRemovesWhatWasMadeFromIt) {
   world::write_world("w", {});
   std::string fresh = gvtest::read_file("w/QFHUPDAT.DAT");
   gvtest::write_file("w/QFHUPDAT.DAT", "edited");
-  for (const char* stale : {"ZKT07.IDX", "ZKT07-1.SRT", "ZKT07S1.IDX", "ZKT07-16.SRT"}) gvtest::write_file(std::string("w/") + stale, "x");
+  for (const char* stale : {"ZKT07.IDX", "ZKT07-1.SRT", "ZKT07S1.IDX", "ZKT07-16.SRT"})
+    gvtest::write_file(std::string("w/") + stale, "x");
   gvtest::write_file("w/notes.txt", "mine");
   world::WorldOptions force;
   force.force = true;
@@ -101,7 +102,8 @@ TEST_F(WriteWorldTest, ForceReplacesTheWorldAndRemovesWhatWasMadeFromIt) {
 // and type index stay, and no temporary is left.
 TEST_F(WriteWorldTest, AFailedForceLeavesTheOldWorldWhole) {
   world::write_world("w", {});
-  for (const char* made : {"ZKT07.IDX", "ZKT07-1.SRT", "ZKT07S1.IDX"}) gvtest::write_file(std::string("w/") + made, "x");
+  for (const char* made : {"ZKT07.IDX", "ZKT07-1.SRT", "ZKT07S1.IDX"})
+    gvtest::write_file(std::string("w/") + made, "x");
   gvtest::write_file("w/ZKT07-1.INF", "an edited layout");
   std::map<std::string, std::string> before;
   for (const std::string& name : files_in("w")) before[name] = gvtest::read_file("w/" + name);

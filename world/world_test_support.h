@@ -51,8 +51,13 @@ inline std::string text_at(const updfile::Block& b, const world::FieldRow& row) 
 // Where the sort utility takes a record start's name (offset from 0).
 inline size_t sort_name_offset(int t) {
   switch (t) {
-    case 1: case 2: case 6: return 13;
-    case 4: case 5: case 7: case 8: return 15;
+    case 1:
+    case 2:
+    case 6: return 13;
+    case 4:
+    case 5:
+    case 7:
+    case 8: return 15;
     case 9: return 21;
     case 10: return 11;
     default: return 0;
