@@ -32,7 +32,7 @@ void write_update_file(const std::string& path) {
   chunk.reserve(512 * updfile::kBlockSize);
   for (int32_t n = 1; n <= kBlocks; ++n) {
     updfile::Block b{};
-    for (size_t i = 0; i < b.size(); ++i) b[i] = static_cast<uint8_t>(n + i);
+    for (size_t i = 0; i < b.size(); ++i) b[i] = static_cast<uint8_t>(static_cast<size_t>(n) + i);
     if (n >= 3 && n % 5 != 0) {
       b[updfile::kStartMarkerOffset] = updfile::kStartMarker;
       b[updfile::kTypeOffset] = static_cast<uint8_t>(1 + (n * 10) / kBlocks % 10);

@@ -56,7 +56,7 @@ TEST_P(DamagedWorld, GivesFindingsOrARunTimeError) {
 
   const DamageCase& c = GetParam();
   std::string bytes = gvtest::read_file(c.file);
-  std::mt19937 rng(static_cast<uint32_t>(bytes.size() + c.size));
+  std::mt19937 rng(static_cast<uint32_t>(bytes.size() + static_cast<size_t>(c.size)));
   switch (c.damage) {
     case Damage::Cut:
       if (static_cast<int64_t>(bytes.size()) > c.size) bytes.resize(static_cast<size_t>(c.size));

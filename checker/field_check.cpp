@@ -171,7 +171,7 @@ ReferenceValues start_reference_values(const LayoutsLoaded& loaded) {
   ReferenceValues v;
   v.held = std::make_unique<ReferenceValues::Held>();
   v.held->loaded = loaded.fields;
-  for (int t = 1; t <= updfile::kTypeCount; ++t) v.held->tables[t] = FieldsByType{t, t, {}};
+  for (int t = 1; t <= updfile::kTypeCount; ++t) v.held->tables[static_cast<size_t>(t)] = FieldsByType{t, t, {}};
   return v;
 }
 
@@ -183,7 +183,7 @@ void take_reference_values(ReferenceValues& v, int32_t block, const updfile::Blo
   held.so_far.add_block(b);
   const int t = updfile::record_type(b);
   if (block < updfile::kFirstRecordBlock || !updfile::is_record_start(b) || !updfile::is_known_type(t)) return;
-  FieldsByType& fields = held.tables[t];
+  FieldsByType& fields = held.tables[static_cast<size_t>(t)];
   const int base = fields::is_texts_record(b, fields.record_type) ? fields::kTextsCharacterBase : 0;
   const std::vector<ReferenceField>& refs = fields.fields(static_cast<uint8_t>(t));
   for (size_t i = 0; i < refs.size(); ++i) {

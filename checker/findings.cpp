@@ -49,10 +49,12 @@ const char* check_name(Check c) {
   return "";
 }
 
-std::string kind_name(int type) { return named_kind(type) ? kKindNames[type].one : "type " + std::to_string(type); }
+std::string kind_name(int type) {
+  return named_kind(type) ? kKindNames[static_cast<size_t>(type)].one : "type " + std::to_string(type);
+}
 
 std::string kind_plural(int type) {
-  return named_kind(type) ? kKindNames[type].many : "records of type " + std::to_string(type);
+  return named_kind(type) ? kKindNames[static_cast<size_t>(type)].many : "records of type " + std::to_string(type);
 }
 
 std::string count_of(int64_t n, int type) {
@@ -126,9 +128,10 @@ std::string summary_line(const Report& r) {
   if (problems > 0) {
     std::string parts;
     for (int c = 0; c < kCheckCount; ++c) {
-      if (per_check[c] == 0) continue;
+      const int count = per_check[static_cast<size_t>(c)];
+      if (count == 0) continue;
       if (!parts.empty()) parts += ", ";
-      parts += platform::plural(per_check[c], check_word(static_cast<Check>(c)), check_name(static_cast<Check>(c)));
+      parts += platform::plural(count, check_word(static_cast<Check>(c)), check_name(static_cast<Check>(c)));
     }
     line += " (" + parts + ")";
   }

@@ -50,26 +50,23 @@ int main(int argc, char** argv) {
       .options = kOptions,
       .max_operands = 1,
       .folder_operands = true,
-      .about =
-          "Reads every world file in DIR (default: the current directory), for reading\n"
-          "only, and prints each problem on a line,\n"
-          "  FILE: block N: KIND NUMBER \"NAME\": FIELD: what is wrong\n"
-          "or FILE: what is wrong where there is no record, then the counts. It checks\n"
-          "the update file's framing, ZKT07.IDX against the runs as they stand, the\n"
-          "name lists against what gvsort would write now, every reference field\n"
-          "(players too), the layout files, the game data files against what gvconv\n"
-          "would write now, and the journal ZKT07.JNL (damaged, or not ours).\n"
-          "--format=json prints the findings as JSON Lines and the counts on stderr.\n"
-          "A missing ZKT07.IDX is a note, not a problem.\n",
-      .files =
-          "  DIR/QFHUPDAT.DAT, QFHUSERS.DAT, ZKT07.IDX, ZKT07-1.INF, ZKT07-1A.INF,\n"
-          "  ZKT07-n.SRT, ZKT07Sn.IDX, ZKT07.JNL and the six game data files\n"
-          "                             read, never written\n"
-          "  /proc/locks                asked who writes the world (a warning on\n"
-          "                             stderr), never waited for; no lock is taken\n",
-      .exit_status =
-          "  0         nothing is wrong (notes aside)\n"
-          "  1         problems were found\n",
+      .about = "Reads every world file in DIR (default: the current directory), for reading\n"
+               "only, and prints each problem on a line,\n"
+               "  FILE: block N: KIND NUMBER \"NAME\": FIELD: what is wrong\n"
+               "or FILE: what is wrong where there is no record, then the counts. It checks\n"
+               "the update file's framing, ZKT07.IDX against the runs as they stand, the\n"
+               "name lists against what gvsort would write now, every reference field\n"
+               "(players too), the layout files, the game data files against what gvconv\n"
+               "would write now, and the journal ZKT07.JNL (damaged, or not ours).\n"
+               "--format=json prints the findings as JSON Lines and the counts on stderr.\n"
+               "A missing ZKT07.IDX is a note, not a problem.\n",
+      .files = "  DIR/QFHUPDAT.DAT, QFHUSERS.DAT, ZKT07.IDX, ZKT07-1.INF, ZKT07-1A.INF,\n"
+               "  ZKT07-n.SRT, ZKT07Sn.IDX, ZKT07.JNL and the six game data files\n"
+               "                             read, never written\n"
+               "  /proc/locks                asked who writes the world (a warning on\n"
+               "                             stderr), never waited for; no lock is taken\n",
+      .exit_status = "  0         nothing is wrong (notes aside)\n"
+                     "  1         problems were found\n",
       .screen = false,
   };
   return platform::run_program(info, argc, argv, run);

@@ -47,7 +47,7 @@ std::string all_lines(const Report& r) {
 void put_block(const std::string& file, int32_t n, const updfile::Block& b) {
   std::fstream f(file, std::ios::in | std::ios::out | std::ios::binary);
   f.seekp(static_cast<std::streamoff>(n - 1) * updfile::kBlockSize);
-  f.write(reinterpret_cast<const char*>(b.data()), b.size());
+  f.write(reinterpret_cast<const char*>(b.data()), static_cast<std::streamsize>(b.size()));
 }
 
 void build_type_index() {
@@ -267,7 +267,7 @@ class JournalCheck : public SampleWorldCheck {
     updfile::Block b = gvtest::read_file_block(kUpdateFile, n);
     for (int i = 0; i < 4; ++i) {
       b[2047] ^= 0x21;
-      updfile::write_block(kUpdateFile, n, b);
+      EXPECT_EQ(updfile::write_block(kUpdateFile, n, b), "");
     }
     updfile::close_store();
     contents_ = platform::read_journal(platform::kJournalFile);
@@ -364,7 +364,7 @@ INSTANTIATE_TEST_SUITE_P(
                    },
                    "ZKT07-1A.INF: player layout: GOLD: field 3 at position 0, width 4: reaches outside the block's "
                    "2048 bytes"}),
-    [](const auto& info) { return std::string(info.param.name); });
+    [](const auto& param_info) { return std::string(param_info.param.name); });
 
 TEST_F(SampleWorldCheck, ACountAboveTheTablesRoom) {
   gvtest::LayoutFiles l = gvtest::sample_layouts();
@@ -415,41 +415,47 @@ INSTANTIATE_TEST_SUITE_P(
     Faults, FramingCheck,
     ::testing::Values(
         FramingCase{"clean", [](gvtest::UpdateFileBuilder& u) { u.add_run(type::Races, 3); }, {}},
-        FramingCase{"record_start_in_block_1", [](gvtest::UpdateFileBuilder& u) {
+        FramingCase{"record_start_in_block_1",
+                    [](gvtest::UpdateFileBuilder& u) {
                       u.block(1) = gvtest::record_block(type::Items, 4);
                       u.add_run(type::Races, 1);
                     },
                     {"QFHUPDAT.DAT: block 1: item 4 \"\": a record start before block 3, where the records begin"}},
-        FramingCase{"unknown_type", [](gvtest::UpdateFileBuilder& u) {
+        FramingCase{"unknown_type",
+                    [](gvtest::UpdateFileBuilder& u) {
                       u.add_run(type::Races, 1);
                       u.add_record(37, 1);
                     },
                     {"QFHUPDAT.DAT: block 12: type 37: a record start of type 37, which no editor opens and no list "
                      "holds"}},
-        FramingCase{"second_run", [](gvtest::UpdateFileBuilder& u) {
+        FramingCase{"second_run",
+                    [](gvtest::UpdateFileBuilder& u) {
                       u.add_run(type::Races, 2);
                       u.add_run(type::Classes, 1);
                       u.add_run(type::Races, 1, 3);
                     },
                     {"QFHUPDAT.DAT: block 14: race 3 \"\": a second run of races (the first begins at block 11)"}},
-        FramingCase{"numbers_that_descend", [](gvtest::UpdateFileBuilder& u) {
+        FramingCase{"numbers_that_descend",
+                    [](gvtest::UpdateFileBuilder& u) {
                       u.add_record(type::Items, 5);
                       u.add_blank();
                       u.add_record(type::Items, 3);
                     },
                     {"QFHUPDAT.DAT: block 13: item 3 \"\": number 3 comes after 5"}},
-        FramingCase{"duplicate_numbers", [](gvtest::UpdateFileBuilder& u) {
+        FramingCase{"duplicate_numbers",
+                    [](gvtest::UpdateFileBuilder& u) {
                       u.add_record(type::Items, 4);
                       u.add_record(type::Items, 4);
                     },
                     {"QFHUPDAT.DAT: block 12: item 4 \"\": number 4 again"}},
-        FramingCase{"a_run_before_block_11", [](gvtest::UpdateFileBuilder& u) {
+        FramingCase{"a_run_before_block_11",
+                    [](gvtest::UpdateFileBuilder& u) {
                       u.block(5) = gvtest::record_block(type::Spells, 2);
                       u.add_run(type::Spells, 1, 3);
                     },
                     {"QFHUPDAT.DAT: block 5: spell 2 \"\": lies before block 11, where the type index begins its "
                      "scan"}}),
-    [](const auto& info) { return std::string(info.param.name); });
+    [](const auto& param_info) { return std::string(param_info.param.name); });
 
 class SmallUpdateFile : public gvtest::FileTest {};
 

@@ -67,7 +67,7 @@ std::string slot_bytes(const Kind& k, const std::string& file, int64_t page, int
 // 1, is a letter).
 void fill_record(gvtest::UpdateFileBuilder& u, int32_t b, int16_t number) {
   std::string body(2048 - 13, ' ');
-  for (size_t i = 0; i < body.size(); ++i) body[i] = static_cast<char>('A' + (number + i) % 26);
+  for (size_t i = 0; i < body.size(); ++i) body[i] = static_cast<char>('A' + (static_cast<size_t>(number) + i) % 26);
   u.set_bytes(b, 13, body);
 }
 
@@ -93,7 +93,8 @@ class GameFileTest : public gvtest::FileTest {
       blocks.push_back(b);
       if (gap) u_.add_blanks(gap);
     }
-    if (!blocks.empty() && updfile::type_index().entry[type] == 0) updfile::type_index().entry[type] = blocks[0];
+    if (!blocks.empty() && updfile::type_index().entry[type] == 0)
+      updfile::type_index().entry[type] = static_cast<uint16_t>(blocks[0]);
     return blocks;
   }
 
@@ -144,7 +145,7 @@ TEST_P(GateTest, SlotsAreTakenOnlyWhileTheGateIsFrom3To254) {
 INSTANTIATE_TEST_SUITE_P(Gates, GateTest,
                          ::testing::Values(GateCase{0, false}, GateCase{1, false}, GateCase{2, false},
                                            GateCase{255, false}, GateCase{3, true}, GateCase{254, true}),
-                         [](const auto& info) { return "gate_" + std::to_string(info.param.gate); });
+                         [](const auto& param_info) { return "gate_" + std::to_string(param_info.param.gate); });
 
 TEST_F(GameFileTest, TheGateIsReadAgainForEverySlot) {
   // Slot 1's copy brings the record's byte 4 into the gate: a 0 there closes
@@ -232,7 +233,7 @@ TEST_F(GameFileTest, MonstersKeepTheirLastTwoBytes) {
   EXPECT_EQ(stats.found, 3);
   for (int slot = 1; slot <= 3; ++slot) {
     const std::string s = slot_bytes(kMonsters, after_, 1, slot);
-    EXPECT_EQ(s.substr(0, 671), copied(kMonsters, blocks[slot - 1]));
+    EXPECT_EQ(s.substr(0, 671), copied(kMonsters, blocks[static_cast<size_t>(slot - 1)]));
     EXPECT_EQ(s.substr(671), std::string(2, kUntouched));
   }
   // The 23 bytes after the third slot are never touched.
@@ -543,8 +544,8 @@ TEST_P(ProgressLineTest, IsItsTextThroughPipeWrite) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Kinds, ProgressLineTest, ::testing::Range(0, converter::kKindCount),
-                         [](const auto& info) {
-                           std::string name = kKinds[static_cast<size_t>(info.param)].file;
+                         [](const auto& param_info) {
+                           std::string name = kKinds[static_cast<size_t>(param_info.param)].file;
                            return name.substr(0, name.find('.'));
                          });
 
@@ -650,7 +651,7 @@ INSTANTIATE_TEST_SUITE_P(Files, BadGameFileTest,
                          ::testing::Values(BadFileCase{"missing", platform::dos::kFileNotFound},
                                            BadFileCase{"read_only", platform::dos::kAccessDenied},
                                            BadFileCase{"one_page", platform::dos::kDiskRead}),
-                         [](const auto& info) { return std::string(info.param.what); });
+                         [](const auto& param_info) { return std::string(param_info.param.what); });
 
 }  // namespace
 

@@ -13,6 +13,7 @@
 
 #include "fields/names.h"
 #include "fields/text_form.h"
+#include "platform/dosfile.h"
 #include "platform/program.h"
 
 namespace dumper {
@@ -224,7 +225,7 @@ std::string read_text_file(const std::string& path) {
   }
   std::error_code ec;
   if (!fs::is_regular_file(path, ec))
-    platform::run_error(fs::exists(path, ec) ? platform::dos::kAccessDenied : platform::dos::kFileNotFound,
+    platform::run_error(platform::file_exists(path) ? platform::dos::kAccessDenied : platform::dos::kFileNotFound,
                         path + ": cannot read the text");
   std::ifstream f(path, std::ios::binary);
   std::stringstream ss;

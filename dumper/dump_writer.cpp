@@ -28,7 +28,7 @@ struct Slot {
   fields::Descriptor d;
   std::string prefix;  // "  NAME = "
   ValueForm form = ValueForm::Unusable;
-  bool number = false;  // a usable field of a number width
+  bool number = false;           // a usable field of a number width
   std::array<int8_t, 256> list;  // -1: not asked yet
 };
 

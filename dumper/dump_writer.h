@@ -28,7 +28,7 @@ struct DumpOptions {
   std::vector<int> kinds;  // record kinds 1-11 to write; empty: all
   int32_t block = 0;       // only the record starting at this block; 0: all
   DumpFormat format = DumpFormat::Text;  // Json: JSON Lines (dumper/dump_json.h)
-  RecordTest test;         // only the records it passes (gvdump --where, --refs-to); none: all
+  RecordTest test;                       // only the records it passes (gvdump --where, --refs-to); none: all
 };
 
 using Sink = std::function<void(std::string_view)>;

@@ -240,7 +240,7 @@ TEST_P(Queries, FindWhatTheDumpsLinesSay) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Sample, Queries, ::testing::ValuesIn(kQueries),
-                         [](const auto& info) { return gvtest::case_name(info.param.query); });
+                         [](const auto& param_info) { return gvtest::case_name(param_info.param.query); });
 
 TEST_F(FindTest, SomeQueriesAreSearchesAtAll) {
   in_world();

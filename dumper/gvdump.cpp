@@ -147,7 +147,7 @@ int run(const platform::Arguments& args) {
   if (args.has("schema")) {
     if (w.layouts.empty())
       platform::run_error(platform::dos::kFileNotFound, "no layouts: " + w.why + " (--layouts DIR)");
-    const bool players = fs::exists(fs::path(w.layouts) / fields::kPlayerLayoutFile, ec);
+    const bool players = platform::file_exists(platform::world_file(w.layouts, fields::kPlayerLayoutFile));
     dumper::load_layouts_from(w.layouts, players);
     Output out;
     out.take(dumper::world_schema(players));
@@ -172,7 +172,7 @@ int run(const platform::Arguments& args) {
     }
   } else {
     const std::string file = players_only ? w.players : w.update;
-    if (!fs::exists(file, ec)) {  // no file to sum up either: the store says what is wrong
+    if (!platform::file_exists(file)) {  // no file to sum up either: the store says what is wrong
       updfile::init_store(updfile::StoreAccess::ReadOnly);
       updfile::block_count(file);
     }

@@ -39,7 +39,7 @@ int open_text(const std::string& path) {
   if (path == "-") return 0;
   std::error_code ec;
   if (!fs::is_regular_file(path, ec))
-    platform::run_error(fs::exists(path, ec) ? platform::dos::kAccessDenied : platform::dos::kFileNotFound,
+    platform::run_error(platform::file_exists(path) ? platform::dos::kAccessDenied : platform::dos::kFileNotFound,
                         path + ": cannot read the text");
   const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
   if (fd < 0)
@@ -118,7 +118,7 @@ int run(const platform::Arguments& args) {
     return kExitRefused;
   }
   // What the store tells (a date that could not be set back) it has noted.
-  if (!dry_run) dumper::apply_load(plan);
+  if (!dry_run) (void)dumper::apply_load(plan);
   report(plan, dry_run);
   if (std::fflush(stdout) != 0)
     platform::run_error(platform::dos::kDiskWrite, "standard output: cannot write (the world is written)");

@@ -372,7 +372,7 @@ INSTANTIATE_TEST_SUITE_P(
         BadText{"UnusableOrFieldGivenByNameThatIsNoReference", "  WEIGHT = -> item \"Bone Key\"\n", 4,
                 "refers to no list"},
         BadText{"PlayerBeforeBlockFive", "player 1 \"x\" at block 2\n", 4, "players begin at block 5"}),
-    [](const auto& info) { return std::string(info.param.what); });
+    [](const auto& param_info) { return std::string(param_info.param.what); });
 
 struct BadJson {
   const char* what;
@@ -428,7 +428,7 @@ INSTANTIATE_TEST_SUITE_P(
         BadJson{"RecordOfAnotherWorld", R"({"kind":"item","number":2,"name":"x","block":89,"fields":[]})",
                 "block 89 holds item 3"},
         BadJson{"BlockGivenTwice", kItem1 + "[]}", "block 87 is given twice (first at line 1)"}),
-    [](const auto& info) { return std::string(info.param.what); });
+    [](const auto& param_info) { return std::string(param_info.param.what); });
 
 // A folder or a FIFO where the update file should be: refused with that
 // reason, never read as a file of two blocks (or waited on for ever).

@@ -407,9 +407,9 @@ void end_record(Context& c) {
   const std::string record = c.options.keep_changes ? described(o.before) : "";
   for (const Given& g : o.given) {
     if (c.options.keep_changes)
-      c.plan.changes.push_back(
-          {o.file_name, o.block, record, g.field->name, value_now(*g.field, o.shape->layout, o.kind, o.old),
-           value_now(*g.field, o.shape->layout, o.kind, o.now)});
+      c.plan.changes.push_back({o.file_name, o.block, record, g.field->name,
+                                value_now(*g.field, o.shape->layout, o.kind, o.old),
+                                value_now(*g.field, o.shape->layout, o.kind, o.now)});
     if (g.field->list && g.field->descriptor != kJoinedTextField) {
       const fields::Descriptor d = fields::descriptor(o.shape->layout, g.field->descriptor);
       const int32_t value = fields::field_number(o.now, d, fields::character_base(o.kind));

@@ -57,17 +57,17 @@ struct LoadOptions {
 // it comes, so that what is held is bounded by the world (a block per block
 // that changes), not by the text. Reads the world through the block store
 // opened for reading only: a plan opens no file for writing.
-LoadPlan plan_load(TextLines& text, const LoadOptions& options = {});
-LoadPlan plan_load(std::string_view text, const LoadOptions& options = {});
+[[nodiscard]] LoadPlan plan_load(TextLines& text, const LoadOptions& options = {});
+[[nodiscard]] LoadPlan plan_load(std::string_view text, const LoadOptions& options = {});
 // The same for records handed over by a reader of the caller's own: feed
 // gives each part to the parts it is given, in order.
-LoadPlan plan_load(const std::function<void(const DumpParts&)>& feed, const LoadOptions& options = {});
+[[nodiscard]] LoadPlan plan_load(const std::function<void(const DumpParts&)>& feed, const LoadOptions& options = {});
 
 // Writes the plan's blocks through the block store (opened anew for reading
 // and writing), each file's as one
 // rewrite in place; ending signals wait until the last one is written.
 // Returns what the store told of failures after the blocks reached the disk
 // (a date and time that could not be set back), which it noted already.
-std::vector<std::string> apply_load(const LoadPlan& plan);
+[[nodiscard]] std::vector<std::string> apply_load(const LoadPlan& plan);
 
 }  // namespace dumper

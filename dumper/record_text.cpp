@@ -64,7 +64,8 @@ ValueForm value_form(const fields::Descriptor& d) {
   }
 }
 
-int32_t append_value(std::string& out, updfile::BlockView block, const fields::Descriptor& d, ValueForm form, int base) {
+int32_t append_value(std::string& out, updfile::BlockView block, const fields::Descriptor& d, ValueForm form,
+                     int base) {
   const size_t q = d.position - 1u;
   int32_t n = 0;
   switch (form) {
@@ -113,10 +114,12 @@ std::vector<FieldLine> record_fields(updfile::BlockView block, int kind, FieldVa
       std::string value;
       if (values == FieldValues::With) {
         const JoinedText t = joined_text(block);
-        value = fields::text_parts_value(t.text, t.tail.empty() ? fields::Rest::Zeros : fields::Rest::Tail, t.tail, base);
+        value =
+            fields::text_parts_value(t.text, t.tail.empty() ? fields::Rest::Zeros : fields::Rest::Tail, t.tail, base);
       }
       const fields::Descriptor last = fields::descriptor(layout, count);
-      lines.push_back({kJoinedTextField, kJoinedText, std::move(value), 0, last.position + last.width - fields::kTextStart});
+      lines.push_back(
+          {kJoinedTextField, kJoinedText, std::move(value), 0, last.position + last.width - fields::kTextStart});
       break;
     }
     const fields::Descriptor d = fields::descriptor(layout, s);

@@ -230,7 +230,8 @@ TEST_F(BrowseTest, TheGveditVariableHoldsTheDefaultOptions) {
   EXPECT_NE(r.out.find("Read-only: started with --browse"), std::string::npos) << r.out;
   const gvtest::Ran bad = gvedit(kEsc, {}, {"GVEDIT=--bogus"});
   EXPECT_EQ(bad.code, 64);
-  EXPECT_EQ(bad.err, "gvedit: GVEDIT: unknown option '--bogus' (try --help)\nusage: gvedit [--browse] [--ask] [--names]\n");
+  EXPECT_EQ(bad.err,
+            "gvedit: GVEDIT: unknown option '--bogus' (try --help)\nusage: gvedit [--browse] [--ask] [--names]\n");
   EXPECT_EQ(gvedit(kEsc, {"--browse", "world"}).code, 64);
   EXPECT_EQ(gvedit(kEsc, {}, {"GVEDIT"}).code, 0);
 }

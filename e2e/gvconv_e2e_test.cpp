@@ -160,7 +160,10 @@ TEST_F(GvconvTest, NothingConvertedFromRecordsOfItsKindsSaysWhyOnStderrAndTheScr
   std::string idx = read("ZKT07.IDX");
   ASSERT_EQ(idx.size(), 20u);
   std::string stale = idx;
-  for (const Shape& s : kShapes) stale[2 * (s.type - 1)] = stale[2 * (s.type - 1) + 1] = 0;
+  for (const Shape& s : kShapes) {
+    const size_t at = 2 * static_cast<size_t>(s.type - 1);
+    stale[at] = stale[at + 1] = 0;
+  }
   gvtest::write_file(at("ZKT07.IDX"), stale);
   const std::string items = read("QFHITEMS.dat");
   const auto r = run_built(dir_.path(), "gvconv", "");

@@ -49,7 +49,7 @@ void change_records(const path& file) {
       if (static_cast<uint8_t>(u[b + 10]) != k.type) continue;
       const size_t n = b / 2048;
       const size_t at = b + 13 + (n * 131) % (k.bytes - 2);
-      u[at] = static_cast<char>(u[at] ^ (1 + n % 255));
+      u[at] = static_cast<char>(static_cast<size_t>(u[at]) ^ (1 + n % 255));
     }
   }
   gvtest::write_file(file, u);
@@ -87,18 +87,17 @@ TEST_P(GvconvOutputTest, GameFilesAreTheBytesGvconvAlwaysWrote) {
     EXPECT_EQ(digest(gvtest::read_file(world / kGameFiles[i])), c.digests[i]) << kGameFiles[i];
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Worlds, GvconvOutputTest,
-    ::testing::Values(OutputCase{"sample",
-                                 {},
-                                 "Saved: 57",
-                                 {0x09359a7859d23546, 0xb62128bf031d6794, 0xb430ebafe78bae7e, 0xeb53dda88d25fad2,
-                                  0x5ff371812a2a66ad, 0x1d9a122c55ca5c11}},
-                      OutputCase{"large",
-                                 {"--large"},
-                                 "Saved: 24000",
-                                 {0xe07acdb4b0311042, 0x438c09a0e1298939, 0x63cd064f1c138d65, 0x1c6381477f7e3f47,
-                                  0x48a23098fbc2750a, 0x6849d18ac39a1f9b}}),
-    [](const auto& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(Worlds, GvconvOutputTest,
+                         ::testing::Values(OutputCase{"sample",
+                                                      {},
+                                                      "Saved: 57",
+                                                      {0x09359a7859d23546, 0xb62128bf031d6794, 0xb430ebafe78bae7e,
+                                                       0xeb53dda88d25fad2, 0x5ff371812a2a66ad, 0x1d9a122c55ca5c11}},
+                                           OutputCase{"large",
+                                                      {"--large"},
+                                                      "Saved: 24000",
+                                                      {0xe07acdb4b0311042, 0x438c09a0e1298939, 0x63cd064f1c138d65,
+                                                       0x1c6381477f7e3f47, 0x48a23098fbc2750a, 0x6849d18ac39a1f9b}}),
+                         [](const auto& param_info) { return std::string(param_info.param.name); });
 
 }  // namespace

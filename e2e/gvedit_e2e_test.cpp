@@ -113,13 +113,14 @@ TEST_P(GveditMissingTest, AMissingFileStopsTheEditorWithExitCode1) {
   EXPECT_EQ(r.out.find("Thanks for using"), std::string::npos);
 }
 
-INSTANTIATE_TEST_SUITE_P(Files, GveditMissingTest,
-                         ::testing::Values(MissingCase{"QFHUPDAT.DAT", "Error: File Not Found: QFHUPDAT.DAT", kNotAWorld},
-                                           MissingCase{"ZKT07-1.SRT", "Error: File Not Found: ZKT07-1.SRT", kRunGvsort},
-                                           MissingCase{"ZKT07-2.SRT", "Error: File Not Found: ZKT07-2.SRT", kRunGvsort},
-                                           MissingCase{"ZKT07-1.INF", "Error: File Not Found: ZKT07-1.INF", kNotAWorld},
-                                           MissingCase{"ZKT07-1A.INF", "Error: File Not Found: ZKT07-1A.INF", kNotAWorld}),
-                         [](const auto& info) { return gvtest::case_name(info.param.file); });
+INSTANTIATE_TEST_SUITE_P(
+    Files, GveditMissingTest,
+    ::testing::Values(MissingCase{"QFHUPDAT.DAT", "Error: File Not Found: QFHUPDAT.DAT", kNotAWorld},
+                      MissingCase{"ZKT07-1.SRT", "Error: File Not Found: ZKT07-1.SRT", kRunGvsort},
+                      MissingCase{"ZKT07-2.SRT", "Error: File Not Found: ZKT07-2.SRT", kRunGvsort},
+                      MissingCase{"ZKT07-1.INF", "Error: File Not Found: ZKT07-1.INF", kNotAWorld},
+                      MissingCase{"ZKT07-1A.INF", "Error: File Not Found: ZKT07-1A.INF", kNotAWorld}),
+    [](const auto& param_info) { return gvtest::case_name(param_info.param.file); });
 
 TEST_F(GveditTest, BrowsingChangesNoFile) {
   struct stat before {};

@@ -82,7 +82,7 @@ INSTANTIATE_TEST_SUITE_P(
                       EntryCase{"letter_O_in_WEIGHT_is_refused_then_corrected", 4, "1O\r\b0\r", "10\r"},
                       EntryCase{"a_trailing_space_in_WEIGHT_is_allowed", 4, "12 \r", "12\r"},
                       EntryCase{"40000_in_WEIGHT_is_refused", 4, "40000\r" + kEsc, ""}),
-    [](const auto& info) { return gvtest::case_name(info.param.name); });
+    [](const auto& param_info) { return gvtest::case_name(param_info.param.name); });
 
 TEST_F(GveditKeysTest, SequencesCutBetweenReadsAreKeysWhateverTheEscapeDelay) {
   // Sixty saves, each on the next record: a script of many reads, some cut

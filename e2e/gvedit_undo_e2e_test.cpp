@@ -101,7 +101,7 @@ const KeysCase kUndoCases[] = {
 };
 
 INSTANTIATE_TEST_SUITE_P(Undo, UndoKeys, ::testing::ValuesIn(kUndoCases),
-                         [](const auto& info) { return gvtest::case_name(info.param.name); });
+                         [](const auto& param_info) { return gvtest::case_name(param_info.param.name); });
 
 // Leaving a changed record: the system drops the changes without asking;
 // with --ask (or GVEDIT="--ask") Y saves them, N drops them, Esc stays.
@@ -132,7 +132,7 @@ const KeysCase kGuardCases[] = {
 };
 
 INSTANTIATE_TEST_SUITE_P(Guard, UndoKeys, ::testing::ValuesIn(kGuardCases),
-                         [](const auto& info) { return gvtest::case_name(info.param.name); });
+                         [](const auto& param_info) { return gvtest::case_name(param_info.param.name); });
 
 // The mark of a changed record in the frame, with --ask only; the frame of
 // the system without it.
@@ -160,6 +160,5 @@ TEST_F(GveditUndoTest, NamesFromTheStart) {
   EXPECT_EQ(toggled, plain);
   EXPECT_EQ(plain.find("-> "), std::string::npos);
 }
-
 
 }  // namespace

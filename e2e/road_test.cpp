@@ -101,8 +101,9 @@ class RoadOfOneChange : public ::testing::Test {
     const sorter::LetterSlots slots = sorter::read_index(6);
     sorter::ListReader list = sorter::open_list(6);
     for (int l = 0; l < sorter::kLetters && road_.letter == 0; ++l) {
-      if (slots[l] >= list.count) continue;
-      const sorter::ListEntry e = sorter::read_entry(list, slots[l]);
+      const uint16_t slot = slots[static_cast<size_t>(l)];
+      if (slot >= list.count) continue;
+      const sorter::ListEntry e = sorter::read_entry(list, slot);
       const char first = static_cast<char>(terminal_upper(e.name.substr(0, 1))[0]);
       if (first == 'A' + l && e.number != road_.old_value) {
         road_.letter = first;

@@ -94,7 +94,7 @@ void index_in_memory(bool file_there) {
     }
   }
   take_block_count();
-  const std::array<uint16_t, 11> scanned = updfile::scan_type_index(updfile::type_index().update_block_count);
+  const updfile::TypeIndexEntries scanned = updfile::scan_type_index(updfile::type_index().update_block_count);
   if (!file_there) told = std::string(updfile::kTypeIndexFile) + " is missing";
   else if (told.empty() && updfile::type_index().entry != scanned)
     told = std::string(updfile::kTypeIndexFile) + " is stale";

@@ -17,7 +17,7 @@ constexpr int kExitFilesMissing = 1;
 
 // Tests the needed files, loads or builds the type index, loads the layouts
 // and takes the update file's block count. True when a file was missing.
-bool check_files(CheckFor who);
+[[nodiscard]] bool check_files(CheckFor who);
 
 void write_notice_lines();  // the four lines at (1,1)
 // "Grimvale Editor 98": capitals and digits in light blue, other letters in blue.
@@ -28,7 +28,7 @@ void write_banner(std::string_view program_name);  // at (1,10)
 // screen and check_files. False when files were missing: the message is on
 // the screen, the cursor shape is restored and the program ends with
 // kExitFilesMissing.
-bool start_up(std::string_view program_name, CheckFor who);
+[[nodiscard]] bool start_up(std::string_view program_name, CheckFor who);
 // The editor's end after the main menu: the closing screen and its pause,
 // the layout buffer released, the cursor shape restored, the block store
 // closed.

@@ -52,7 +52,7 @@ std::vector<std::string> errors() {
 void write_update_file() {
   gvtest::UpdateFileBuilder u;
   u.add_blanks(10);
-  for (uint8_t t : {8, 8, 1, 1, 2, 5}) u.add_start(t);
+  for (const uint8_t t : std::initializer_list<uint8_t>{8, 8, 1, 1, 2, 5}) u.add_start(t);
   u.write(updfile::kUpdateFile);
 }
 
@@ -169,7 +169,7 @@ INSTANTIATE_TEST_SUITE_P(EachFile, MissingFileTest,
                          ::testing::Values(MissingCase{"QFHUPDAT.DAT", true}, MissingCase{"ZKT07-1.SRT", true},
                                            MissingCase{"ZKT07-2.SRT", true}, MissingCase{"ZKT07-1.INF", true},
                                            MissingCase{"ZKT07-1A.INF", false}),
-                         [](const auto& info) { return gvtest::case_name(info.param.file); });
+                         [](const auto& param_info) { return gvtest::case_name(param_info.param.file); });
 
 TEST_F(CheckFilesTest, ErrorLinesComeInOrderAndOverwriteEachOther) {
   for (const char* f : {"QFHUPDAT.DAT", "ZKT07-1.SRT", "ZKT07-2.SRT", "ZKT07-1.INF", "ZKT07-1A.INF", "ZKT07.IDX"})
@@ -212,9 +212,8 @@ TEST_P(ErrorLineTrailTest, EachErrorLineEndsWithItsOwnTrailingSpaces) {
 INSTANTIATE_TEST_SUITE_P(EachFile, ErrorLineTrailTest,
                          ::testing::Values(TrailCase{"QFHUPDAT.DAT", "", 3}, TrailCase{"ZKT07-1.SRT", "", 6},
                                            TrailCase{"ZKT07-2.SRT", "", 6}, TrailCase{"ZKT07-1.INF", "", 4},
-                                           TrailCase{"ZKT07-1A.INF", "", 4},
-                                           TrailCase{"ZKT07.IDX", "QFHUPDAT.DAT", 4}),
-                         [](const auto& info) { return gvtest::case_name(info.param.file); });
+                                           TrailCase{"ZKT07-1A.INF", "", 4}, TrailCase{"ZKT07.IDX", "QFHUPDAT.DAT", 4}),
+                         [](const auto& param_info) { return gvtest::case_name(param_info.param.file); });
 
 TEST_F(CheckFilesTest, MissingIndexIsBuiltOnceThenLoaded) {
   std::filesystem::remove("ZKT07.IDX");
@@ -225,7 +224,10 @@ TEST_F(CheckFilesTest, MissingIndexIsBuiltOnceThenLoaded) {
   EXPECT_EQ(gvtest::cell_fg(10, 14), 9);
   const std::string idx = gvtest::read_file("ZKT07.IDX");
   ASSERT_EQ(idx.size(), 20u);
-  const auto entry = [&](int t) { return static_cast<uint8_t>(idx[2 * (t - 1)]) | static_cast<uint8_t>(idx[2 * (t - 1) + 1]) << 8; };
+  const auto entry = [&](int t) {
+    const size_t at = 2 * static_cast<size_t>(t - 1);
+    return static_cast<uint8_t>(idx[at]) | static_cast<uint8_t>(idx[at + 1]) << 8;
+  };
   EXPECT_EQ(entry(1), 13);
   EXPECT_EQ(entry(2), 15);
   EXPECT_EQ(entry(5), 16);
@@ -264,7 +266,7 @@ TEST_P(ShortFileTest, FileShorterThanItsRecordIsReadError) {
   const ShortCase c = GetParam();
   gvtest::write_file(c.file, std::string(c.size, '\0'));
   try {
-    editor::check_files(CheckFor::Editor);
+    (void)editor::check_files(CheckFor::Editor);
     FAIL() << "no run-time error";
   } catch (const platform::RunError& e) {
     EXPECT_EQ(e.code, platform::dos::kDiskRead);
@@ -276,8 +278,9 @@ INSTANTIATE_TEST_SUITE_P(EachLoadedFile, ShortFileTest,
                          ::testing::Values(ShortCase{"ZKT07-1.INF", fields::kLayoutFileSize - 1},
                                            ShortCase{"ZKT07-1A.INF", fields::kPlayerLayoutFileSize - 1},
                                            ShortCase{"ZKT07.IDX", 19}, ShortCase{"ZKT07-1.INF", 0}),
-                         [](const auto& info) {
-                           return gvtest::case_name(info.param.file) + "_" + std::to_string(info.param.size);
+                         [](const auto& param_info) {
+                           return gvtest::case_name(param_info.param.file) + "_" +
+                                  std::to_string(param_info.param.size);
                          });
 
 // The whole start-up frame on the harness.
@@ -369,7 +372,7 @@ TEST_P(MissingNoteTest, OneLineNamesEveryMissingFileAndWhatToDo) {
   const NoteCase& c = GetParam();
   for (const char* f : c.removed) std::filesystem::remove(f);
   platform::take_notes();
-  editor::check_files(c.who);
+  (void)editor::check_files(c.who);
   const std::vector<std::string> notes = platform::take_notes();
   if (*c.note == '\0') {
     EXPECT_TRUE(notes.empty());
@@ -383,16 +386,22 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(
         NoteCase{"nothing_missing", {}, CheckFor::Editor, ""},
         NoteCase{"index_missing_is_built", {"ZKT07.IDX"}, CheckFor::Editor, ""},
-        NoteCase{"lists", {"ZKT07-1.SRT", "ZKT07-2.SRT"}, CheckFor::Editor,
+        NoteCase{"lists",
+                 {"ZKT07-1.SRT", "ZKT07-2.SRT"},
+                 CheckFor::Editor,
                  "ZKT07-1.SRT, ZKT07-2.SRT missing: run gvsort in this folder first"},
-        NoteCase{"list_two_converter", {"ZKT07-2.SRT"}, CheckFor::Converter,
+        NoteCase{"list_two_converter",
+                 {"ZKT07-2.SRT"},
+                 CheckFor::Converter,
                  "ZKT07-2.SRT missing: run gvsort in this folder first"},
-        NoteCase{"update_file", {"QFHUPDAT.DAT"}, CheckFor::Converter,
-                 "QFHUPDAT.DAT missing: not a Grimvale world folder?"},
-        NoteCase{"player_layout", {"ZKT07-1A.INF"}, CheckFor::Editor,
-                 "ZKT07-1A.INF missing: not a Grimvale world folder?"},
+        NoteCase{
+            "update_file", {"QFHUPDAT.DAT"}, CheckFor::Converter, "QFHUPDAT.DAT missing: not a Grimvale world folder?"},
+        NoteCase{
+            "player_layout", {"ZKT07-1A.INF"}, CheckFor::Editor, "ZKT07-1A.INF missing: not a Grimvale world folder?"},
         NoteCase{"player_layout_converter", {"ZKT07-1A.INF"}, CheckFor::Converter, ""},
-        NoteCase{"layout_and_list", {"ZKT07-1.SRT", "ZKT07-1.INF"}, CheckFor::Editor,
+        NoteCase{"layout_and_list",
+                 {"ZKT07-1.SRT", "ZKT07-1.INF"},
+                 CheckFor::Editor,
                  "ZKT07-1.SRT, ZKT07-1.INF missing: not a Grimvale world folder?"},
         NoteCase{"empty_folder",
                  {"QFHUPDAT.DAT", "ZKT07-1.SRT", "ZKT07-2.SRT", "ZKT07-1.INF", "ZKT07-1A.INF", "ZKT07.IDX"},
@@ -400,9 +409,10 @@ INSTANTIATE_TEST_SUITE_P(
                  "QFHUPDAT.DAT, ZKT07-1.SRT, ZKT07-2.SRT, ZKT07-1.INF, ZKT07-1A.INF missing: "
                  "not a Grimvale world folder?"},
         // The editor builds the index once the update file is there: not named.
-        NoteCase{"update_file_and_index", {"QFHUPDAT.DAT", "ZKT07.IDX"}, CheckFor::Editor,
+        NoteCase{"update_file_and_index",
+                 {"QFHUPDAT.DAT", "ZKT07.IDX"},
+                 CheckFor::Editor,
                  "QFHUPDAT.DAT missing: not a Grimvale world folder?"}),
-    [](const auto& info) { return std::string(info.param.label); });
-
+    [](const auto& param_info) { return std::string(param_info.param.label); });
 
 }  // namespace

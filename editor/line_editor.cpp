@@ -23,7 +23,8 @@ void write_line(const std::string& line, int first, int view) {
   std::string out = colour::kLightCyan;
   for (int i = 0; i < view; ++i) {
     const int pos = first + i;
-    const uint8_t c = pos <= static_cast<int>(line.size()) ? static_cast<uint8_t>(line[pos - 1]) : ' ';
+    const uint8_t c =
+        pos <= static_cast<int>(line.size()) ? static_cast<uint8_t>(line[static_cast<size_t>(pos - 1)]) : ' ';
     if (c == 0 || c == fields::kEndMarkShown)
       out += colour::kLightBlue + (glyph::kSquare + std::string(colour::kLightCyan));
     else if (c == fields::kLineBreakShown)
@@ -44,7 +45,7 @@ bool insert_space(updfile::BlockSpan block, const fields::Descriptor& d, int k) 
   const int q = d.position;
   int z = 0;  // the end of the text: the first zero from the field on
   for (int pos = q; pos <= updfile::kBlockSize; ++pos) {
-    if (block[pos - 1] == 0) {
+    if (block[static_cast<size_t>(pos - 1)] == 0) {
       z = pos;
       break;
     }
@@ -56,8 +57,8 @@ bool insert_space(updfile::BlockSpan block, const fields::Descriptor& d, int k) 
   // A field before the text that ends on the byte before it: the shift would
   // put its zero on the text's first byte and so empty the text.
   if (z + 1 == fields::kTextStart) return false;
-  for (int pos = z; pos >= t; --pos) block[pos] = block[pos - 1];
-  block[t - 1] = ' ';
+  for (int pos = z; pos >= t; --pos) block[static_cast<size_t>(pos)] = block[static_cast<size_t>(pos - 1)];
+  block[static_cast<size_t>(t - 1)] = ' ';
   // The zero the shift moved ends the text, wherever an earlier zero may lie.
   // A gap opened before the text leaves the text, and so its layout, alone.
   if (z + 1 > fields::kTextStart) editor_state().text_end = z + 1;
@@ -91,7 +92,7 @@ void line_editor(updfile::BlockSpan block, const fields::Descriptor& d) {
     const Key k = read_editor_key(Pastes::Taken);
     terminal::hide_cursor();
 
-    auto put = [&](uint8_t c) { line[cursor - 1] = static_cast<char>(c); };
+    auto put = [&](uint8_t c) { line[static_cast<size_t>(cursor - 1)] = static_cast<char>(c); };
     if (k.pasted) {
       // Typed over from the cursor as far as the field goes; the rest is cut.
       for (size_t i = 0; i < k.text.size(); ++i) {

@@ -124,41 +124,74 @@ INSTANTIATE_TEST_SUITE_P(
     Keys, LineKeys,
     ::testing::Values(
         KeyCase{"esc leaves the block as it was", 5, "abcdef", {'x', 'y', X + scan::F8, X + scan::Del, 27}, "abcdef"},
-        KeyCase{"typing at the last position replaces it", kTexts, "\x00\x00\x00\x00\x00"s,
-                {'a', 'b', 'c', 'd', 'e', 'f', 'g', X + scan::F2}, "\x81\x82\x83\x84\x87"},
-        KeyCase{"a code plus the base wraps", kTexts, "\x41\x41\x41\x41\x41", {224, X + scan::F2},
-                "\x00\x41\x41\x41\x41"s},
-        KeyCase{"ctrl+g puts a line break and moves on", 5, "\x00\x00\x00\x00\x00\x00"s,
-                {7, 'x', X + scan::F2}, "\x0Ax\x00\x00\x00\x00"s},
-        KeyCase{"F7 escape, the cursor stays", 5, "abcdef", {X + scan::F7, X + scan::F2}, "\x1B" "bcde\x00"s},
-        KeyCase{"F7 in the texts base", kTexts, "\x41\x41\x41\x41\x41", {X + scan::F7, X + scan::F2},
+        KeyCase{"typing at the last position replaces it",
+                kTexts,
+                "\x00\x00\x00\x00\x00"s,
+                {'a', 'b', 'c', 'd', 'e', 'f', 'g', X + scan::F2},
+                "\x81\x82\x83\x84\x87"},
+        KeyCase{
+            "a code plus the base wraps", kTexts, "\x41\x41\x41\x41\x41", {224, X + scan::F2}, "\x00\x41\x41\x41\x41"s},
+        KeyCase{"ctrl+g puts a line break and moves on",
+                5,
+                "\x00\x00\x00\x00\x00\x00"s,
+                {7, 'x', X + scan::F2},
+                "\x0Ax\x00\x00\x00\x00"s},
+        KeyCase{"F7 escape, the cursor stays",
+                5,
+                "abcdef",
+                {X + scan::F7, X + scan::F2},
+                "\x1B"
+                "bcde\x00"s},
+        KeyCase{"F7 in the texts base",
+                kTexts,
+                "\x41\x41\x41\x41\x41",
+                {X + scan::F7, X + scan::F2},
                 "\x3B\x41\x41\x41\x41"},
-        KeyCase{"F8 and F9 keep the cursor", 5, "abcdef", {X + scan::F8, X + scan::F9, 'z', X + scan::F2},
-                "zbcde\x00"s},
+        KeyCase{
+            "F8 and F9 keep the cursor", 5, "abcdef", {X + scan::F8, X + scan::F9, 'z', X + scan::F2}, "zbcde\x00"s},
         KeyCase{"del puts a space", 5, "abcdef", {X + scan::Right, X + scan::Del, X + scan::F2}, "a cde\x00"s},
-        KeyCase{"left stops at 1, right at w", 5, "abcdef",
+        KeyCase{"left stops at 1, right at w",
+                5,
+                "abcdef",
                 {X + scan::Left, 'L', X + scan::Right, X + scan::Right, X + scan::Right, X + scan::Right,
                  X + scan::Right, X + scan::Right, 'R', X + scan::F2},
                 "Lbcde\x00"s},  // R lands on the last position, which the store ends
-        KeyCase{"right stops at w", kTexts, "\x41\x41\x41\x41\x41",
-                {X + scan::Right, X + scan::Right, X + scan::Right, X + scan::Right, X + scan::Right, 'R',
-                 X + scan::F2},
-                "\x41\x41\x41\x41\x72"},
-        KeyCase{"ins outside texts drops what was not stored", 5, "abcde\x00"s, {'x', 'y', X + scan::Ins, X + scan::F2},
+        KeyCase{
+            "right stops at w",
+            kTexts,
+            "\x41\x41\x41\x41\x41",
+            {X + scan::Right, X + scan::Right, X + scan::Right, X + scan::Right, X + scan::Right, 'R', X + scan::F2},
+            "\x41\x41\x41\x41\x72"},
+        KeyCase{"ins outside texts drops what was not stored",
+                5,
+                "abcde\x00"s,
+                {'x', 'y', X + scan::Ins, X + scan::F2},
                 "abcde\x00"s},
-        KeyCase{"other extended keys do nothing", 5, "abcdef",
-                {X + scan::F1, X + scan::F3, X + scan::F5, X + scan::F6, X + scan::Home, X + scan::F2}, "abcde\x00"s},
-        KeyCase{"enter is a character", 5, "abcdef", {13, X + scan::F2}, "\x0D" "bcde\x00"s},
+        KeyCase{"other extended keys do nothing",
+                5,
+                "abcdef",
+                {X + scan::F1, X + scan::F3, X + scan::F5, X + scan::F6, X + scan::Home, X + scan::F2},
+                "abcde\x00"s},
+        KeyCase{"enter is a character",
+                5,
+                "abcdef",
+                {13, X + scan::F2},
+                "\x0D"
+                "bcde\x00"s},
         // A paste types over from the cursor and is cut at the field's end;
         // the keys after it act as keys.
-        KeyCase{"a paste types over", 5, "abcdef",
+        KeyCase{"a paste types over",
+                5,
+                "abcdef",
                 {X + scan::Right, X + scan::PasteBegin, 'X', 'Y', X + scan::PasteEnd, 'z', X + scan::F2},
                 "aXYze\x00"s},
-        KeyCase{"a paste is cut at the field's end", kTexts, "\x41\x41\x41\x41\x41",
+        KeyCase{"a paste is cut at the field's end",
+                kTexts,
+                "\x41\x41\x41\x41\x41",
                 {X + scan::Right, X + scan::Right, X + scan::PasteBegin, 'x', 'y', 'z', 'q', 'q', X + scan::PasteEnd,
                  X + scan::F2},
                 "\x41\x41\x98\x99\x9A"}),
-    [](const auto& info) { return gvtest::case_name(info.param.what); });
+    [](const auto& param_info) { return gvtest::case_name(param_info.param.what); });
 
 TEST_F(LineEditor, DrawsPromptBoxAndLine) {
   updfile::Block b = open_editor(5);
@@ -257,8 +290,8 @@ TEST_F(InsertSpace, OnTheTerminatorOfAnEmptyText) {
 
 TEST_F(InsertSpace, MovesTheRestOfTheTextUp) {
   updfile::Block b = open_editor(fields::kTextsType);
-  std::string text(49, 'a' + 32);
-  text[1] = 'b' + 32;
+  std::string text(49, static_cast<char>('a' + 32));
+  text[1] = static_cast<char>('b' + 32);
   put(b, 23, text);  // terminator at 72: count 4
   editor::editor_state().text_end = fields::text_terminator(b);
   ASSERT_EQ(fields::field_count(editor::open_layout(9)), 4);
@@ -276,7 +309,7 @@ TEST_F(InsertSpace, TheLayoutFollowsTheZeroTheShiftMoved) {
   // the first piece. Ins in the second piece moves the end at 100 to 101,
   // and the layout follows it, not the earlier zero.
   updfile::Block b = open_editor(fields::kTextsType);
-  put(b, 23, std::string(77, 'a' + 32));
+  put(b, 23, std::string(77, static_cast<char>('a' + 32)));
   editor::editor_state().text_end = fields::text_terminator(b);
   ASSERT_EQ(fields::field_count(editor::open_layout(9)), 4);
   b[29] = 0;

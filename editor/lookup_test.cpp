@@ -59,11 +59,11 @@ INSTANTIATE_TEST_SUITE_P(
         // 14: TYPE only in the items editor
         KindCase{"TYPE", 5, 5, {14}}, KindCase{"TYPE", 5, 11, {}}, KindCase{"TYPE", 7, 7, {}},
         // several rules: table order, not name order
-        KindCase{"RACE SPELL #", 1, 1, {6, 1}}, KindCase{"FLAG SPELL #", 5, 5, {12, 6}},
-        KindCase{"NAME", 5, 5, {}}, KindCase{"", 5, 5, {}}),
-    [](const auto& info) {
-      return gvtest::case_name(info.param.name) + "_in_block_" + std::to_string(info.param.block_type) + "_editor_" +
-             std::to_string(info.param.record_type);
+        KindCase{"RACE SPELL #", 1, 1, {6, 1}}, KindCase{"FLAG SPELL #", 5, 5, {12, 6}}, KindCase{"NAME", 5, 5, {}},
+        KindCase{"", 5, 5, {}}),
+    [](const auto& param_info) {
+      return gvtest::case_name(param_info.param.name) + "_in_block_" + std::to_string(param_info.param.block_type) +
+             "_editor_" + std::to_string(param_info.param.record_type);
     });
 
 // ---- the name picker ----
@@ -232,30 +232,30 @@ TEST_P(PickerKeys, MoveCursorAndWindow) {
 constexpr int X = 0x100;
 INSTANTIATE_TEST_SUITE_P(
     Keys, PickerKeys,
-    ::testing::Values(
-        KeyCase{"down within the window", 0, {X + scan::Down, X + scan::Down}, "A00", 3},
-        KeyCase{"down past the window scrolls by one", 0, std::vector<int>(9, X + scan::Down), "A01", 9},
-        KeyCase{"down at the last entry stays", 29, {X + scan::Down}, "F21", 9},
-        KeyCase{"up at the window top scrolls", 10, {X + scan::Up}, "C09", 1},
-        KeyCase{"up at the first entry stays", 0, {X + scan::Up}, "A00", 1},
-        KeyCase{"pgdn moves eight", 0, {X + scan::PgDn}, "A00", 9},
-        KeyCase{"pgdn past the window moves it eight", 0, {X + scan::PgDn, X + scan::PgDn}, "C08", 9},
-        KeyCase{"pgdn near the end goes to the last", 25, {X + scan::PgDn}, "F21", 9},
-        KeyCase{"pgup moves eight", 12, {X + scan::PgUp}, "B04", 1},
-        KeyCase{"pgup from 8 never shows before 0", 12,
-                {X + scan::Up, X + scan::Up, X + scan::Up, X + scan::Up, X + scan::Up, X + scan::Up, X + scan::Up,
-                 X + scan::Down, X + scan::Down, X + scan::Down, X + scan::Down, X + scan::Down, X + scan::Down,
-                 X + scan::Down, X + scan::PgUp},
-                "A00", 5},
-        KeyCase{"pgup below 8 goes home", 5, {X + scan::PgUp}, "A00", 1},
-        KeyCase{"home", 20, {X + scan::Home}, "A00", 1},
-        KeyCase{"end", 0, {X + scan::End}, "F21", 9},
-        KeyCase{"a letter jumps to its slot", 0, {'c'}, "C08", 1},
-        KeyCase{"a letter near the end keeps the window full", 0, {'H'}, "F21", 8},
-        KeyCase{"a letter with no names points at the one before", 0, {'Z'}, "F21", 8},
-        KeyCase{"enter does nothing", 3, {13}, "A03", 1},
-        KeyCase{"other keys do nothing", 3, {'1', X + scan::F1, X + scan::Ins}, "A03", 1}),
-    [](const auto& info) { return gvtest::case_name(info.param.what); });
+    ::testing::Values(KeyCase{"down within the window", 0, {X + scan::Down, X + scan::Down}, "A00", 3},
+                      KeyCase{"down past the window scrolls by one", 0, std::vector<int>(9, X + scan::Down), "A01", 9},
+                      KeyCase{"down at the last entry stays", 29, {X + scan::Down}, "F21", 9},
+                      KeyCase{"up at the window top scrolls", 10, {X + scan::Up}, "C09", 1},
+                      KeyCase{"up at the first entry stays", 0, {X + scan::Up}, "A00", 1},
+                      KeyCase{"pgdn moves eight", 0, {X + scan::PgDn}, "A00", 9},
+                      KeyCase{"pgdn past the window moves it eight", 0, {X + scan::PgDn, X + scan::PgDn}, "C08", 9},
+                      KeyCase{"pgdn near the end goes to the last", 25, {X + scan::PgDn}, "F21", 9},
+                      KeyCase{"pgup moves eight", 12, {X + scan::PgUp}, "B04", 1},
+                      KeyCase{"pgup from 8 never shows before 0",
+                              12,
+                              {X + scan::Up, X + scan::Up, X + scan::Up, X + scan::Up, X + scan::Up, X + scan::Up,
+                               X + scan::Up, X + scan::Down, X + scan::Down, X + scan::Down, X + scan::Down,
+                               X + scan::Down, X + scan::Down, X + scan::Down, X + scan::PgUp},
+                              "A00",
+                              5},
+                      KeyCase{"pgup below 8 goes home", 5, {X + scan::PgUp}, "A00", 1},
+                      KeyCase{"home", 20, {X + scan::Home}, "A00", 1}, KeyCase{"end", 0, {X + scan::End}, "F21", 9},
+                      KeyCase{"a letter jumps to its slot", 0, {'c'}, "C08", 1},
+                      KeyCase{"a letter near the end keeps the window full", 0, {'H'}, "F21", 8},
+                      KeyCase{"a letter with no names points at the one before", 0, {'Z'}, "F21", 8},
+                      KeyCase{"enter does nothing", 3, {13}, "A03", 1},
+                      KeyCase{"other keys do nothing", 3, {'1', X + scan::F1, X + scan::Ins}, "A03", 1}),
+    [](const auto& param_info) { return gvtest::case_name(param_info.param.what); });
 
 TEST_F(Picker, RightChoosesBlockOrRecordNumber) {
   write_list(6, numbered(12));
@@ -297,7 +297,7 @@ TEST_F(Picker, ShortListShowsWhatThereIs) {
   const std::vector<std::string> r = rows();
   EXPECT_EQ(r[0], "A00");
   EXPECT_EQ(r[2], "A02");
-  for (int i = 3; i < 9; ++i) EXPECT_EQ(r[i], "") << i;
+  for (size_t i = 3; i < 9; ++i) EXPECT_EQ(r[i], "") << i;
   EXPECT_EQ(highlighted(), 3);
 
   // A letter, PgDn and Down stay inside the three entries; Right chooses.
@@ -367,7 +367,7 @@ INSTANTIATE_TEST_SUITE_P(Lists, PickerMissing,
                                            MissingCase{"no index", true, false, 0},
                                            MissingCase{"no list", false, true, 52},
                                            MissingCase{"short index", true, true, 10}),
-                         [](const auto& info) { return gvtest::case_name(info.param.what); });
+                         [](const auto& param_info) { return gvtest::case_name(param_info.param.what); });
 
 TEST_F(Picker, MissingListTakesAnExtendedKeyWhole) {
   gvtest::type_extended(scan::PgDn);

@@ -93,15 +93,14 @@ TEST_P(MenuKeysTest, MovesTheHighlightWithoutWrapping) {
 
 INSTANTIATE_TEST_SUITE_P(
     Keys, MenuKeysTest,
-    ::testing::Values(KeysCase{"nothing", {}, 1}, KeysCase{"down", {scan::Down}, 2},
-                      KeysCase{"down down up", {scan::Down, scan::Down, scan::Up}, 2},
-                      KeysCase{"up on the first", {scan::Up}, 1},
-                      KeysCase{"page down", {scan::PgDn}, 13},
-                      KeysCase{"down on the last", {scan::PgDn, scan::Down, scan::Down}, 13},
-                      KeysCase{"page up", {scan::PgDn, scan::Up, scan::PgUp}, 1},
-                      KeysCase{"twelve downs", std::vector<uint8_t>(12, scan::Down), 13},
-                      KeysCase{"other keys", {scan::Down, scan::Left, scan::Home, scan::End, scan::F1, scan::F2, scan::Ins}, 2}),
-    [](const auto& info) { return gvtest::case_name(info.param.what); });
+    ::testing::Values(
+        KeysCase{"nothing", {}, 1}, KeysCase{"down", {scan::Down}, 2},
+        KeysCase{"down down up", {scan::Down, scan::Down, scan::Up}, 2}, KeysCase{"up on the first", {scan::Up}, 1},
+        KeysCase{"page down", {scan::PgDn}, 13}, KeysCase{"down on the last", {scan::PgDn, scan::Down, scan::Down}, 13},
+        KeysCase{"page up", {scan::PgDn, scan::Up, scan::PgUp}, 1},
+        KeysCase{"twelve downs", std::vector<uint8_t>(12, scan::Down), 13},
+        KeysCase{"other keys", {scan::Down, scan::Left, scan::Home, scan::End, scan::F1, scan::F2, scan::Ins}, 2}),
+    [](const auto& param_info) { return gvtest::case_name(param_info.param.what); });
 
 // Without colour (NO_COLOR) the entry the cursor is on is still told from
 // the others: in reverse video, as is no other.

@@ -5,8 +5,8 @@
 #include <cstring>
 #include <optional>
 #include <string>
-#include <vector>
 #include <utility>
+#include <vector>
 
 #include "editor/find.h"
 #include "editor/hints.h"
@@ -148,8 +148,9 @@ void draw_editor_frame(const char* title) {
   const int left = (kInnerWidth - words_len) / 2;
   platform::goto_xy(1, 1);
   terminal::pipe_write(colour::kLightBlue + std::string(1, glyph::kDoubleDownRight) +
-                       std::string(left, glyph::kDoubleHorizontal) + words +
-                       std::string(kInnerWidth - words_len - left, glyph::kHorizontal) + glyph::kDownLeft);
+                       std::string(static_cast<size_t>(left), glyph::kDoubleHorizontal) + words +
+                       std::string(static_cast<size_t>(kInnerWidth - words_len - left), glyph::kHorizontal) +
+                       glyph::kDownLeft);
   platform::goto_xy(1, 2);
   terminal::pipe_write(std::string(1, glyph::kDoubleVertical));
   // The right side, each row's cell 80 then the next row's cell 1.
@@ -244,13 +245,12 @@ std::string column_text(const ValueColumn& c) {
 // written: past the longer of the two values both columns hold spaces.
 void write_value(ShownRow& shown, bool selected, ValueColumn column, bool over_old) {
   platform::Video& v = platform::video();
-  const char* colour = selected ? "|\x0B" : "|\x03";
+  const char* text_colour = selected ? colour::kLightCyan : colour::kCyan;
   const auto plain = [](const ValueColumn& c) {
     return c.note.empty() && c.value.size() <= kValueColumn && c.value.find('|') == std::string::npos;
   };
   v.attr = shown.value_attr;
-  if (over_old && plain(column) && plain(shown.column) &&
-      shown.value_col + kValueColumn <= platform::kScreenCols + 1) {
+  if (over_old && plain(column) && plain(shown.column) && shown.value_col + kValueColumn <= platform::kScreenCols + 1) {
     const std::string& now = column.value;
     const std::string& was = shown.column.value;
     const auto at = [](const std::string& t, size_t i) { return i < t.size() ? t[i] : ' '; };
@@ -258,13 +258,13 @@ void write_value(ShownRow& shown, bool selected, ValueColumn column, bool over_o
     while (from < to && at(now, from) == at(was, from)) ++from;
     while (to > from && at(now, to - 1) == at(was, to - 1)) --to;
     char span[2 + kValueColumn];
-    std::memcpy(span, colour, 2);
+    std::memcpy(span, text_colour, 2);
     for (size_t i = from; i < to; ++i) span[2 + i - from] = at(now, i);
     platform::goto_xy(shown.value_col + static_cast<int>(from), shown.value_row);
     terminal::pipe_write(std::string_view(span, 2 + to - from));
   } else {
     platform::goto_xy(shown.value_col, shown.value_row);
-    terminal::pipe_write(colour + column_text(column));
+    terminal::pipe_write(text_colour + column_text(column));
   }
   shown.column = std::move(column);
   shown.end_attr = v.attr;
@@ -300,7 +300,8 @@ void draw_row(Screen& e, int i, int count) {
   }
   shown = {true, static_cast<int32_t>(n), selected, v.attr, {}, 0, 0, 0, 0};
   platform::set_highlight(selected);
-  terminal::pipe_write((selected ? "|\x0B" : "|\x03") + terminal::pad_to_width(d.name, kNameColumn) + "|9:");
+  terminal::pipe_write((selected ? colour::kLightCyan : colour::kCyan) + terminal::pad_to_width(d.name, kNameColumn) +
+                       colour::kLightBlue + ":");
   shown.value_col = v.col;
   shown.value_row = v.row;
   shown.value_attr = v.attr;
@@ -311,10 +312,11 @@ void draw_row(Screen& e, int i, int count) {
 void draw_list(Screen& e) {
   const int count = fields(e);
   platform::goto_xy(2, 3);
-  terminal::pipe_write(e.top > 1 ? std::string("|\x0B") + platform::glyph::kArrowUp : " ");
+  terminal::pipe_write(e.top > 1 ? colour::kLightCyan + std::string(1, platform::glyph::kArrowUp) : " ");
   for (int i = 0; i < kListRows; ++i) draw_row(e, i, count);
   platform::goto_xy(2, 23);
-  terminal::pipe_write(e.top + kLastShown < count ? std::string("|\x0B") + platform::glyph::kArrowDown : " ");
+  terminal::pipe_write(e.top + kLastShown < count ? colour::kLightCyan + std::string(1, platform::glyph::kArrowDown)
+                                                  : " ");
   e.list_known = true;
   e.drawn_selected = e.selected;
   e.drawn_top = e.top;
@@ -416,8 +418,8 @@ void go_to_block(Screen& e) {
 
 // A name of the current directory only; control bytes cannot name a file.
 bool plain_file_name(const std::string& name) {
-  for (unsigned char ch : name)
-    if (ch == '/' || ch < 32) return false;
+  for (const char c : name)
+    if (c == '/' || static_cast<unsigned char>(c) < 32) return false;
   return true;
 }
 
@@ -512,7 +514,8 @@ void draw_changed_mark(Screen& e) {
   if (!editor_state().ask_to_save || editor_state().browse) return;
   const bool now = changed(e);
   platform::goto_xy(3, 1);
-  terminal::pipe_write(now ? "|\x0E*" : std::string("|9") + platform::glyph::kDoubleHorizontal);
+  terminal::pipe_write(now ? std::string(colour::kYellow) + "*"
+                           : colour::kLightBlue + std::string(1, platform::glyph::kDoubleHorizontal));
 }
 
 enum class Leave { Go, Stay };
@@ -523,8 +526,7 @@ enum class Leave { Go, Stay };
 Leave ask_before_leaving(Screen& e) {
   if (!editor_state().ask_to_save || editor_state().browse || !changed(e)) return Leave::Go;
   platform::goto_xy(2, 23);
-  terminal::pipe_write("|\x0F"
-                       "Save changes? (Y/N, Esc stays)");
+  terminal::pipe_write(std::string(colour::kWhite) + "Save changes? (Y/N, Esc stays)");
   for (;;) {
     const Key k = read_editor_key();
     if (k.extended) continue;
@@ -693,7 +695,8 @@ Variant records_variant(int record_type) {
   const bool rooms = record_type == updfile::type::Rooms;
   return {.file = updfile::kUpdateFile,
           .table = record_type,
-          .first_block = updfile::is_known_type(record_type) ? updfile::type_index().entry[record_type] : 0,
+          .first_block =
+              updfile::is_known_type(record_type) ? updfile::type_index().entry[static_cast<size_t>(record_type)] : 0,
           .shown_before = 0,
           .accept_type = record_type,
           .title_field = rooms ? 3 : 2,

@@ -11,7 +11,7 @@ struct EditorState {
   int record_type = 0;      // the open editor's type: 1-10, 11 for players
   bool cancelled = false;   // the last value entry was answered with an empty line
   bool show_names = false;  // F6: names beside reference values, for the rest of the run
-  bool ask_to_save = false; // --ask: a changed working copy is marked, and leaving it asks
+  bool ask_to_save = false;  // --ask: a changed working copy is marked, and leaving it asks
   bool browse = false;      // --browse: nothing is written, F8 and F10 say so
   // The texts editor's layout: the text layout rule fitted to the text's
   // terminating zero at this position, set when a texts record is shown and

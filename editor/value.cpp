@@ -38,7 +38,8 @@ void show_entry_window(const std::string& line) {
       std::string(1, first + kEntryView - 1 < g_entry_width ? glyph::kPointerRight : glyph::kVerticalRight));
   platform::set_highlight(true);
   std::string view;
-  for (int pos = first; pos < first + kEntryView; ++pos) view += pos <= length ? line[pos - 1] : ' ';
+  for (int pos = first; pos < first + kEntryView; ++pos)
+    view += pos <= length ? line[static_cast<size_t>(pos - 1)] : ' ';
   platform::goto_xy(3, 24);
   terminal::pipe_write(colour::kLightCyan + terminal::with_literal_bars(view));
   platform::goto_xy(3 + length + 1 - first, 24);

@@ -64,22 +64,29 @@ TEST_P(Forms, ShowTheFieldByWidthAndBase) {
 
 INSTANTIATE_TEST_SUITE_P(
     Widths, Forms,
-    ::testing::Values(
-        FormCase{"1 byte", 0, 1, "\xC8", "200", ""}, FormCase{"1 byte zero", 0, 1, "\x00"s, "0", ""},
-        FormCase{"2 bytes, signed", 0, 2, "\x40\x9C", "-25536", ""},
-        FormCase{"2 bytes", 0, 2, "\x2C\x01", "300", ""},
-        FormCase{"4 bytes, -5", 0, 4, "\xFB\xFF\xFF\xFF", "-5", ""},
-        FormCase{"4 bytes, 40000", 0, 4, "\x40\x9C\x00\x00"s, "40000", ""},
-        FormCase{"4 bytes, base has no effect", 32, 4, "\x40\x9C\x00\x00"s, "40000", ""},
-        FormCase{"width 3 is empty", 0, 3, "abc", "", ""}, FormCase{"width 0 is empty", 0, 0, "abc", "", ""},
-        FormCase{"text stops at zero", 0, 6, "abc\x00 \x00"s, "abc", "abc\xFE \xFE"},
-        FormCase{"text, full width", 0, 5, "abcde", "abcde", "abcde"},
-        FormCase{"base 0 line break", 0, 5, "a\x0A" "b\x00\x00"s, "a\xFA" "b", "a\xFA" "b\xFE\xFE"},
-        FormCase{"base 32 text", 32, 5, "\x68\x89\x2A\x41\x14", "Hi\xFA!\x14", "Hi\xFA!\x14"},
-        FormCase{"base 32: byte 32 and below as themselves", 32, 5, "\x20\x01\x00\x45\x00"s, "\x20\x01", "\x20\x01\xFE%\xFE"},
-        FormCase{"base 32: a stored 10 is the character 10, not a line break", 32, 5, "a\x0A\x2A\x00\x00"s,
-                 "A\x0A\xFA", "A\x0A\xFA\xFE\xFE"}),
-    [](const auto& info) { return gvtest::case_name(info.param.what); });
+    ::testing::Values(FormCase{"1 byte", 0, 1, "\xC8", "200", ""}, FormCase{"1 byte zero", 0, 1, "\x00"s, "0", ""},
+                      FormCase{"2 bytes, signed", 0, 2, "\x40\x9C", "-25536", ""},
+                      FormCase{"2 bytes", 0, 2, "\x2C\x01", "300", ""},
+                      FormCase{"4 bytes, -5", 0, 4, "\xFB\xFF\xFF\xFF", "-5", ""},
+                      FormCase{"4 bytes, 40000", 0, 4, "\x40\x9C\x00\x00"s, "40000", ""},
+                      FormCase{"4 bytes, base has no effect", 32, 4, "\x40\x9C\x00\x00"s, "40000", ""},
+                      FormCase{"width 3 is empty", 0, 3, "abc", "", ""},
+                      FormCase{"width 0 is empty", 0, 0, "abc", "", ""},
+                      FormCase{"text stops at zero", 0, 6, "abc\x00 \x00"s, "abc", "abc\xFE \xFE"},
+                      FormCase{"text, full width", 0, 5, "abcde", "abcde", "abcde"},
+                      FormCase{"base 0 line break", 0, 5,
+                               "a\x0A"
+                               "b\x00\x00"s,
+                               "a\xFA"
+                               "b",
+                               "a\xFA"
+                               "b\xFE\xFE"},
+                      FormCase{"base 32 text", 32, 5, "\x68\x89\x2A\x41\x14", "Hi\xFA!\x14", "Hi\xFA!\x14"},
+                      FormCase{"base 32: byte 32 and below as themselves", 32, 5, "\x20\x01\x00\x45\x00"s, "\x20\x01",
+                               "\x20\x01\xFE%\xFE"},
+                      FormCase{"base 32: a stored 10 is the character 10, not a line break", 32, 5,
+                               "a\x0A\x2A\x00\x00"s, "A\x0A\xFA", "A\x0A\xFA\xFE\xFE"}),
+    [](const auto& param_info) { return gvtest::case_name(param_info.param.what); });
 
 struct BoundsCase {
   uint16_t position;
@@ -109,14 +116,14 @@ TEST_P(FieldBounds, FieldsOutsideTheBlockShowEmptyAndStayUnchanged) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Positions, FieldBounds,
-                         ::testing::Values(BoundsCase{0, 2, false}, BoundsCase{1, 2, true},
-                                           BoundsCase{2047, 2, true}, BoundsCase{2048, 2, false},
-                                           BoundsCase{2045, 4, true}, BoundsCase{2046, 4, false},
-                                           BoundsCase{2048, 1, true}, BoundsCase{2000, 49, true},
-                                           BoundsCase{2000, 50, false}, BoundsCase{65535, 255, false}),
-                         [](const auto& info) {
-                           return "at_" + std::to_string(info.param.position) + "_width_" +
-                                  std::to_string(info.param.width);
+                         ::testing::Values(BoundsCase{0, 2, false}, BoundsCase{1, 2, true}, BoundsCase{2047, 2, true},
+                                           BoundsCase{2048, 2, false}, BoundsCase{2045, 4, true},
+                                           BoundsCase{2046, 4, false}, BoundsCase{2048, 1, true},
+                                           BoundsCase{2000, 49, true}, BoundsCase{2000, 50, false},
+                                           BoundsCase{65535, 255, false}),
+                         [](const auto& param_info) {
+                           return "at_" + std::to_string(param_info.param.position) + "_width_" +
+                                  std::to_string(param_info.param.width);
                          });
 
 // ---- stores by width ----
@@ -265,7 +272,7 @@ INSTANTIATE_TEST_SUITE_P(
         EditCase{"Esc keeps the text", 6, "zzzzzz", "ab\x1b", "zzzzzz", true},
         EditCase{"an extended key is no part of a number", 2, "\x09\x09", "1\0H2\r"s, "\x0C\x00"s, false},
         EditCase{"an extended key is no part of a text", 7, "zzzzzzz", "ab\0Hcd\r"s, "abcd\x00 \x00"s, false}),
-    [](const auto& info) { return gvtest::case_name(info.param.what); });
+    [](const auto& param_info) { return gvtest::case_name(param_info.param.what); });
 
 TEST_F(Values, ARefusedAnswerSaysWhyAndKeepsTheTypedText) {
   updfile::Block b = block_with("\x05");
@@ -375,7 +382,7 @@ INSTANTIATE_TEST_SUITE_P(
                       LookupStoreCase{"4 bytes: all 32 bits", 4, 7, "\x07\x00\x00\x00\xAA"s},
                       LookupStoreCase{"4 bytes: -1 as 32 bits", 4, -1, "\xFF\xFF\xFF\xFF\xAA"},
                       LookupStoreCase{"text: 16 bits in its first bytes", 6, 300, "\x2C\x01\xAA\xAA\xAA\xAA\xAA"}),
-    [](const auto& info) { return gvtest::case_name(info.param.what); });
+    [](const auto& param_info) { return gvtest::case_name(param_info.param.what); });
 
 TEST_F(Values, LookupStartsOnThePresentValue) {
   write_list(6, {{"Acid", 1}, {"Blink", 2}, {"Cure", 3}});

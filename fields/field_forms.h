@@ -61,7 +61,7 @@ NumberFit fit_number(std::string_view text, uint8_t width);
 // Why an answer does not fit the field named: "300 does not fit LEVEL (0 to
 // 255)", "1O is not a number for LEVEL (0 to 255)". The text as given, its
 // surrounding spaces left out; the field's name without its trailing spaces.
-std::string fit_refusal(const NumberFit& fit, std::string_view text, std::string_view field_name);
+[[nodiscard]] std::string fit_refusal(const NumberFit& fit, std::string_view text, std::string_view field_name);
 
 // The field edit's store of a typed answer (after the value entry: an empty
 // answer is a nullified field, a cancelled entry stores nothing). Numbers: the

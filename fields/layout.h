@@ -95,7 +95,6 @@ constexpr int kJoinedTextField = 0;  // the joined text where a descriptor numbe
 constexpr const char* kJoinedTextName = "TEXT";
 bool text_pieces_joined(const RecordLayout& l);
 
-
 // Writing side, for the sample world and test fixtures: the same offsets.
 void put_descriptor(std::vector<uint8_t>& file, int t, int s, const Descriptor& d);
 void put_field_count(std::vector<uint8_t>& file, int t, int count);

@@ -40,7 +40,8 @@ TEST_F(LayoutTest, DescriptorsAndCountsSitAtTheirFileOffsets) {
         c.t == updfile::kPlayerKind ? fields::empty_player_layout_file() : fields::empty_layout_file();
     fields::put_descriptor(file, c.t, c.s, Descriptor{"CAST SPELL #", 0x0412, 2});
     EXPECT_EQ(file[c.offset], 12);
-    EXPECT_EQ(std::string(file.begin() + c.offset + 1, file.begin() + c.offset + 13), "CAST SPELL #");
+    const auto at = static_cast<ptrdiff_t>(c.offset);
+    EXPECT_EQ(std::string(file.begin() + at + 1, file.begin() + at + 13), "CAST SPELL #");
     EXPECT_EQ(file[c.offset + 13], 0);  // the rest of the 18 name bytes
     EXPECT_EQ(file[c.offset + 19], 0x12);
     EXPECT_EQ(file[c.offset + 20], 0x04);
@@ -176,7 +177,8 @@ class TextLayoutTest : public LayoutTest {
     LayoutTest::SetUp();
     put(9, 1, "NUMBER", 12, 2);
     put(9, 2, "TITLE", 22, 40);
-    for (int k = 3; k <= 43; ++k) put(9, k, "TEXT " + std::to_string(k - 2), 23 + 50 * (k - 3), 7);
+    for (int k = 3; k <= 43; ++k)
+      put(9, k, "TEXT " + std::to_string(k - 2), static_cast<uint16_t>(23 + 50 * (k - 3)), 7);
     fields::put_field_count(layouts().fields, 9, 99);
   }
   static int width(const fields::RecordLayout& l, int k) { return descriptor(l, k).width; }

@@ -35,8 +35,8 @@ std::optional<int16_t> referable_number(std::span<const uint8_t, updfile::kBlock
 Referable::Referable() {
   for (int n : sorter::kLabelListOrder) {
     const sorter::LabelTable labels = sorter::label_table(n);
-    codes.at(static_cast<size_t>(n)) = std::pair<int32_t, int32_t>{labels.first_written,
-                                                                   static_cast<int32_t>(labels.texts.size()) - 1};
+    codes.at(static_cast<size_t>(n)) =
+        std::pair<int32_t, int32_t>{labels.first_written, static_cast<int32_t>(labels.texts.size()) - 1};
   }
 }
 
@@ -66,7 +66,8 @@ bool Referable::refers(int n, int32_t v) const {
 
 std::string Referable::problem(int n, int32_t v) const {
   if (refers(n, v)) return {};
-  if (n >= list::kFirst && n <= list::Actions) return std::string(kind_word(n)) + " " + std::to_string(v) + " does not exist";
+  if (n >= list::kFirst && n <= list::Actions)
+    return std::string(kind_word(n)) + " " + std::to_string(v) + " does not exist";
   const auto& [first, last] = *codes[static_cast<size_t>(n)];
   return std::to_string(v) + " is no code of the " + label_list_name(n) + " (" + std::to_string(first) + " to " +
          std::to_string(last) + ")";

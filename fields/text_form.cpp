@@ -190,8 +190,7 @@ void append_text_value(std::string& out, std::span<const uint8_t> field, int bas
   if (std::all_of(rest.begin(), rest.end(), [](char c) { return c == 0; })) return append_quoted(out, text, base);
   if (field.size() <= 255 && terminal::fixed_field(text, static_cast<uint8_t>(field.size())) == bytes)
     out += text_parts_value(text, Rest::Padded, {}, base);
-  else
-    out += text_parts_value(text, Rest::Tail, rest, base);
+  else out += text_parts_value(text, Rest::Tail, rest, base);
 }
 
 std::string text_value(std::span<const uint8_t> field, int base) {

@@ -31,7 +31,7 @@ struct Unquoted {
   std::string error;
 };
 // Reads the quoted text that begins at s[pos].
-Unquoted unquote(std::string_view s, size_t pos, int base);
+[[nodiscard]] Unquoted unquote(std::string_view s, size_t pos, int base);
 
 // The value of a text field of field.size() bytes.
 std::string text_value(std::span<const uint8_t> field, int base);
@@ -44,7 +44,7 @@ struct FieldBytes {
   std::string error;
 };
 // A text field's value back into its width bytes.
-FieldBytes parse_text_value(std::string_view value, int base, size_t width);
+[[nodiscard]] FieldBytes parse_text_value(std::string_view value, int base, size_t width);
 // Whether the field holds what the value gives it: parse_text_value of the
 // value, of the field's width, is ok and the field's bytes. A plain text
 // (quoted characters that stand for themselves, nothing after the quote)
@@ -60,7 +60,7 @@ struct TextParts {
   std::string tail;  // Rest::Tail: the bytes after the terminator
   std::string error;
 };
-TextParts parse_text_parts(std::string_view value, int base);
+[[nodiscard]] TextParts parse_text_parts(std::string_view value, int base);
 std::string text_parts_value(std::string_view text, Rest rest, std::string_view tail, int base);
 
 }  // namespace fields

@@ -97,7 +97,7 @@ TEST_F(ReferencesTest, AnIndexKeptUpToDateAnswersAsAFreshScan) {
     updfile::Block b{};
     updfile::read_block(file, n, b);
     change(b);
-    updfile::write_block(file, n, b);
+    EXPECT_EQ(updfile::write_block(file, n, b), "");
   };
   // A reference changed, one taken away, a record start gone, one made.
   const int32_t items = updfile::block_count(updfile::kUpdateFile) / 2;

@@ -141,8 +141,8 @@ std::span<const Key> editor_keys() { return kEditorKeys; }
 std::span<const Key> picker_keys() { return kPickerKeys; }
 
 void push_keys(std::string_view bytes, std::span<const Key> table) {
-  for (unsigned char b : bytes) {
-    const Key& k = table[b % table.size()];
+  for (const char c : bytes) {
+    const Key& k = table[static_cast<unsigned char>(c) % table.size()];
     if (k.extended) platform::key_push_extended(k.code);
     else platform::key_push(k.code);
   }

@@ -65,7 +65,8 @@ void check_history() {
         if (!plan.refused.empty()) return;
         for (const history::FileUndo& f : plan.files)
           for (const history::FileUndo::Region& g : f.regions)
-            if (g.offset < 0 || g.offset + static_cast<int64_t>(g.bytes.size()) > history::present_size(present, f.name))
+            if (g.offset < 0 ||
+                g.offset + static_cast<int64_t>(g.bytes.size()) > history::present_size(present, f.name))
               fuzz::fail("an undo would write outside " + f.name);
       });
     }
@@ -78,7 +79,7 @@ void check_save() {
   b[100] ^= 0x5A;
   bool saved = false;
   fuzz::run_to_end([&] {
-    updfile::write_block(updfile::kUpdateFile, 1, b);
+    (void)updfile::write_block(updfile::kUpdateFile, 1, b);  // a date not set back changes nothing checked here
     saved = true;
   });
   updfile::close_store();

@@ -73,7 +73,8 @@ void write_layouts(int table, uint8_t count, std::string_view descriptors) {
     player[kPlayerCountOffset] = count;
   } else {
     const size_t at = fields::kTableOffset + fields::kTableSize * static_cast<size_t>(table - 1);
-    std::copy_n(descriptors.begin(), std::min(descriptors.size(), fields::kTableSize), fields.begin() + at);
+    std::copy_n(descriptors.begin(), std::min(descriptors.size(), fields::kTableSize),
+                fields.begin() + static_cast<ptrdiff_t>(at));
     fields[fields::kCountOffset + static_cast<size_t>(table)] = count;
   }
   fuzz::write_file(fields::kLayoutFile, {reinterpret_cast<const char*>(fields.data()), fields.size()});
@@ -95,7 +96,7 @@ void show_in_editor(int table) {
     do editor::edit_players();
     while (platform::keys_waiting() > 0);
   } else if (updfile::is_known_type(table)) {
-    updfile::type_index().entry[table] = kRecordBlock;
+    updfile::type_index().entry[static_cast<size_t>(table)] = kRecordBlock;
     updfile::type_index().update_block_count = kRecordBlock;
     do {
       if (table == fields::kTextsType) editor::edit_texts();

@@ -45,7 +45,7 @@ void check_type_index(const std::string& update_file) {
   updfile::load_type_index();
   if (updfile::type_index().entry != built.entry) fuzz::fail("the type index read back differs from the one built");
   for (int t = 1; t <= updfile::kTypeCount; ++t) {
-    const uint16_t first = built.entry[t];
+    const uint16_t first = built.entry[static_cast<size_t>(t)];
     if (t == updfile::type::Messages) continue;  // always block 3
     if (first != 0 && !record_start_of(update_file, first, t))
       fuzz::fail("type index entry " + std::to_string(t) + " is no record start of its type");

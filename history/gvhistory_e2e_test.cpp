@@ -208,7 +208,7 @@ TEST_P(EachWriter, AnUndoPutsBackEveryByteAndDateAndCanBeUndoneInTurn) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Writers, EachWriter, ::testing::ValuesIn(kWriters),
-                         [](const auto& info) { return gvtest::case_name(info.param.name); });
+                         [](const auto& param_info) { return gvtest::case_name(param_info.param.name); });
 
 // Several runs of several programs taken back at once, newest first.
 TEST_F(GvhistoryTest, AnUndoTakesBackTheRunAndEveryLaterOne) {

@@ -46,7 +46,7 @@ constexpr char32_t kGlyphs[256] = {
 const std::array<std::pair<char32_t, uint8_t>, 256>& reverse_table() {
   static const auto table = [] {
     std::array<std::pair<char32_t, uint8_t>, 256> t{};
-    for (int b = 0; b < 256; ++b) t[b] = {kGlyphs[b], static_cast<uint8_t>(b)};
+    for (size_t b = 0; b < 256; ++b) t[b] = {kGlyphs[b], static_cast<uint8_t>(b)};
     std::sort(t.begin(), t.end());
     return t;
   }();
@@ -86,7 +86,7 @@ void append_utf8(std::string& out, char32_t c) {
 std::string cp437_to_utf8(std::string_view bytes) {
   std::string out;
   out.reserve(bytes.size());
-  for (unsigned char b : bytes) append_utf8(out, cp437_to_unicode(b));
+  for (const char b : bytes) append_utf8(out, cp437_to_unicode(static_cast<uint8_t>(b)));
   return out;
 }
 

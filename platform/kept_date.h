@@ -37,7 +37,7 @@ InPlaceWrite begin_in_place(DosFile& file);
 // raised: the data is in the file. A flush that fails is raised (101) once
 // the rest is done, since the data may then not be on the disk (Linux may
 // drop the pages a failed flush could not write). "" when all was done.
-std::string end_in_place(DosFile& file, const InPlaceWrite& write);
+[[nodiscard]] std::string end_in_place(DosFile& file, const InPlaceWrite& write);
 // "QFHUPDAT.DAT: the data may not be on the disk (flush: Input/output
 // error)": the error of a flush that failed after a rewrite's writes, short
 // enough for the editor's message row (the journal's rewrites say the same).

@@ -20,7 +20,7 @@ std::string ext(uint8_t scan_code) { return std::string{'\0', static_cast<char>(
 std::string decode(const std::string& bytes) {
   KeyDecoder d;
   std::string keys;
-  for (unsigned char b : bytes) platform::key_decode_byte(d, b, keys);
+  for (const char b : bytes) platform::key_decode_byte(d, static_cast<uint8_t>(b), keys);
   platform::key_decode_timeout(d, keys);
   return keys;
 }
@@ -143,12 +143,12 @@ const Case kCases[] = {
 };
 
 INSTANTIATE_TEST_SUITE_P(Table, KeyDecodeTable, ::testing::ValuesIn(kCases),
-                         [](const auto& info) { return gvtest::case_name(info.param.name); });
+                         [](const auto& param_info) { return gvtest::case_name(param_info.param.name); });
 
 TEST(KeyDecode, KeysComeOutAsSoonAsTheyAreComplete) {
   KeyDecoder d;
   std::string keys;
-  for (unsigned char b : std::string("\x1b[1")) platform::key_decode_byte(d, b, keys);
+  for (const char b : std::string("\x1b[1")) platform::key_decode_byte(d, static_cast<uint8_t>(b), keys);
   EXPECT_EQ(keys, "");
   EXPECT_TRUE(platform::key_decode_pending(d));
   platform::key_decode_byte(d, '~', keys);
@@ -174,7 +174,7 @@ TEST(KeyDecode, LoneEscWaitsForTheTimeout) {
 TEST(KeyDecode, TimeoutInsideASequenceDropsIt) {
   KeyDecoder d;
   std::string keys;
-  for (unsigned char b : std::string("\x1b[2")) platform::key_decode_byte(d, b, keys);
+  for (const char b : std::string("\x1b[2")) platform::key_decode_byte(d, static_cast<uint8_t>(b), keys);
   platform::key_decode_timeout(d, keys);
   platform::key_decode_byte(d, '~', keys);
   EXPECT_EQ(keys, "~");
@@ -216,8 +216,8 @@ std::string decode_pastes(const std::string& bytes, bool split_reads = false) {
   KeyDecoder d;
   d.bracketed_paste = true;
   std::string keys;
-  for (unsigned char b : bytes) {
-    platform::key_decode_byte(d, b, keys);
+  for (const char b : bytes) {
+    platform::key_decode_byte(d, static_cast<uint8_t>(b), keys);
     if (split_reads && d.in_paste) platform::key_decode_timeout(d, keys);
     EXPECT_FALSE(d.in_paste && platform::key_decode_pending(d)) << "a paste waits for no delay";
   }

@@ -117,7 +117,7 @@ TEST_P(SplitSequence, TheRestWaitingFinishesItHoweverLongTheProgramWasBusy) {
 }
 
 INSTANTIATE_TEST_SUITE_P(EveryKnownSequence, SplitSequence, ::testing::ValuesIn(kSequences),
-                         [](const auto& info) { return gvtest::case_name(info.param.name); });
+                         [](const auto& param_info) { return gvtest::case_name(param_info.param.name); });
 
 TEST_F(KeyReadTest, AScriptInChunksCutInsideEverySequenceLosesNoKey) {
   // The whole table typed one after another, read a chunk at a time, each

@@ -52,7 +52,7 @@ inline void put_u16(std::span<uint8_t> b, size_t off, uint16_t v) {
 inline void put_i16(std::span<uint8_t> b, size_t off, int16_t v) { put_u16(b, off, static_cast<uint16_t>(v)); }
 inline void put_u32(std::span<uint8_t> b, size_t off, uint32_t v) {
   check_fits(b.size(), static_cast<int64_t>(off), 4);
-  for (int i = 0; i < 4; ++i) b[off + i] = static_cast<uint8_t>(v >> (8 * i));
+  for (size_t i = 0; i < 4; ++i) b[off + i] = static_cast<uint8_t>(v >> (8 * i));
 }
 inline void put_i32(std::span<uint8_t> b, size_t off, int32_t v) { put_u32(b, off, static_cast<uint32_t>(v)); }
 inline void put_u64(std::span<uint8_t> b, size_t off, uint64_t v) {

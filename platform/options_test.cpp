@@ -79,7 +79,7 @@ INSTANTIATE_TEST_SUITE_P(
         ParseCase{"missing_value_of_a_letter", {"-f", "-k"}, "exit 64: option '-k' needs a value" + kTry},
         ParseCase{"value_to_a_flag", {"--force=yes"}, "exit 64: option '--force' takes no value" + kTry},
         ParseCase{"too_many_operands", {"a", "--", "b", "c"}, "exit 64: unexpected argument 'c'" + kTry}),
-    [](const auto& info) { return std::string(info.param.name); });
+    [](const auto& param_info) { return std::string(param_info.param.name); });
 
 TEST(ParseArguments, ValuesByName) {
   const std::vector<std::string> args{"--kind", "a", "-kb"};

@@ -142,7 +142,6 @@ std::vector<std::string> take_notes() { return std::exchange(g_notes, {}); }
 
 const char* program_name() { return g_program_name; }
 
-
 int run_program(const ProgramInfo& info, int argc, char** argv, int (*body)(const Arguments&)) {
   keep_standard_streams();
   g_program_name = info.name;

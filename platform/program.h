@@ -30,7 +30,7 @@ constexpr int kExitWorldHeld = 73;    // another program writes the world
 constexpr int kExitNoLock = 77;       // the world's lock cannot be taken: a writer changes nothing
 constexpr int kExitNoScreen = 78;     // the terminal cannot show the screen (TERM unset or dumb)
 
-const char* dos_error_text(int code);  // "disk read error", ...
+[[nodiscard]] const char* dos_error_text(int code);  // "disk read error", ...
 
 struct RunError {
   int code;

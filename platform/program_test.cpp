@@ -93,9 +93,9 @@ TEST_P(ProgramArguments, HelpVersionAndAnUnknownOption) {
 }
 
 INSTANTIATE_TEST_SUITE_P(EachProgram, ProgramArguments,
-                         ::testing::Values("gvedit", "gvsort", "gvconv", "gvworld", "gvcheck", "gvdump", "gvload", "gvdiff",
-                                           "gvmerge", "gvhistory"),
-                         [](const auto& info) { return std::string(info.param); });
+                         ::testing::Values("gvedit", "gvsort", "gvconv", "gvworld", "gvcheck", "gvdump", "gvload",
+                                           "gvdiff", "gvmerge", "gvhistory"),
+                         [](const auto& param_info) { return std::string(param_info.param); });
 
 // Every program's command line goes through the one parser: the same
 // conventions and the same words for what is wrong, with the usage line
@@ -138,21 +138,31 @@ INSTANTIATE_TEST_SUITE_P(
         CommandLineCase{"gvedit_unknown_letter", "gvedit", {"-x"}, 64, "gvedit: unknown option '-x'" + kTry},
         CommandLineCase{"gvsort_help_letter_ends_the_reading", "gvsort", {"-hx"}, 0, ""},
         CommandLineCase{"gvconv_unknown_in_letters", "gvconv", {"-xh"}, 64, "gvconv: unknown option '-x'" + kTry},
-        CommandLineCase{"gvload_unknown_with_value", "gvload", {"--dry=run"}, 64, "gvload: unknown option '--dry'" + kTry},
+        CommandLineCase{
+            "gvload_unknown_with_value", "gvload", {"--dry=run"}, 64, "gvload: unknown option '--dry'" + kTry},
         // A missing value, named.
-        CommandLineCase{"gvcheck_missing_value", "gvcheck", {"--format"}, 64,
-                        "gvcheck: option '--format' needs a value" + kTry},
-        CommandLineCase{"gvdump_missing_value", "gvdump", {"w", "--block"}, 64,
-                        "gvdump: option '--block' needs a value" + kTry},
+        CommandLineCase{
+            "gvcheck_missing_value", "gvcheck", {"--format"}, 64, "gvcheck: option '--format' needs a value" + kTry},
+        CommandLineCase{
+            "gvdump_missing_value", "gvdump", {"w", "--block"}, 64, "gvdump: option '--block' needs a value" + kTry},
         // A value to an option that takes none.
-        CommandLineCase{"gvworld_value_to_a_flag", "gvworld", {"--force=yes", "v"}, 64,
+        CommandLineCase{"gvworld_value_to_a_flag",
+                        "gvworld",
+                        {"--force=yes", "v"},
+                        64,
                         "gvworld: option '--force' takes no value" + kTry},
-        CommandLineCase{"gvedit_value_to_help", "gvedit", {"--help=me"}, 64,
-                        "gvedit: option '--help' takes no value" + kTry},
+        CommandLineCase{
+            "gvedit_value_to_help", "gvedit", {"--help=me"}, 64, "gvedit: option '--help' takes no value" + kTry},
         // A value that is not one the option takes.
-        CommandLineCase{"gvcheck_bad_format", "gvcheck", {"--format=xml", "w"}, 64,
+        CommandLineCase{"gvcheck_bad_format",
+                        "gvcheck",
+                        {"--format=xml", "w"},
+                        64,
                         "gvcheck: invalid value 'xml' for --format (text json)" + kTry},
-        CommandLineCase{"gvdump_bad_block", "gvdump", {"--block=0", "w"}, 64,
+        CommandLineCase{"gvdump_bad_block",
+                        "gvdump",
+                        {"--block=0", "w"},
+                        64,
                         "gvdump: invalid value '0' for --block (a block number from 1)" + kTry},
         // Operands beyond what the program takes.
         CommandLineCase{"gvsort_operand", "gvsort", {"w"}, 64, "gvsort: unexpected argument 'w'" + kTry},
@@ -164,7 +174,7 @@ INSTANTIATE_TEST_SUITE_P(
         CommandLineCase{"gvcheck_folder_after_double_dash", "gvcheck", {"--", "w"}, 0, ""},
         CommandLineCase{"gvdump_file_named_like_an_option", "gvdump", {"--", "--kind"}, 2, "gvdump: runtime error 2 "},
         CommandLineCase{"gvedit_double_dash_alone", "gvedit", {"--"}, 1, "gvedit: QFHUPDAT.DAT, "}),
-    [](const auto& info) { return std::string(info.param.name); });
+    [](const auto& param_info) { return std::string(param_info.param.name); });
 
 // A value is taken the same whether it follows its option's name after '='
 // or as the next argument.
@@ -193,7 +203,7 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(BothFormsCase{"gvcheck_format", "gvcheck", {"--format=json"}, {"--format", "json"}},
                       BothFormsCase{"gvdump_kind", "gvdump", {"--kind=items"}, {"--kind", "items"}},
                       BothFormsCase{"gvdump_block", "gvdump", {"--block=87", "."}, {".", "--block", "87"}}),
-    [](const auto& info) { return std::string(info.param.name); });
+    [](const auto& param_info) { return std::string(param_info.param.name); });
 
 // The exit codes a program's --help lists are the ones it can end with:
 // gvcheck and gvdump draw no screen (no 78), take no lock (no 73, 77) and read
@@ -268,11 +278,15 @@ std::vector<std::string> with(std::vector<std::string> more) {
 INSTANTIATE_TEST_SUITE_P(
     EachProgram, HelpOfEachProgram,
     ::testing::Values(
-        HelpCase{"gvedit", with({"1", "73", "77", "75", "78"}), {},
+        HelpCase{"gvedit",
+                 with({"1", "73", "77", "75", "78"}),
+                 {},
                  {"locked (flock)", "ZKT07.JNL", "FILE.gvdate", "FILE.gvnew-PID-N", "extract"}},
-        HelpCase{"gvsort", with({"73", "77", "78"}), {"1", "75"},
-                 {"locked (flock)", "FILE.gvnew-PID-N", "FILE.gvdate"}},
-        HelpCase{"gvconv", with({"1", "73", "77", "78"}), {"75"},
+        HelpCase{
+            "gvsort", with({"73", "77", "78"}), {"1", "75"}, {"locked (flock)", "FILE.gvnew-PID-N", "FILE.gvdate"}},
+        HelpCase{"gvconv",
+                 with({"1", "73", "77", "78"}),
+                 {"75"},
                  {"locked (flock)", "ZKT07.JNL", "FILE.gvdate", "ZKT07.IDX.gvnew-PID-N"}},
         HelpCase{"gvworld", with({"1", "73", "77", "78"}), {"75"}, {"locked (flock)", "FILE.gvnew-PID-N"}},
         HelpCase{"gvcheck", with({"1"}), {"73", "77", "75", "78"}, {"/proc/locks"}},
@@ -281,7 +295,7 @@ INSTANTIATE_TEST_SUITE_P(
         HelpCase{"gvdiff", with({"1"}), {"73", "77", "75", "78"}, {"QFHUPDAT.DAT", "ZKT07-1.INF"}},
         HelpCase{"gvmerge", with({"1", "73", "77"}), {"75", "78"}, {"locked (flock)", "FILE.gvdate"}},
         HelpCase{"gvhistory", with({"1", "73", "77"}), {"75", "78"}, {"locked (flock)", "ZKT07.JNL"}}),
-    [](const auto& info) { return std::string(info.param.program); });
+    [](const auto& param_info) { return std::string(param_info.param.program); });
 
 TEST(ProgramArguments, ProgramsWithoutArgumentsNameAStrayOne) {
   ScratchDir d;

@@ -378,8 +378,8 @@ std::string render_frame(RenderState& state, const Frame& frame, TermSize size, 
   const Frame* before = whole ? (o.colours == ColourMode::None ? &cleared_frame() : nullptr) : &state.shown;
   // A cell as it was shows as it was: the look is asked only of cells that differ.
   auto shows = [&](int r, int c) {
-    return before && (same_cell(frame.cells[r][c], before->cells[r][c]) ||
-                      same_look(frame.cells[r][c], before->cells[r][c], o));
+    return before &&
+           (same_cell(frame.cells[r][c], before->cells[r][c]) || same_look(frame.cells[r][c], before->cells[r][c], o));
   };
   Painter p{body, o};
   for (int r = 0; r < shown; ++r) {

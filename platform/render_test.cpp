@@ -101,7 +101,7 @@ const RandomCase kRandomCases[] = {
 };
 
 INSTANTIATE_TEST_SUITE_P(Outputs, RenderRandom, ::testing::ValuesIn(kRandomCases),
-                         [](const auto& info) { return std::string(info.param.name); });
+                         [](const auto& param_info) { return std::string(param_info.param.name); });
 
 TEST(Render, EveryByteIsDrawnAsItsGlyph) {
   Frame f = blank_frame();
@@ -190,7 +190,7 @@ const BlankCase kBlankCases[] = {
 };
 
 INSTANTIATE_TEST_SUITE_P(Runs, RenderBlanks, ::testing::ValuesIn(kBlankCases),
-                         [](const auto& info) { return std::string(info.param.name); });
+                         [](const auto& param_info) { return std::string(param_info.param.name); });
 
 TEST(Render, AWholeFrameErasesItsBlankRows) {
   RenderState state;
@@ -240,7 +240,7 @@ TEST(Render, WithoutUtf8FramesAreLineDrawingAndTheRestAscii) {
   for (size_t i = 0; i < sizeof row; ++i) f.cells[0][i] = {row[i], 0x07};
   const std::string out = platform::render_frame(state, f, {80, 25}, o);
   EXPECT_NE(out.find("\x1b[0;37;40m\x1b(0lqqk\x1b(Ba?\x1b(0x\x1b(B^#?"), std::string::npos) << out;
-  for (unsigned char b : out) ASSERT_LT(b, 0x80);
+  for (const char b : out) ASSERT_LT(static_cast<unsigned char>(b), 0x80);
   TermModel term(80, 25, false);
   term.feed(out);
   gvtest::expect_shows(term, f, o, 25);

@@ -194,7 +194,7 @@ bool keys_dropped() {
 // Keys the decoder made go into the key buffer.
 void push_keys(const std::string& keys) {
   if (!keys_dropped()) {
-    for (unsigned char k : keys) key_push(k);
+    for (const char k : keys) key_push(static_cast<uint8_t>(k));
     return;
   }
   // A paste's marks still go in (its text does not), so that a paste whose

@@ -496,7 +496,7 @@ const EndCase kEnds[] = {
 };
 
 INSTANTIATE_TEST_SUITE_P(Ends, TtyTerminalEnds, ::testing::ValuesIn(kEnds),
-                         [](const auto& info) { return std::string(info.param.name); });
+                         [](const auto& param_info) { return std::string(param_info.param.name); });
 
 TEST_F(TtyTerminal, TooSmallShowsANoticeAndComesBack) {
   start();
@@ -608,7 +608,7 @@ const RefusedCase kRefused[] = {
 };
 
 INSTANTIATE_TEST_SUITE_P(Terms, TtyTerminalRefused, ::testing::ValuesIn(kRefused),
-                         [](const auto& info) { return std::string(info.param.name); });
+                         [](const auto& param_info) { return std::string(param_info.param.name); });
 
 TEST_F(TtyTerminal, NoColourDrawsWithoutColour) {
   start("xterm-256color", {{"NO_COLOR", "1"}, {"COLORTERM", "truecolor"}});
@@ -647,7 +647,7 @@ const LocaleCase kLocales[] = {
 };
 
 INSTANTIATE_TEST_SUITE_P(Locales, TtyTerminalLocale, ::testing::ValuesIn(kLocales),
-                         [](const auto& info) { return std::string(info.param.name); });
+                         [](const auto& param_info) { return std::string(param_info.param.name); });
 
 TEST_F(TtyTerminal, Utf8LocaleDrawsTheGlyphs) {
   start();

@@ -67,7 +67,7 @@ void write_byte(uint8_t b) {
 }
 
 void write_bytes(const std::string& bytes) {
-  for (unsigned char b : bytes) write_byte(b);
+  for (const char b : bytes) write_byte(static_cast<uint8_t>(b));
 }
 
 void write_plain(const char* bytes, size_t n) {

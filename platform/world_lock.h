@@ -35,7 +35,7 @@ void hold_world(const std::string& folder, const char* program, WorldKind kind =
 // "gvedit (process 4242)", or "another program" when its process cannot be
 // named; nullopt when nobody does. Never waits, and never takes or makes
 // anything that could make a writer fail: it reads /proc/locks.
-std::optional<std::string> world_writer(const std::string& folder);
+[[nodiscard]] std::optional<std::string> world_writer(const std::string& folder);
 
 // Gives the lock back (the end of the run does that too); for tests.
 void release_world();

@@ -27,9 +27,9 @@ class GvsortInWorld : public ::testing::Test {
 };
 
 TEST_F(GvsortInWorld, WritesEveryListOfWholeRecords) {
-  const gvtest::Ran r = run_built(world_, "gvsort");
-  ASSERT_EQ(r.code, 0) << r.err;
-  EXPECT_EQ(r.err, "");
+  const gvtest::Ran ran = run_built(world_, "gvsort");
+  ASSERT_EQ(ran.code, 0) << ran.err;
+  EXPECT_EQ(ran.err, "");
 
   // The record types of the update file, as the run meets them.
   fs::current_path(world_);
@@ -72,7 +72,7 @@ TEST_F(GvsortInWorld, WritesEveryListOfWholeRecords) {
     EXPECT_EQ(gvtest::read_file("ZKT07-3.SRT"), "");
   }
 
-  const std::string& out = r.out;
+  const std::string& out = ran.out;
   EXPECT_NE(out.find("Grimvale Editor 98 Sort Utility\n"), std::string::npos) << out;
   EXPECT_NE(out.find("Activity: Writing ZKT07-15.SRT and ZKT07SRT.IDX...\n"), std::string::npos) << out;
   EXPECT_NE(out.find("  Status: Item 4\n"), std::string::npos) << out;

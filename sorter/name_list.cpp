@@ -32,13 +32,13 @@ void take_part(std::array<int32_t, kLetters>& slots, std::string_view name, int3
   const int s = slot_of(name);
   // A slot holds 16 bits; a name further down than that cannot be pointed at
   // and its letter falls back to the one before, like a letter with no name.
-  if (s >= 0 && slots[s] == kUnset && pos <= 0xFFFF) slots[s] = pos;
+  if (s >= 0 && slots[static_cast<size_t>(s)] == kUnset && pos <= 0xFFFF) slots[static_cast<size_t>(s)] = pos;
 }
 
 LetterSlots complete(const std::array<int32_t, kLetters>& slots) {
   LetterSlots out{};
   out[0] = static_cast<uint16_t>(slots[0] == kUnset ? 0 : slots[0]);
-  for (int i = 1; i < kLetters; ++i) out[i] = slots[i] == kUnset ? out[i - 1] : static_cast<uint16_t>(slots[i]);
+  for (size_t i = 1; i < kLetters; ++i) out[i] = slots[i] == kUnset ? out[i - 1] : static_cast<uint16_t>(slots[i]);
   return out;
 }
 
@@ -74,7 +74,7 @@ std::string encode_entry(std::string_view name, uint16_t block, int16_t number) 
 std::string encode_index(const LetterSlots& slots) {
   std::string rec(kIndexSize, '\0');
   std::span<uint8_t> b(reinterpret_cast<uint8_t*>(rec.data()), rec.size());
-  for (int i = 0; i < kLetters; ++i) platform::put_u16(b, 2 * static_cast<size_t>(i), slots[i]);
+  for (size_t i = 0; i < kLetters; ++i) platform::put_u16(b, 2 * i, slots[i]);
   return rec;
 }
 
@@ -180,8 +180,8 @@ LetterSlots read_index(int n, int32_t count) {
   platform::read_record(f, 0, rec);
   const int32_t last = count > 0 ? count - 1 : 0;
   LetterSlots slots{};
-  for (int i = 0; i < kLetters; ++i) {
-    const uint16_t v = platform::get_u16(rec, 2 * static_cast<size_t>(i));
+  for (size_t i = 0; i < kLetters; ++i) {
+    const uint16_t v = platform::get_u16(rec, 2 * i);
     slots[i] = v > last ? static_cast<uint16_t>(last) : v;
   }
   return slots;

@@ -522,7 +522,7 @@ TEST_F(SortRunTest, RecordsBeyondBlock65535AreLeftOutAndCounted) {
 TEST_F(SortRunTest, TypesWithoutPositionsWriteNoList) {
   UpdateFileBuilder u = update_file();
   add_named(u, type::Items, 1, "Mace");
-  for (uint8_t t : {12, 11, 16, 17, 200, 0}) {
+  for (const uint8_t t : std::initializer_list<uint8_t>{12, 11, 16, 17, 200, 0}) {
     const int32_t b = u.add_start(t);
     u.set_name(b, 13, "Stray");
   }

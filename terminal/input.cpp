@@ -80,7 +80,7 @@ struct KeyControl {
   std::string text;
   bool wenter = false, yesno = false, capyn = false, local = false, defy = false, defn = false, nowait = false,
        noecho = false;
-  std::string line;  // the rest with "@RKEY"
+  std::string line;               // the rest with "@RKEY"
   std::string line_without_rkey;  // @WENTER's: the rest, its own "@RKEY" taken, with "@RKEY"
 };
 
@@ -119,9 +119,10 @@ std::string line_input(std::string_view control, uint8_t max, LineView view, std
   if (view) {
     view(line);
   } else {
-    for (unsigned char c : line) {
+    for (const char ch : line) {
+      const auto b = static_cast<uint8_t>(ch);
       if (atrsk) write_char('*');
-      else write_char(upperc ? upper(c) : c);
+      else write_char(upperc ? upper(b) : b);
     }
   }
 

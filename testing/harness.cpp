@@ -42,7 +42,7 @@ void reset_platform() {
 void set_input_ends(bool ends) { g_input_ends = ends; }
 
 void type_keys(std::string_view bytes) {
-  for (unsigned char b : bytes) platform::key_push(b);
+  for (const char b : bytes) platform::key_push(static_cast<uint8_t>(b));
 }
 void type_key(uint8_t code) { platform::key_push(code); }
 void type_extended(uint8_t scan) { platform::key_push_extended(scan); }

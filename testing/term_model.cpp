@@ -193,7 +193,8 @@ void TermModel::feed(const std::string& s) {
     else if (b >= 0xC0) c = b & 0x1F, more = 1;
     else ASSERT_LT(b, 0x80) << "stray UTF-8 byte";
     ASSERT_LT(i + static_cast<size_t>(more), s.size()) << "UTF-8 cut short";
-    for (int k = 1; k <= more; ++k) c = (c << 6) | (static_cast<unsigned char>(s[i + k]) & 0x3F);
+    for (size_t k = 1; k <= static_cast<size_t>(more); ++k)
+      c = (c << 6) | (static_cast<unsigned char>(s[i + k]) & 0x3F);
     glyph(c);
     if (::testing::Test::HasFatalFailure()) return;
     i += static_cast<size_t>(more) + 1;

@@ -106,8 +106,8 @@ int GameFileBuilder::add_page(uint8_t gate, const std::vector<int16_t>& numbers,
   int p = static_cast<int>(page / page_size);
   for (size_t j = 0; j < numbers.size(); ++j) {
     size_t at = slot_offset(p, static_cast<int>(j + 1));
-    std::fill(bytes.begin() + static_cast<ptrdiff_t>(at), bytes.begin() + static_cast<ptrdiff_t>(at + record_size),
-              fill);
+    std::fill(bytes.begin() + static_cast<ptrdiff_t>(at),
+              bytes.begin() + static_cast<ptrdiff_t>(at + static_cast<size_t>(record_size)), fill);
     platform::put_i16(bytes, at, numbers[j]);
   }
   platform::put_u8(bytes, page + 10, gate);

@@ -54,7 +54,7 @@ struct ScanInOrder {
 // fails is a RunError (a failed write leaves no intent file, and the old date
 // where it wrote anything); once the block is on the disk, a date that cannot
 // be set back is told (a note) and returned, "" when everything was done.
-std::string write_block(const std::string& name, int32_t n, const Block& buf);
+[[nodiscard]] std::string write_block(const std::string& name, int32_t n, const Block& buf);
 
 // A block and the number it is written to.
 struct NumberedBlock {
@@ -69,7 +69,7 @@ struct NumberedBlock {
 // fails is a RunError, raised once the blocks written before it are flushed
 // and the date is set back; a flush that fails at the end is a RunError, a
 // date that cannot be set back is told and returned, as write_block's.
-std::string write_blocks(const std::string& name, std::span<const NumberedBlock> blocks);
+[[nodiscard]] std::string write_blocks(const std::string& name, std::span<const NumberedBlock> blocks);
 void close_store();
 
 const StoreCounters& store_counters();

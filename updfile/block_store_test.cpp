@@ -291,7 +291,7 @@ TEST_F(BlockStoreTest, AWrittenBlockIsReadBackFromTheDisk) {
   b[100] = 0xAB;
   b[2047] = 0xCD;
   updfile::reset_store_counters();
-  updfile::write_block(kUpdateFile, 5, b);
+  EXPECT_EQ(updfile::write_block(kUpdateFile, 5, b), "");
   EXPECT_EQ(updfile::store_counters().block_writes, 1);
   EXPECT_EQ(updfile::store_counters().block_reads, 0);
 
@@ -306,7 +306,7 @@ TEST_F(BlockStoreTest, AfterAWriteANeighbourIsReadFromTheDiskToo) {
   write_numbered_file(kUpdateFile, 30, 1);
   read(kUpdateFile, 5);
   Block b = numbered_block(6, 9);
-  updfile::write_block(kUpdateFile, 6, b);
+  EXPECT_EQ(updfile::write_block(kUpdateFile, 6, b), "");
   updfile::reset_store_counters();
   EXPECT_TRUE(read(kUpdateFile, 7) == numbered_block(7, 1));
   EXPECT_GT(updfile::store_counters().block_reads, 0);
@@ -318,8 +318,8 @@ TEST_F(BlockStoreTest, AWriteKeepsTheFilesDateAndTimeToTheNanosecond) {
   const timespec times[2] = {{1500000000, 987654321}, {1600000000, 123456789}};  // access, modification
   ASSERT_EQ(::utimensat(AT_FDCWD, kUpdateFile, times, 0), 0);
 
-  updfile::write_block(kUpdateFile, 3, numbered_block(3, 7));
-  updfile::write_block(kUpdateFile, 8, numbered_block(8, 7));
+  EXPECT_EQ(updfile::write_block(kUpdateFile, 3, numbered_block(3, 7)), "");
+  EXPECT_EQ(updfile::write_block(kUpdateFile, 8, numbered_block(8, 7)), "");
 
   struct stat st {};
   ASSERT_EQ(::stat(kUpdateFile, &st), 0);
@@ -405,11 +405,11 @@ TEST_F(BlockStoreTest, WriteBlocksMakesOneIntentFileAndSetsTheDateBackOnce) {
 // and flushes its folder.
 TEST_F(BlockStoreTest, ARewriteInPlaceFlushesTwiceHoweverManyBlocks) {
   write_numbered_file(kUpdateFile, 12, 1);
-  updfile::write_block(kUpdateFile, 1, numbered_block(50, 1));  // makes the journal
+  EXPECT_EQ(updfile::write_block(kUpdateFile, 1, numbered_block(50, 1)), "");  // makes the journal
   for (const std::vector<int32_t>& numbers : {std::vector<int32_t>{7}, std::vector<int32_t>{3, 4, 5, 9, 12}}) {
     platform::reset_flush_count();
-    if (numbers.size() == 1) updfile::write_block(kUpdateFile, numbers[0], numbered_block(50, 2));
-    else updfile::write_blocks(kUpdateFile, new_blocks(numbers));
+    if (numbers.size() == 1) EXPECT_EQ(updfile::write_block(kUpdateFile, numbers[0], numbered_block(50, 2)), "");
+    else EXPECT_EQ(updfile::write_blocks(kUpdateFile, new_blocks(numbers)), "");
     EXPECT_EQ(platform::flush_count().flushes, 2) << numbers.size() << " blocks";
     EXPECT_EQ(platform::flush_count().waits, 2) << numbers.size() << " blocks";
   }
@@ -441,7 +441,7 @@ TEST_F(BlockStoreTest, AWriteThatFailsInTheMiddleKeepsTheDateAndRaisesTheError) 
   // block's fails.
   platform::inject_failure(platform::FileOp::Write, 5, ENOSPC, true);
   try {
-    updfile::write_blocks(kUpdateFile, blocks);
+    (void)updfile::write_blocks(kUpdateFile, blocks);
     ADD_FAILURE() << "a full disk was not reported";
   } catch (const platform::RunError& e) {
     EXPECT_EQ(e.code, platform::dos::kDiskWrite);
@@ -483,10 +483,8 @@ TEST_F(BlockStoreTest, AFailedWriteOrFlushOfABlockIsAnErrorAndLeavesNoIntentFile
         platform::inject_failure(c.op, journal ? c.nth_with : c.nth_without, c.err);
         try {
           const std::vector<updfile::NumberedBlock> blocks = new_blocks({4});
-          if (batch)
-            updfile::write_blocks(kUpdateFile, blocks);
-          else
-            updfile::write_block(kUpdateFile, 4, blocks[0].bytes);
+          if (batch) (void)updfile::write_blocks(kUpdateFile, blocks);
+          else (void)updfile::write_block(kUpdateFile, 4, blocks[0].bytes);
           ADD_FAILURE() << "no error";
         } catch (const platform::RunError& e) {
           EXPECT_EQ(e.code, platform::dos::kDiskWrite);
@@ -511,7 +509,7 @@ TEST_F(BlockStoreTest, WriteBlocksWithANumberOutsideTheFileWritesNothing) {
   for (int32_t bad : {0, 13, -4}) {
     const std::vector<updfile::NumberedBlock> blocks = new_blocks({3, bad, 5});
     try {
-      updfile::write_blocks(kUpdateFile, blocks);
+      (void)updfile::write_blocks(kUpdateFile, blocks);
       ADD_FAILURE() << "block " << bad << " was taken";
     } catch (const platform::RunError& e) {
       EXPECT_EQ(e.code, platform::dos::kDiskWrite);
@@ -584,7 +582,7 @@ TEST_F(BlockStoreTest, BlockNumbersOutsideTheFileAreRunTimeErrors) {
     untouched.fill(0x5A);
     EXPECT_TRUE(b == untouched) << "the buffer of a failed read of " << n << " changed";
     try {
-      updfile::write_block(kUpdateFile, n, numbered_block(1, 3));
+      (void)updfile::write_block(kUpdateFile, n, numbered_block(1, 3));
       ADD_FAILURE() << "write of block " << n << " did not fail";
     } catch (const platform::RunError& e) {
       EXPECT_EQ(e.code, platform::dos::kDiskWrite) << n;
@@ -615,7 +613,7 @@ TEST_F(BlockStoreTest, AMissingFileIsFileNotFoundForEveryOperation) {
         Block b{};
         updfile::read_block(kUpdateFile, 1, b);
       },
-      [] { updfile::write_block(kUpdateFile, 1, Block{}); },
+      [] { (void)updfile::write_block(kUpdateFile, 1, Block{}); },
   };
   for (const auto& call : calls) {
     try {
@@ -682,7 +680,7 @@ TEST_F(BlockStoreTest, AReadOnlyStoreOpensForReadingOnlyAndRefusesWrites) {
   EXPECT_TRUE(read(kUpdateFile, 7) == numbered_block(7, 1));
   EXPECT_EQ(open_access_mode(kUpdateFile), O_RDONLY);
   try {
-    updfile::write_block(kUpdateFile, 7, numbered_block(1, 9));
+    EXPECT_EQ(updfile::write_block(kUpdateFile, 7, numbered_block(1, 9)), "");
     FAIL() << "a read-only store wrote a block";
   } catch (const platform::RunError& e) {
     EXPECT_EQ(e.code, platform::dos::kAccessDenied);

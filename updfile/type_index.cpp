@@ -38,7 +38,8 @@ void load_type_index() {
   IndexBytes bytes{};
   platform::read_record(file, 0, bytes.data());
   platform::close_file(file);
-  for (int t = 1; t <= kTypeCount; ++t) the_index.entry[t] = platform::get_u16(bytes, entry_offset(t));
+  for (int t = 1; t <= kTypeCount; ++t)
+    the_index.entry[static_cast<size_t>(t)] = platform::get_u16(bytes, entry_offset(t));
   the_index.built = false;
 }
 
@@ -47,8 +48,8 @@ void scan_type_index_block(TypeIndexScan& s, int64_t n, const Block& block) {
   s.previous = record_type(block);
   // Entries are 16-bit: a run that starts past block 65535 cannot be
   // recorded, and a wrapped number would point into a wrong run.
-  if (is_known_type(s.previous) && s.entry[s.previous] == 0 && n <= kMaxIndexedBlock)
-    s.entry[s.previous] = static_cast<uint16_t>(n);
+  if (is_known_type(s.previous) && s.entry[static_cast<size_t>(s.previous)] == 0 && n <= kMaxIndexedBlock)
+    s.entry[static_cast<size_t>(s.previous)] = static_cast<uint16_t>(n);
 }
 
 TypeIndexEntries type_index_scanned(const TypeIndexScan& s) {
@@ -74,7 +75,7 @@ void build_type_index() {
   the_index.built = true;
 
   IndexBytes bytes{};
-  for (int t = 1; t <= kTypeCount; ++t) platform::put_u16(bytes, entry_offset(t), entry[t]);
+  for (int t = 1; t <= kTypeCount; ++t) platform::put_u16(bytes, entry_offset(t), entry[static_cast<size_t>(t)]);
   platform::DosFile file = platform::replace_file(kTypeIndexFile, kTypeIndexFileSize);
   platform::write_record(file, 0, bytes.data());
   platform::commit_file(file);

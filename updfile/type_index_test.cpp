@@ -24,15 +24,16 @@ using Entries = std::map<int, uint16_t>;
 Entries nonzero_entries() {
   Entries e;
   for (int t = 1; t <= updfile::kTypeCount; ++t)
-    if (type_index().entry[t]) e[t] = type_index().entry[t];
+    if (type_index().entry[static_cast<size_t>(t)]) e[t] = type_index().entry[static_cast<size_t>(t)];
   return e;
 }
 
 std::string index_file_bytes(const Entries& e) {
   std::string s(20, '\0');
   for (const auto& [t, v] : e) {
-    s[2 * (t - 1)] = static_cast<char>(v & 0xFF);
-    s[2 * (t - 1) + 1] = static_cast<char>(v >> 8);
+    const size_t at = 2 * static_cast<size_t>(t - 1);
+    s[at] = static_cast<char>(v & 0xFF);
+    s[at + 1] = static_cast<char>(v >> 8);
   }
   return s;
 }
@@ -67,7 +68,7 @@ gvtest::UpdateFileBuilder with_ten_unscanned_blocks() {
 
 TEST_F(TypeIndexTest, SixteenBlocksOfMessagesRacesClassesAndItems) {
   gvtest::UpdateFileBuilder u = with_ten_unscanned_blocks();
-  for (uint8_t t : {8, 8, 1, 1, 2, 5}) u.add_record(t, 1);
+  for (const uint8_t t : std::initializer_list<uint8_t>{8, 8, 1, 1, 2, 5}) u.add_record(t, 1);
   ASSERT_EQ(u.count(), 16);
   build(u);
   const Entries expected = {{1, 13}, {2, 15}, {5, 16}, {8, 3}};
@@ -77,7 +78,7 @@ TEST_F(TypeIndexTest, SixteenBlocksOfMessagesRacesClassesAndItems) {
 
 TEST_F(TypeIndexTest, TheScanAloneGivesTheBuildsEntriesAndWritesNothing) {
   gvtest::UpdateFileBuilder u = with_ten_unscanned_blocks();
-  for (uint8_t t : {8, 8, 1, 1, 2, 5}) u.add_record(t, 1);
+  for (const uint8_t t : std::initializer_list<uint8_t>{8, 8, 1, 1, 2, 5}) u.add_record(t, 1);
   u.write(kUpdateFile);
   type_index().entry[4] = 77;  // the index in memory is left alone too
   const updfile::TypeIndexEntries e = updfile::scan_type_index(updfile::block_count(kUpdateFile));
@@ -252,7 +253,7 @@ TEST_F(TypeIndexTest, LoadTakesTheFirstTwentyBytesLittleEndian) {
 }
 
 TEST_F(TypeIndexTest, AShortIndexFileIsADiskReadError) {
-  for (size_t size : {0, 1, 19}) {
+  for (const size_t size : std::initializer_list<size_t>{0, 1, 19}) {
     gvtest::write_file(kTypeIndexFile, std::string(size, '\x01'));
     type_index() = {};
     type_index().entry[3] = 77;

@@ -27,8 +27,10 @@ std::vector<Slot> live_slots(const GameKind& k, const std::vector<uint8_t>& file
       size_t at = page + 6 + static_cast<size_t>(j) * static_cast<size_t>(k.record_size);
       int16_t number = platform::get_i16(file, at);
       if (number < 1) continue;
-      out.push_back({static_cast<int>(page / k.page_size), j + 1, number,
-                     std::vector<uint8_t>(file.begin() + at, file.begin() + at + k.record_size)});
+      out.push_back(
+          {static_cast<int>(page / k.page_size), j + 1, number,
+           std::vector<uint8_t>(file.begin() + static_cast<ptrdiff_t>(at),
+                                file.begin() + static_cast<ptrdiff_t>(at + static_cast<size_t>(k.record_size)))});
     }
   }
   return out;
@@ -112,12 +114,14 @@ TEST(GameFilesTest, PagesBeginWithDeadAndFreedSlots) {
   for (int16_t n = 1; n <= 5; ++n) {
     world::GameRecord r{n, std::vector<uint8_t>(1021, 0)};
     platform::put_i16(r.bytes, 0, n);
-    r.bytes[4] = 'A' + n;  // the name's first letter: the gate byte of a page it begins
+    r.bytes[4] = static_cast<uint8_t>('A' + n);  // the name's first letter: the gate byte of a page it begins
     records.push_back(r);
   }
   std::vector<uint8_t> file = world::game_file(items, records);
   ASSERT_EQ(file.size(), 6u * 2048);
-  auto number = [&](int page, int slot) { return platform::get_i16(file, page * 2048 + 6 + (slot - 1) * 1021); };
+  auto number = [&](int page, int slot) {
+    return platform::get_i16(file, static_cast<size_t>(page * 2048 + 6 + (slot - 1) * 1021));
+  };
   EXPECT_EQ(number(1, 1), 1);
   EXPECT_EQ(number(1, 2), 2);
   EXPECT_EQ(file[2 * 2048 + 10], items.dead_gate);

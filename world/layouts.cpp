@@ -384,10 +384,11 @@ std::span<const FieldRow> texts_table() {
     static std::array<std::string, 41> names;
     std::vector<FieldRow> r{{"NUMBER", 12, 2}, {"TITLE", 23, 40}};
     for (int k = 3; k <= 43; ++k) {
-      names[k - 3] = "TEXT " + std::to_string(k - 2);
+      std::string& name = names[static_cast<size_t>(k - 3)];
+      name = "TEXT " + std::to_string(k - 2);
       uint16_t position = static_cast<uint16_t>(fields::kTextStart + fields::kTextPiece * (k - 3));
       uint8_t width = k < 43 ? fields::kTextPiece : static_cast<uint8_t>(2048 - position + 1);
-      r.push_back(FieldRow{names[k - 3].c_str(), position, width});
+      r.push_back(FieldRow{name.c_str(), position, width});
     }
     return r;
   }();

@@ -43,7 +43,7 @@ TEST_F(LayoutFilesTest, FilesHaveTheirSizesAndLoadBackAsTheTables) {
   }
   // Tables 11-20 of the field layout file are empty.
   std::vector<uint8_t> file = world::field_layout_file();
-  for (int t = 11; t <= 20; ++t) EXPECT_EQ(file[65357 + t], 0) << t;
+  for (size_t t = 11; t <= 20; ++t) EXPECT_EQ(file[65357 + t], 0) << t;
   EXPECT_TRUE(std::all_of(file.begin() + 3758 + 3080 * 10, file.begin() + 65358, [](uint8_t b) { return b == 0; }));
 }
 
@@ -52,7 +52,9 @@ TEST(LayoutBytesTest, DescriptorBytesAreTheFileFormat) {
   // Items (table 5), descriptor 3: "TYPE" at position 14, width 2.
   size_t at = 3758 + 3080 * 4 + 22 * 2;
   std::vector<uint8_t> expected = {4, 'T', 'Y', 'P', 'E', 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 14, 0, 2};
-  EXPECT_EQ(std::vector<uint8_t>(file.begin() + at, file.begin() + at + 22), expected);
+  EXPECT_EQ(
+      std::vector<uint8_t>(file.begin() + static_cast<ptrdiff_t>(at), file.begin() + static_cast<ptrdiff_t>(at + 22)),
+      expected);
   EXPECT_EQ(file[65357 + 5], layout_table(5).size());
   // Rooms, the last field: "VISITS" at 2045 = 0x07FD, width 4.
   at = 3758 + 3080 * 2 + 22 * (layout_table(3).size() - 1);
@@ -81,8 +83,9 @@ TEST(LayoutTablesTest, NumberAndTitleStandWhereTheyAreRead) {
     std::span<const FieldRow> rows = layout_table(c.t);
     EXPECT_EQ(rows[0].position, c.number_position);
     EXPECT_EQ(rows[0].width, 2);
-    EXPECT_EQ(rows[c.title - 1].position, c.title_position);
-    EXPECT_GE(rows[c.title - 1].width, 5);
+    const FieldRow& title = rows[static_cast<size_t>(c.title - 1)];
+    EXPECT_EQ(title.position, c.title_position);
+    EXPECT_GE(title.width, 5);
     if (c.t <= 10 && c.t != 3 && c.t != 9) { EXPECT_EQ(c.title_position - 1u, gvtest::sort_name_offset(c.t)); }
   }
 }
@@ -100,9 +103,9 @@ TEST(LayoutTablesTest, FieldsAreUsableAndDoNotOverlap) {
       EXPECT_TRUE(names.insert(row.name).second) << "twice: " << row.name;
       EXPECT_TRUE(fields::field_usable(fields::Descriptor{row.name, row.position, row.width})) << row.name;
       if (t == 9 && i == 1) continue;  // the texts title shows the text's start: it lies over the pieces
-      for (int p = row.position; p < row.position + row.width && p <= 2048; ++p) {
-        EXPECT_EQ(owner[p], -1) << row.name << " overlaps " << (owner[p] >= 0 ? rows[owner[p]].name : "") << " at "
-                                << p;
+      for (size_t p = row.position; p < size_t{row.position} + row.width && p <= 2048; ++p) {
+        EXPECT_EQ(owner[p], -1) << row.name << " overlaps "
+                                << (owner[p] >= 0 ? rows[static_cast<size_t>(owner[p])].name : "") << " at " << p;
         owner[p] = static_cast<int>(i);
       }
       // A record's own bytes begin at position 12; only actions keep their number before it.
@@ -131,8 +134,9 @@ TEST(LayoutTablesTest, TextsTableFollowsTheTextLayout) {
   std::span<const FieldRow> rows = layout_table(9);
   ASSERT_EQ(rows.size(), 43u);
   for (int k = 3; k <= 43; ++k) {
-    EXPECT_EQ(rows[k - 1].position, 23 + 50 * (k - 3)) << k;
-    EXPECT_EQ(rows[k - 1].width, k < 43 ? 50 : 26) << k;
+    const FieldRow& piece = rows[static_cast<size_t>(k - 1)];
+    EXPECT_EQ(piece.position, 23 + 50 * (k - 3)) << k;
+    EXPECT_EQ(piece.width, k < 43 ? 50 : 26) << k;
   }
   EXPECT_EQ(rows[42].position + rows[42].width - 1, 2048);
 }

@@ -89,6 +89,8 @@ struct Rng {
   }
   int below(int n) { return n <= 0 ? 0 : static_cast<int>(next() % static_cast<uint64_t>(n)); }
   int between(int a, int b) { return a + below(b - a + 1); }
+  // below for the index of one of n things: the same draw.
+  size_t pick(size_t n) { return n == 0 ? 0 : static_cast<size_t>(next() % n); }
 };
 
 constexpr std::array<const char*, 32> kNameHeads = {
@@ -106,9 +108,9 @@ constexpr std::array<const char*, 40> kWords = {
     "thorn", "moon",   "blood",  "rust",   "hollow", "road", "ends",  "at",    "dusk",   "still"};
 
 std::string random_name(Rng& rng) {
-  std::string name = std::string(kNameHeads[rng.below(kNameHeads.size())]) + kNameTails[rng.below(kNameTails.size())];
+  std::string name = std::string(kNameHeads[rng.pick(kNameHeads.size())]) + kNameTails[rng.pick(kNameTails.size())];
   if (rng.below(5) < 3)
-    name += std::string(" ") + kNameHeads[rng.below(kNameHeads.size())] + kNameTails[rng.below(kNameTails.size())];
+    name += std::string(" ") + kNameHeads[rng.pick(kNameHeads.size())] + kNameTails[rng.pick(kNameTails.size())];
   if (rng.below(20) == 0) name[0] = static_cast<char>(name[0] - 'A' + 'a');  // some names in lower case
   return name;
 }
@@ -116,7 +118,7 @@ std::string random_name(Rng& rng) {
 std::string random_words(Rng& rng, size_t max_length) {
   std::string s;
   while (true) {
-    std::string word = kWords[rng.below(kWords.size())];
+    std::string word = kWords[rng.pick(kWords.size())];
     if (s.size() + word.size() + 1 > max_length) break;
     if (!s.empty()) s += ' ';
     s += word;

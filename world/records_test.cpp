@@ -22,10 +22,13 @@ struct Run {
   std::vector<int32_t> starts;
 };
 
+// Block n (from 1) of a file's blocks.
+const Block& block_of(const std::vector<Block>& blocks, int32_t n) { return blocks[static_cast<size_t>(n - 1)]; }
+
 std::vector<Run> runs_of(const std::vector<Block>& blocks, int32_t from) {
   std::vector<Run> runs;
   for (int32_t n = from; n <= static_cast<int32_t>(blocks.size()); ++n) {
-    const Block& b = blocks[n - 1];
+    const Block& b = block_of(blocks, n);
     if (!updfile::is_record_start(b)) continue;
     if (runs.empty() || runs.back().type != updfile::record_type(b)) runs.push_back({updfile::record_type(b), n, n, {}});
     runs.back().last = n;
@@ -41,7 +44,7 @@ int32_t step_right(const std::vector<Block>& blocks, int32_t p) {
   auto count = static_cast<int32_t>(blocks.size());
   int32_t c = p + 1, prev = p;
   if (c > count) return p;
-  while (!updfile::is_record_start(blocks[c - 1])) {
+  while (!updfile::is_record_start(block_of(blocks, c))) {
     int32_t next = 2 * c - prev;
     if (next < 1 || next > count - 1) return p;
     c = next;
@@ -68,11 +71,11 @@ void check_world(const gvtest::WorldBlocks& w) {
     if (run.type != updfile::type::Messages) { EXPECT_GT(run.first, 10); }
     int previous = 0;
     for (int32_t n : run.starts) {
-      int number = number_of(u[n - 1], run.type);
+      int number = number_of(block_of(u, n), run.type);
       EXPECT_GT(number, previous) << "block " << n;
       previous = number;
       numbers[run.type].insert(number);
-      EXPECT_EQ(gvtest::sort_number(u[n - 1]), number) << "block " << n;
+      EXPECT_EQ(gvtest::sort_number(block_of(u, n)), number) << "block " << n;
     }
     // Stepping right from each record reaches the next one.
     for (size_t i = 0; i + 1 < run.starts.size(); ++i)
@@ -95,11 +98,12 @@ void check_world(const gvtest::WorldBlocks& w) {
     }
   };
   for (int32_t n = 1; n <= static_cast<int32_t>(u.size()); ++n)
-    if (updfile::is_record_start(u[n - 1])) check_references(u[n - 1], updfile::record_type(u[n - 1]), n);
+    if (updfile::is_record_start(block_of(u, n)))
+      check_references(block_of(u, n), updfile::record_type(block_of(u, n)), n);
 
   // Names where the sort utility reads them, as the title field shows them.
   for (int32_t n = 1; n <= static_cast<int32_t>(u.size()); ++n) {
-    const Block& b = u[n - 1];
+    const Block& b = block_of(u, n);
     int t = updfile::record_type(b);
     if (!updfile::is_record_start(b) || t == updfile::type::Rooms) continue;
     std::string name = gvtest::sort_name(b);
@@ -111,7 +115,7 @@ void check_world(const gvtest::WorldBlocks& w) {
 
   // The converted kinds hold nothing past the bytes the converter copies.
   for (int32_t n = 1; n <= static_cast<int32_t>(u.size()); ++n) {
-    const Block& b = u[n - 1];
+    const Block& b = block_of(u, n);
     const world::GameKind* kind = world::game_kind_for_type(updfile::record_type(b));
     if (!updfile::is_record_start(b) || !kind) continue;
     for (size_t i = 11 + static_cast<size_t>(kind->record_size); i < b.size(); ++i)
@@ -122,7 +126,7 @@ void check_world(const gvtest::WorldBlocks& w) {
   for (const Run& run : runs) {
     if (run.type != updfile::type::Texts) continue;
     for (int32_t n : run.starts) {
-      int z = fields::text_terminator(u[n - 1]);
+      int z = fields::text_terminator(block_of(u, n));
       EXPECT_LE(z, 2048) << "block " << n;
     }
   }
@@ -130,14 +134,14 @@ void check_world(const gvtest::WorldBlocks& w) {
   // Players: from block 5, numbered in order, name from offset 13.
   const std::vector<Block>& p = w.players;
   ASSERT_GE(p.size(), 5u);
-  for (int i = 0; i < 4; ++i) EXPECT_FALSE(updfile::is_record_start(p[i])) << "player block " << i + 1;
+  for (size_t i = 0; i < 4; ++i) EXPECT_FALSE(updfile::is_record_start(p[i])) << "player block " << i + 1;
   std::vector<Run> player_runs = runs_of(p, 1);
   ASSERT_EQ(player_runs.size(), 1u);
   EXPECT_EQ(player_runs[0].first, 5);
   EXPECT_EQ(player_runs[0].type, updfile::kPlayerKind);
   int previous = 0;
   for (int32_t n : player_runs[0].starts) {
-    const Block& b = p[n - 1];
+    const Block& b = block_of(p, n);
     int number = platform::get_i16(b, 11);
     EXPECT_GT(number, previous);
     previous = number;

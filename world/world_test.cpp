@@ -162,10 +162,11 @@ TEST_F(WriteWorldTest, TheEditorsStartUpFindsTheRuns) {
     const char* b = bytes.data() + (n - 1) * 2048;
     if (static_cast<uint8_t>(b[5]) != 0x80 || b[10] == previous) continue;
     previous = b[10];
-    if (expected[previous] == 0) expected[previous] = static_cast<uint16_t>(n);
+    if (expected[static_cast<size_t>(previous)] == 0)
+      expected[static_cast<size_t>(previous)] = static_cast<uint16_t>(n);
   }
   expected[8] = 3;
-  for (int t = 1; t <= 10; ++t) {
+  for (size_t t = 1; t <= 10; ++t) {
     EXPECT_EQ(updfile::type_index().entry[t], expected[t]) << "type " << t;
     EXPECT_NE(updfile::type_index().entry[t], 0) << "type " << t;
   }
