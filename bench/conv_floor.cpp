@@ -6,10 +6,11 @@
 // with back-off walked on an array of (start marker, type, number) of the
 // run's blocks, in the visiting order gvconv keeps (a walk that goes round
 // or runs out looks the number up in the run); the record copied over the
-// slot; the changed pages written, neighbours in one write. Durable with
-// eight flushes: one intent record for the run (its file and its folder),
-// then for each game file its date set back and one flush. Prints
-// "Saved: N" as gvconv ends.
+// slot where it differs; the changed pages written, neighbours in one write.
+// Durable with one flush for the run's record of the old dates (appended to
+// a file kept for it, as gvconv's journal is) and, for each game file that
+// changed, its date set back and one flush: seven. Nothing changed, nothing
+// is written or flushed. Prints "Saved: N" as gvconv ends.
 //   conv_floor
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -164,8 +165,7 @@ int main() {
   if (::fstat(update, &ust) != 0) die(updfile::kUpdateFile);
   const auto count = static_cast<int32_t>(ust.st_size / static_cast<off_t>(kBlock));
 
-  // The intent record: every game file's dates, once for the run.
-  std::string intent;
+  std::string intent;  // every game file's dates, once for the run
   std::vector<int> games;
   std::vector<struct stat> stamps;
   for (const converter::Kind& k : converter::kKinds) {
@@ -177,19 +177,15 @@ int main() {
     intent +=
         std::string(k.file) + " " + std::to_string(st.st_mtim.tv_sec) + " " + std::to_string(st.st_mtim.tv_nsec) + "\n";
   }
-  const char* intent_name = "ZKT07.floor-intent";
-  const int ifd = ::open(intent_name, O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
-  if (ifd < 0) die(intent_name);
-  write_all(ifd, reinterpret_cast<const uint8_t*>(intent.data()), intent.size(), 0, intent_name);
-  if (::fsync(ifd) != 0) die(intent_name);
-  ::close(ifd);
-  const int dir = ::open(".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-  if (dir < 0 || ::fsync(dir) != 0) die("folder");
-  ::close(dir);
 
   // Left uninitialised: the pages a run's read fills are the only ones touched.
   const std::unique_ptr<uint8_t[]> room(new uint8_t[static_cast<size_t>(count) * kBlock]);
+  // Every pass's pages found first, in memory; then the dates' record, then
+  // the writes.
   int32_t saved = 0;
+  std::vector<std::vector<uint8_t>> files(converter::kKinds.size());
+  std::vector<std::vector<bool>> changed(converter::kKinds.size());
+  bool any = false;
   for (size_t g = 0; g < converter::kKinds.size(); ++g) {
     const converter::Kind& k = converter::kKinds[g];
     const int32_t first =
@@ -203,11 +199,11 @@ int main() {
     s.last = first + static_cast<int32_t>(run.steps.size()) - 1;
     s.position = first;
 
-    const int fd = games[g];
-    std::vector<uint8_t> file(static_cast<size_t>(stamps[g].st_size));
-    if (::pread(fd, file.data(), file.size(), 0) != static_cast<ssize_t>(file.size())) die(k.file);
+    std::vector<uint8_t>& file = files[g];
+    file.resize(static_cast<size_t>(stamps[g].st_size));
+    if (::pread(games[g], file.data(), file.size(), 0) != static_cast<ssize_t>(file.size())) die(k.file);
     const size_t pages = file.size() / k.page_bytes;
-    std::vector<bool> changed(pages, false);
+    changed[g].assign(pages, false);
     for (size_t p = 1; p < pages; ++p) {
       uint8_t* page = file.data() + p * k.page_bytes;
       const uint8_t gate = page[converter::kGateOffset];
@@ -218,27 +214,48 @@ int main() {
         if (number < 1) continue;
         const int32_t b = search(s, run, number);
         if (!b) continue;
-        std::memcpy(rec, run.blocks + static_cast<size_t>(b - first) * kBlock + updfile::kRecordOffset, k.bytes_copied);
-        changed[p] = true;
         ++saved;
+        const uint8_t* from = run.blocks + static_cast<size_t>(b - first) * kBlock + updfile::kRecordOffset;
+        if (std::memcmp(rec, from, k.bytes_copied) == 0) continue;
+        std::memcpy(rec, from, k.bytes_copied);
+        changed[g][p] = true;
+        any = true;
       }
     }
+  }
+  if (any) {
+    // The record of the old dates, appended to its file and flushed.
+    const char* record_name = "ZKT07.floor-record";
+    const int rfd = ::open(record_name, O_WRONLY | O_CREAT | O_CLOEXEC, 0644);
+    struct stat rst {};
+    if (rfd < 0 || ::fstat(rfd, &rst) != 0) die(record_name);
+    write_all(rfd, reinterpret_cast<const uint8_t*>(intent.data()), intent.size(), rst.st_size, record_name);
+    if (::fdatasync(rfd) != 0) die(record_name);
+    ::close(rfd);
+  }
+  for (size_t g = 0; g < converter::kKinds.size(); ++g) {
+    const converter::Kind& k = converter::kKinds[g];
+    const int fd = games[g];
+    bool wrote = false;
+    const size_t pages = changed[g].size();
     for (size_t p = 0; p < pages;) {
-      if (!changed[p]) {
+      if (!changed[g][p]) {
         ++p;
         continue;
       }
       size_t end = p;
-      while (end < pages && changed[end]) ++end;
-      write_all(fd, file.data() + p * k.page_bytes, (end - p) * k.page_bytes, static_cast<off_t>(p * k.page_bytes),
+      while (end < pages && changed[g][end]) ++end;
+      write_all(fd, files[g].data() + p * k.page_bytes, (end - p) * k.page_bytes, static_cast<off_t>(p * k.page_bytes),
                 k.file);
+      wrote = true;
       p = end;
     }
-    const timespec times[2] = {stamps[g].st_atim, stamps[g].st_mtim};
-    if (::futimens(fd, times) != 0 || ::fsync(fd) != 0) die(k.file);
+    if (wrote) {
+      const timespec times[2] = {stamps[g].st_atim, stamps[g].st_mtim};
+      if (::futimens(fd, times) != 0 || ::fsync(fd) != 0) die(k.file);
+    }
     ::close(fd);
   }
-  ::unlink(intent_name);
   std::printf("Saved: %d\n", saved);
   return 0;
 }

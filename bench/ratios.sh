@@ -22,7 +22,7 @@ for tool in tmux script strace; do
 done
 
 programs=(gvworld gvsort gvconv gvedit gvcheck gvdump gvload)
-floors=(measure scaled_world shuffle_run sort_floor conv_floor dump_floor pty_keys frame_echo)
+floors=(measure scaled_world shuffle_run flip_records sort_floor conv_floor dump_floor pty_keys frame_echo)
 cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release -DGV_TESTS=OFF -DGV_BENCH=ON >/dev/null
 cmake --build "$build" -j6 --target "${programs[@]}" "${floors[@]}" >/dev/null
 bin=$(cd "$build/bin" && pwd)
@@ -58,11 +58,28 @@ line sort_floor_sequential "$med_a" "$med_b" ms 1e6
 echo "  (the floor with gvsort's flushes one after another, against the floor)"
 "$bin/gvsort" </dev/null >/dev/null  # the floor's files are no lists
 
-# gvconv against its floor: the same reads and writes, eight flushes.
+# gvconv against its floor on the converted world: the same reads and
+# compares, nothing to write.
 conv_prog=("$bin/gvconv")
 conv_floor=("$tools/conv_floor")
 alternate_runs wall "$runs" conv_prog conv_floor
 line gvconv_floor "$med_a" "$med_b" ms 1e6
+# And with every record of the six kinds changed (bench/flip_records, in a
+# copy of the world), each run carrying the change the one before took back:
+# every page written, seven flushes.
+flipped=$work/flipped
+cp -a "$world" "$flipped"
+declare -a conv_w=() floor_w=()
+for ((i = 0; i < runs; i++)); do
+  (cd "$flipped" && "$tools/flip_records" >/dev/null)
+  measure_run -C "$flipped" "$bin/gvconv"
+  conv_w+=("$m_wall")
+  (cd "$flipped" && "$tools/flip_records" >/dev/null)
+  measure_run -C "$flipped" "$tools/conv_floor"
+  floor_w+=("$m_wall")
+done
+line gvconv_changed_floor "$(median "${conv_w[@]}")" "$(median "${floor_w[@]}")" ms 1e6
+echo "  (gvconv against its floor, every page of the six game files written)"
 
 # gvdump against the C formatter of the same lines from the same blocks,
 # which must write the same bytes.
@@ -150,14 +167,19 @@ echo "flushes gvsort=$flush_count waits=$flush_waits"
 flushes "$tools/sort_floor" batched
 echo "flushes sort_floor=$flush_count waits=$flush_waits"
 "$bin/gvsort" </dev/null >/dev/null
+cd "$flipped"
+"$tools/flip_records" >/dev/null
 flushes "$bin/gvconv"
 echo "flushes gvconv=$flush_count waits=$flush_waits"
+"$tools/flip_records" >/dev/null
 flushes "$tools/conv_floor"
 echo "flushes conv_floor=$flush_count waits=$flush_waits"
-# F8 in the items editor: the first item saved as it is, then out.
-printf '\e[B\e[B\e[C\e[19~ Q\e' >"$work/keys.f8"
+# F8 in the items editor: the third field of the first item given 77, saved.
+printf '\e[B\e[B\e[C\e[B\e[B\eOS77\r\e[19~ Q\e' >"$work/keys.f8"
 FLUSH_INPUT=$work/keys.f8 flushes "$bin/gvedit"
 echo "flushes gvedit_f8=$flush_count waits=$flush_waits"
+cd "$world"
+rm -rf "$flipped"
 # gvload with a change in every record, in a copy of the world: its first
 # plain number field after NUMBER becomes 1, or 2 where it was 1.
 awk '

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <memory>
 #include <span>
 #include <string_view>
 #include <unordered_map>
@@ -209,14 +210,18 @@ void write_changed(PageRun& r) {
   }
 }
 
-// The pass's writes into the game file: their old bytes to the journal, then
-// each in its place, pages that already hold their bytes left alone. A write
-// that fails stops the rest.
-void write_pending(PageRun& r, platform::KeptRewrite& rewrite) {
+// The regions of a pass's writes, as the journal is given them.
+std::vector<platform::Overwrite> regions_of(const PageRun& r) {
   std::vector<platform::Overwrite> regions;
   regions.reserve(r.pending.size());
   for (const PendingWrite& p : r.pending) regions.push_back({p.first * r.page_bytes, p.bytes});
-  platform::before_overwrite(rewrite, *r.file, regions);
+  return regions;
+}
+
+// The pass's writes into the game file, their old bytes in the journal
+// already: each in its place, pages that already hold their bytes left
+// alone. A write that fails stops the rest.
+void write_regions(PageRun& r, const std::vector<platform::Overwrite>& regions) {
   for (size_t i = 0; i < regions.size(); ++i) {
     if (regions[i].unchanged) continue;
     const PendingWrite& p = r.pending[i];
@@ -263,26 +268,41 @@ void check_game_files() {
   }
 }
 
-PassStats apply_kind(const Kind& k, const PageSink& sink, PassProgress* progress) {
+namespace {
+
+// One pass as it goes: its file, the rewrite that keeps its date, the pages
+// it changes (kept until they are written), what it did.
+struct Pass {
+  const Kind* kind = nullptr;
   PassStats stats;
+  platform::DosFile file;
+  platform::KeptRewrite rewrite;
+  PageRun run;
+  std::vector<platform::Overwrite> regions;  // once journaled
+  bool planned = false;                      // the file is open and the pages found
+};
+
+// The pass's search over its game file: the pages it changes end in
+// run.pending (into a sink: there). False for a kind the update file holds
+// no record of. A failure is raised with what the pass changed before it
+// in run.pending.
+bool plan_pass(Pass& p, const Kind& k, const PageSink& sink, PassProgress* progress) {
+  p.kind = &k;
+  PassStats& stats = p.stats;
   const int32_t first = updfile::type_index().entry.at(k.record_type);
   if (first == 0) {
     // No run of this type: a search would read block 0.
     stats.skipped = true;
     if (progress) progress->skipped(k);
-    return stats;
+    return false;
   }
-
-  // A pass rewrites pages and then sets the file's date and time back: an
-  // interrupt waits for the pass to end.
-  const platform::EndSignalsHeld held;
-  platform::DosFile file =
-      sink ? platform::open_file_read_only(k.file, k.page_bytes) : platform::open_file(k.file, k.page_bytes);
+  p.file = sink ? platform::open_file_read_only(k.file, k.page_bytes) : platform::open_file(k.file, k.page_bytes);
   // A pass into a sink writes nothing: no journal, no date to set back.
-  platform::KeptRewrite rewrite = sink ? platform::KeptRewrite{} : platform::begin_rewrite(file);
-  const int64_t pages = platform::record_count(file);
-  PageRun run;
-  run.file = &file;
+  p.rewrite = sink ? platform::KeptRewrite{} : platform::begin_rewrite(p.file);
+  p.planned = true;
+  const int64_t pages = platform::record_count(p.file);
+  PageRun& run = p.run;
+  run.file = &p.file;
   run.page_bytes = k.page_bytes;
   run.stats = &stats;
   run.sink = &sink;
@@ -336,38 +356,96 @@ PassStats apply_kind(const Kind& k, const PageSink& sink, PassProgress* progress
     }
     write_changed(run);
   } catch (...) {
-    // What the pass changed before it failed still reaches the file, as if
-    // each page had been written when its record was replaced, unless a
-    // write to the file is what failed: then nothing more is written. The
-    // pages written are flushed and the date is set back; the failure is the
-    // one reported.
-    if (!run.write_failed) {
-      try {
-        write_changed(run);
-        if (!sink) write_pending(run, rewrite);
-      } catch (...) {
-      }
+    // What the pass changed before it failed goes to the file all the same,
+    // as if each page had been written when its record was replaced.
+    try {
+      write_changed(run);
+    } catch (...) {
     }
-    if (!sink) platform::end_failed_rewrite(file, rewrite);
     throw;
   }
+  return true;
+}
 
+// The old bytes of the pass's pages to the journal; flushed there only with
+// `flush` (else flush_journal does, for all the passes at once).
+void journal_pass(Pass& p, bool flush) {
+  p.regions = regions_of(p.run);
+  platform::before_overwrite(p.rewrite, p.file, p.regions, flush);
+}
+
+// The pass's pages written, its date set back and the file flushed (a
+// warning told on the pass's row when the date cannot be set back), and
+// the file closed. A write that fails is raised with the date set back.
+void write_pass(Pass& p, PassProgress* progress) {
+  try {
+    write_regions(p.run, p.regions);
+  } catch (...) {
+    platform::end_failed_rewrite(p.file, p.rewrite);
+    throw;
+  }
+  // The pages are written: a date that cannot be set back now is told on
+  // the pass's own row and on stderr, and the other files are still
+  // converted; a flush that fails is an error (the data may not be on the
+  // disk).
+  const std::string told = platform::end_rewrite(p.file, p.rewrite);
+  if (!told.empty() && progress) progress->warning(*p.kind, told);
+  platform::close_file(p.file);
+}
+
+// After a failure: what each planned pass changed goes to its file (the
+// journal first), as had each pass written its pages when it ended; the
+// failure is the one reported, what fails here is not.
+void write_what_was_planned(std::vector<std::unique_ptr<Pass>>& passes) {
+  for (auto& p : passes)
+    if (p->planned && p->file.is_open() && !p->run.write_failed) {
+      try {
+        journal_pass(*p, false);
+      } catch (...) {
+        p->run.write_failed = true;  // no old bytes kept: nothing is written
+      }
+    }
+  try {
+    platform::flush_journal();
+  } catch (...) {
+    for (auto& p : passes) p->run.write_failed = true;
+  }
+  for (auto& p : passes) {
+    if (!p->planned || !p->file.is_open()) continue;
+    try {
+      if (!p->run.write_failed) write_regions(p->run, p->regions);
+    } catch (...) {
+    }
+    platform::end_failed_rewrite(p->file, p->rewrite);
+    platform::close_file(p->file);
+  }
+}
+
+}  // namespace
+
+PassStats apply_kind(const Kind& k, const PageSink& sink, PassProgress* progress) {
+  // A pass rewrites pages and then sets the file's date and time back: an
+  // interrupt waits for the pass to end.
+  const platform::EndSignalsHeld held;
+  std::vector<std::unique_ptr<Pass>> passes;
+  passes.push_back(std::make_unique<Pass>());
+  Pass& p = *passes.back();
+  try {
+    if (!plan_pass(p, k, sink, progress)) return p.stats;
+  } catch (...) {
+    if (!sink) write_what_was_planned(passes);
+    throw;
+  }
   if (!sink) {
     try {
-      write_pending(run, rewrite);
+      journal_pass(p, true);
     } catch (...) {
-      platform::end_failed_rewrite(file, rewrite);
+      platform::end_failed_rewrite(p.file, p.rewrite);
       throw;
     }
-    // The pages are written: a date that cannot be set back now is told on
-    // the pass's own row and on stderr, and the other files are still
-    // converted; a flush that fails is an error (the data may not be on the
-    // disk).
-    const std::string told = platform::end_rewrite(file, rewrite);
-    if (!told.empty() && progress) progress->warning(k, told);
+    write_pass(p, progress);
   }
-  platform::close_file(file);
-  return stats;
+  return p.stats;
 }
 
 namespace {
@@ -410,9 +488,47 @@ void run_passes() {
   platform::clear_screen();
   g_saved = 0;
   {
-    // The six passes are one run of the journal: one step back.
+    // The six passes are one run of the journal: one step back. Each finds
+    // its pages first; then the old bytes of them all go to the journal in
+    // one flush, and only then is each file written, its date set back and
+    // flushed: seven waits for the disk.
     const platform::JournalRunHeld run;
-    for (const Kind& k : kKinds) apply_kind(k, {}, &pass_screen());
+    std::vector<std::unique_ptr<Pass>> passes;
+    try {
+      for (const Kind& k : kKinds) {
+        passes.push_back(std::make_unique<Pass>());
+        plan_pass(*passes.back(), k, {}, &pass_screen());
+      }
+    } catch (...) {
+      const platform::EndSignalsHeld held;
+      write_what_was_planned(passes);
+      throw;
+    }
+    // The files are rewritten and their dates set back: an interrupt waits
+    // for the passes to end.
+    const platform::EndSignalsHeld held;
+    try {
+      for (auto& p : passes)
+        if (p->planned) journal_pass(*p, false);
+      platform::flush_journal();
+    } catch (...) {
+      // Nothing is written without its old bytes on the disk.
+      for (auto& p : passes)
+        if (p->planned) platform::end_failed_rewrite(p->file, p->rewrite);
+      throw;
+    }
+    for (size_t i = 0; i < passes.size(); ++i) {
+      Pass& p = *passes[i];
+      if (!p.planned) continue;
+      try {
+        write_pass(p, &pass_screen());
+      } catch (...) {
+        // The passes after it write nothing: their dates stay as they were.
+        for (size_t j = i + 1; j < passes.size(); ++j)
+          if (passes[j]->planned) platform::end_failed_rewrite(passes[j]->file, passes[j]->rewrite);
+        throw;
+      }
+    }
   }
   terminal::pipe_write("|e|e|e|eSaved: " + terminal::number_to_text(g_saved));
   // "Saved: 0" alone would pass for a world with nothing to carry over.

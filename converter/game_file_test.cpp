@@ -360,17 +360,18 @@ TEST_F(GameFileTest, AWalkThatStepsBackReadsEachBlockOnce) {
   EXPECT_LE(c.block_reads, 301 + 10 + 300) << "the run, the window's reach past it, the records found";
 }
 
-// A pass waits for the disk four times, however many pages it writes: its
-// file's intent record and its folder, the data before the date is set back
-// and again after.
-TEST_F(GameFileTest, APassFlushesFourTimes) {
+// A pass waits for the disk twice, however many pages it writes: the
+// journal's entry of their old bytes, then its file (the date set back).
+// The world's first run also makes the journal and flushes its folder.
+TEST_F(GameFileTest, APassFlushesTwice) {
   add_run(5, {1, 2, 3, 4});
   u_.add_record(6, 1);
+  run(kItems, {{9, {1, 2}}, {9, {3, 4}}});  // makes the journal
+  gvtest::write_file(kItems.file, before_);
   platform::reset_flush_count();
-  const auto stats = run(kItems, {{9, {1, 2}}, {9, {3, 4}}});
-  EXPECT_EQ(stats.page_writes, 2);
-  EXPECT_EQ(platform::flush_count().flushes, 4);
-  EXPECT_EQ(platform::flush_count().waits, 4);
+  EXPECT_EQ(converter::apply_kind(kItems).page_writes, 2);
+  EXPECT_EQ(platform::flush_count().flushes, 2);
+  EXPECT_EQ(platform::flush_count().waits, 2);
 }
 
 TEST_F(GameFileTest, ARecordFoundTwiceIsCopiedTwice) {
@@ -573,6 +574,23 @@ TEST_F(RunTest, SixPassesThenTheCount) {
   EXPECT_EQ(gvtest::screen_row_trimmed(7), "Saved: 14") << gvtest::screen_dump();
   EXPECT_EQ(gvtest::screen_row(3).substr(10, 6), "Shop 1");
   EXPECT_EQ(converter::saved_count(), 14);
+}
+
+// The six passes find their pages first; the old bytes of them all go to
+// the journal in one flush, then each file is written and flushed once:
+// seven waits for the disk, once the world's journal is made.
+TEST_F(RunTest, TheSixPassesWaitForTheDiskSevenTimes) {
+  write_world();
+  std::vector<std::string> before;
+  for (const Kind& k : kKinds) before.push_back(gvtest::read_file(k.file));
+  converter::run_passes();  // makes the journal
+  for (size_t i = 0; i < kKinds.size(); ++i) gvtest::write_file(kKinds[i].file, before[i]);
+  platform::reset_flush_count();
+  converter::run_passes();
+  EXPECT_EQ(converter::saved_count(), 14);
+  EXPECT_EQ(platform::flush_count().flushes, 7);
+  EXPECT_EQ(platform::flush_count().waits, 7);
+  for (size_t i = 0; i < kKinds.size(); ++i) EXPECT_NE(gvtest::read_file(kKinds[i].file), before[i]) << kKinds[i].file;
 }
 
 // Files of another user: the pages are written, the date cannot be set back.

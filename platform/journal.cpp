@@ -45,6 +45,7 @@ struct State {
   std::vector<File> files;  // of the run under way
   std::optional<int64_t> limit_for_tests;
   std::set<std::string> told;  // folders where the journal could not be used, told once
+  bool unflushed = false;      // records written that no flush has reached yet
 };
 
 State g;
@@ -95,6 +96,15 @@ std::optional<int64_t> limit_from_variable() {
 }
 
 void close_journal() {
+  // Records written without their flush are flushed before the journal goes.
+  if (g.unflushed && g.journal.is_open()) {
+    try {
+      flush_data(g.journal);
+    } catch (const RunError& e) {
+      note(e.what);
+    }
+  }
+  g.unflushed = false;
   if (g.journal.is_open()) close_file(g.journal);
   g.folder.clear();
   g.end = 0;
@@ -369,7 +379,7 @@ KeptRewrite begin_rewrite(DosFile& file) {
   return w;
 }
 
-void before_overwrite(KeptRewrite& w, DosFile& file, std::span<Overwrite> regions) {
+void before_overwrite(KeptRewrite& w, DosFile& file, std::span<Overwrite> regions, bool flush) {
   if (!w.journaled || regions.empty()) return;
   const std::string folder = folder_of(file.name());
   const uint32_t run = g.run ? g.run : g.last_run + 1;
@@ -448,7 +458,12 @@ void before_overwrite(KeptRewrite& w, DosFile& file, std::span<Overwrite> region
     }
     if (!started) return;
     put_piece();
-    flush_data(g.journal);
+    if (flush) {
+      flush_data(g.journal);
+      g.unflushed = false;
+    } else {
+      g.unflushed = true;
+    }
   } catch (const RunError&) {
     // Records cut short would stand before the next ones: cut them off.
     if (written > 0) {
@@ -465,6 +480,12 @@ void before_overwrite(KeptRewrite& w, DosFile& file, std::span<Overwrite> region
   g.records += added;
   if (new_file) g.files.push_back(*new_file);
   w.written = true;
+}
+
+void flush_journal() {
+  if (!g.unflushed || !g.journal.is_open()) return;
+  flush_data(g.journal);
+  g.unflushed = false;
 }
 
 std::string end_rewrite(DosFile& file, KeptRewrite& w) {

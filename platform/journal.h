@@ -55,7 +55,14 @@ KeptRewrite begin_rewrite(DosFile& file);
 // the others are marked unchanged (with the journal only). A failure of the
 // journal's write is a RunError (disk write error, naming ZKT07.JNL) raised
 // before the file changes.
-void before_overwrite(KeptRewrite& w, DosFile& file, std::span<Overwrite> regions);
+// Several files' regions go to the journal with one flush when all but the
+// last call say `flush = false` (or flush_journal follows them): no region
+// is written before that flush has returned.
+void before_overwrite(KeptRewrite& w, DosFile& file, std::span<Overwrite> regions, bool flush = true);
+// Flushes what before_overwrite put in the journal without a flush; nothing
+// when there is none. A failure is a RunError (disk write error, naming
+// ZKT07.JNL).
+void flush_journal();
 // After the writes: sets the stamp back and flushes the file (with the
 // journal), or what end_in_place does (without). A date that cannot be set
 // back is told and returned ("" when everything was done); a flush that fails
