@@ -16,7 +16,7 @@ say() { echo "$*" >&2; fail=1; }
 out=$(GV_BUILD="$build" "$source_dir/scripts/demo" --dry-run </dev/null) || { echo "$out" >&2; exit 1; }
 
 # The executables it would link are the programs, each once, and the build
-# tools the man pages are made with (tools/: gvkeys writes gvedit(1)'s key
+# tools the man pages are made with (tools/: man_keys writes gvedit(1)'s key
 # summary), which are never installed.
 linked=$(sed -n 's/^Linking CXX executable //p' <<<"$out" | grep -v '^tools/' | LC_ALL=C sort)
 expected=$(for p in "${programs[@]}"; do echo "bin/$p"; done | LC_ALL=C sort)

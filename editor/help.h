@@ -1,6 +1,6 @@
 // The Help screen of the main menu, and the one table of the editor's keys
 // that it shows; gvedit(1)'s KEY SUMMARY is made from the same table when the
-// manual is built (gvkeys), so the two always say the same.
+// manual is built (man_keys), so the two always say the same.
 #pragma once
 #include <span>
 #include <string>

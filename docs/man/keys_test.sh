@@ -1,9 +1,9 @@
 #!/usr/bin/env bash
 # gvedit(1)'s KEY SUMMARY is the Help screen's table: every line that
-# gvkeys --print gives shows, in its order, in the page as man renders it.
-#   usage: keys_test.sh GVKEYS MAN_PAGE
+# man_keys --print gives shows, in its order, in the page as man renders it.
+#   usage: keys_test.sh MAN_KEYS MAN_PAGE
 set -euo pipefail
-gvkeys=${1:?usage: keys_test.sh GVKEYS MAN_PAGE}
+man_keys=${1:?usage: keys_test.sh MAN_KEYS MAN_PAGE}
 page=${2:?man page}
 text=$(MANWIDTH=80 MAN_KEEP_FORMATTING= man -P cat -l "$page" 2>/dev/null | col -bx)
 summary=$(awk '/^KEY SUMMARY$/{on=1; next} on && /^[A-Z][A-Z ]+$/{exit} on' <<<"$text")
@@ -21,6 +21,6 @@ while IFS= read -r line; do
   else
     at=$n
   fi
-done < <("$gvkeys" --print)
+done < <("$man_keys" --print)
 [ "$fail" -eq 0 ] && echo "gvedit(1)'s key summary is the Help screen's table"
 exit $fail

@@ -1,6 +1,6 @@
-// gvkeys IN OUT: copies the manual's source IN to OUT with the line
+// man_keys IN OUT: copies the manual's source IN to OUT with the line
 // "%KEY SUMMARY%" replaced by the Help screen's table of keys as a literal
-// block, so that gvedit(1) and the Help screen say the same. gvkeys --print:
+// block, so that gvedit(1) and the Help screen say the same. man_keys --print:
 // the table's lines alone (for the test that the built page holds them). A
 // build tool, not installed.
 #include <cstdio>
@@ -17,12 +17,12 @@ int main(int argc, char** argv) {
     return 0;
   }
   if (argc != 3) {
-    std::cerr << "usage: gvkeys IN OUT\n";
+    std::cerr << "usage: man_keys IN OUT\n";
     return 64;
   }
   std::ifstream in(argv[1]);
   if (!in) {
-    std::cerr << "gvkeys: " << argv[1] << ": cannot read\n";
+    std::cerr << "man_keys: " << argv[1] << ": cannot read\n";
     return 66;
   }
   std::ostringstream out;
@@ -39,14 +39,14 @@ int main(int argc, char** argv) {
     out << "```\n";
   }
   if (replaced != 1) {
-    std::cerr << "gvkeys: " << argv[1] << ": " << replaced << " lines %KEY SUMMARY%, not one\n";
+    std::cerr << "man_keys: " << argv[1] << ": " << replaced << " lines %KEY SUMMARY%, not one\n";
     return 65;
   }
   std::ofstream f(argv[2], std::ios::binary | std::ios::trunc);
   f << out.str();
   f.close();
   if (!f) {
-    std::cerr << "gvkeys: " << argv[2] << ": cannot write\n";
+    std::cerr << "man_keys: " << argv[2] << ": cannot write\n";
     return 73;
   }
   return 0;
