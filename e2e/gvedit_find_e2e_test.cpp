@@ -57,6 +57,8 @@ TEST_F(GveditFindTest, RightOpensTheRecordOnItsFieldAndLeavingComesBackToTheBoxT
   const auto box = screen(kOpenSpell3 + kF7 + kDown + kRight + "Q");
   EXPECT_NE(box[1].find("Mend Flesh"), std::string::npos) << box[1];
   EXPECT_TRUE(begins(box[9], "║╒══ What refers to spell 3")) << box[9];
+  // The record's field list stands behind the box again, drawn whole.
+  EXPECT_TRUE(begins(box[4], "║NAME              :Mend Flesh")) << box[4];
 
   // A change not saved before F7 is there when the box is left.
   const std::string renamed = kOpenSpell3 + kDown + kF4 + "Knit Bone\r";

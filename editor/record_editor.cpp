@@ -351,10 +351,17 @@ void say(Screen& e, std::string line) {
   e.status_drawn = false;
 }
 
-// The screen as it stands, drawn again: for a box that was drawn over it.
-void draw_screen(Screen& e) {
+// A cleared screen with the frame: nothing of the field list is on it.
+void clear_to_frame(Screen& e) {
   platform::clear_screen();
   draw_frame(e.v.title);
+  e.list_known = false;
+  e.rows = {};
+}
+
+// The screen as it stands, drawn again: for a box that was drawn over it.
+void draw_screen(Screen& e) {
+  clear_to_frame(e);
   draw_list(e);
   draw_header(e);
 }
@@ -651,11 +658,8 @@ void run(const Variant& v, int32_t start, int start_field) {
     // --ask: the key asked for another block; the working copy may stay.
     if (e.asked != e.loaded && e.shown && ask_before_leaving(e) == Leave::Stay) e.asked = e.loaded;
     if (e.redraw) {
-      platform::clear_screen();
-      draw_frame(v.title);
+      clear_to_frame(e);
       e.redraw = false;
-      e.list_known = false;
-      e.rows = {};
     }
     if (e.asked != e.loaded) {
       if (editor_state().browse) {
