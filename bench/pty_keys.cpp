@@ -11,7 +11,10 @@
 // the screen to measure and count in no latency. After the last key QUIT is
 // typed (the bytes of the argument, \e for Esc) and the program's end is
 // awaited. Prints one line:
-//   keys=N framed=N latency_us=MEDIAN p90_us=P90 cpu_us=N user_us=N wall_ms=N
+//   keys=N framed=N latency_us=MEDIAN p90_us=P90 cpu_us=N user_us=N key_cpu_us=N wall_ms=N
+// cpu_us and user_us are the whole run's (the kernel's accounting of the
+// ended process); key_cpu_us the CPU time from the first key to the last
+// key's frame alone, from /proc/PID/schedstat (0 where there is none).
 // With -r FRAMES, what the program wrote is kept: its start, then the bytes
 // that came for each key, for frame_echo to write again.
 //   pty_keys [-r FRAMES] [-n UNTIMED] TEXT KEYS QUIT PROGRAM [ARG]...
@@ -128,6 +131,15 @@ void put_frame(std::FILE* f, const std::string& bytes) {
 
 long long micros(const timeval& t) { return static_cast<long long>(t.tv_sec) * 1000000 + t.tv_usec; }
 
+// The child's time on a CPU so far, in nanoseconds; -1 where the kernel
+// keeps no scheduler statistics.
+long long cpu_ns_of(pid_t pid) {
+  std::ifstream in("/proc/" + std::to_string(pid) + "/schedstat");
+  long long ns = -1;
+  if (!(in >> ns)) return -1;
+  return ns;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -162,6 +174,7 @@ int main(int argc, char** argv) {
     if (!read_some(out, 300)) fail("the program ended at its start");
   }
   if (frames) put_frame(frames, out);
+  long long cpu_before = untimed == 0 ? cpu_ns_of(g_child) : -1;
 
   std::vector<double> latencies;
   size_t framed = 0;
@@ -183,11 +196,14 @@ int main(int argc, char** argv) {
       if (out.size() == before) break;
     }
     if (frames) put_frame(frames, out);
+    if (k + 1 == untimed) cpu_before = cpu_ns_of(g_child);  // the timed keys' CPU from here
     if (!came) continue;
     ++framed;
     if (k >= untimed) latencies.push_back(std::chrono::duration<double, std::micro>(arrived - typed).count());
   }
 
+  const long long cpu_after = cpu_ns_of(g_child);
+  const long long key_cpu_us = cpu_before >= 0 && cpu_after >= 0 ? (cpu_after - cpu_before) / 1000 : 0;
   if (::write(g_master, quit.data(), quit.size()) != static_cast<ssize_t>(quit.size())) fail("cannot type the end");
   out.clear();
   const auto end_by = Clock::now() + std::chrono::seconds(30);
@@ -204,7 +220,8 @@ int main(int argc, char** argv) {
   auto at = [&](double q) {
     return latencies.empty() ? 0.0 : latencies[static_cast<size_t>(q * static_cast<double>(latencies.size() - 1))];
   };
-  std::printf("keys=%zu framed=%zu latency_us=%.1f p90_us=%.1f cpu_us=%lld user_us=%lld wall_ms=%.0f\n", keys.size(),
-              framed, at(0.5), at(0.9), micros(usage.ru_utime) + micros(usage.ru_stime), micros(usage.ru_utime), wall);
+  std::printf("keys=%zu framed=%zu latency_us=%.1f p90_us=%.1f cpu_us=%lld user_us=%lld key_cpu_us=%lld wall_ms=%.0f\n",
+              keys.size(), framed, at(0.5), at(0.9), micros(usage.ru_utime) + micros(usage.ru_stime),
+              micros(usage.ru_utime), key_cpu_us, wall);
   return WIFEXITED(status) && WEXITSTATUS(status) == 0 ? 0 : 1;
 }

@@ -127,36 +127,47 @@ echo "  (gvcheck on the damaged world against gvcheck on the same world in order
 # Keys in a terminal: gvedit in a pseudo-terminal, Right through every item
 # (each key typed once its frame has come), against a program that reads a
 # key and writes the frame gvedit wrote for it (bench/frame_echo). CPU per
-# key less a run that only opens the items editor; latency from key to the
-# frame's end.
+# key of the keys after the three that open the items editor, from
+# /proc/PID/schedstat (where the kernel keeps none: the run's CPU less a run
+# that only opens the editor); latency from key to the frame's end.
 items=$(list_records 5)
 { printf '\e[B\n\e[B\n\e[C\n'; for ((i = 1; i < items; i++)); do printf '\e[C\n'; done; } >"$work/keys"
 printf '\e[B\n\e[B\n\e[C\n' >"$work/keys.open"
 "$tools/pty_keys" -r "$work/frames" -n 3 Quit "$work/keys" 'Q\e' "$bin/gvedit" >/dev/null
 "$tools/pty_keys" -r "$work/frames.open" -n 3 Quit "$work/keys.open" 'Q\e' "$bin/gvedit" >/dev/null
-pty_figures() {  # pty_keys ...: sets pty_cpu (us) and pty_latency (us) of one run
+pty_figures() {  # pty_keys ...: sets pty_cpu, pty_keys_cpu and pty_latency (us) of one run
   local out
   out=$("$tools/pty_keys" "$@")
-  pty_cpu=$(sed 's/.*cpu_us=\([0-9]*\).*/\1/' <<<"$out")
+  pty_cpu=$(sed 's/.* cpu_us=\([0-9]*\).*/\1/' <<<"$out")
+  pty_keys_cpu=$(sed 's/.*key_cpu_us=\([0-9]*\).*/\1/' <<<"$out")
   pty_latency=$(sed 's/.*latency_us=\([0-9.]*\).*/\1/' <<<"$out")
 }
-declare -a e_cpu=() e_open=() f_cpu=() f_open=() e_lat=() f_lat=()
+declare -a e_cpu=() e_keys=() e_open=() f_cpu=() f_keys=() f_open=() e_lat=() f_lat=()
 for ((i = 0; i < runs; i++)); do
   pty_figures -n 3 Quit "$work/keys" 'Q\e' "$bin/gvedit"
   e_cpu+=("$pty_cpu")
+  e_keys+=("$pty_keys_cpu")
   e_lat+=("$pty_latency")
   pty_figures -n 3 Quit "$work/keys" 'Q\e' "$tools/frame_echo" "$work/frames"
   f_cpu+=("$pty_cpu")
+  f_keys+=("$pty_keys_cpu")
   f_lat+=("$pty_latency")
-  pty_figures -n 3 Quit "$work/keys.open" 'Q\e' "$bin/gvedit"
-  e_open+=("$pty_cpu")
-  pty_figures -n 3 Quit "$work/keys.open" 'Q\e' "$tools/frame_echo" "$work/frames.open"
-  f_open+=("$pty_cpu")
+  if [[ $pty_keys_cpu == 0 ]]; then
+    pty_figures -n 3 Quit "$work/keys.open" 'Q\e' "$bin/gvedit"
+    e_open+=("$pty_cpu")
+    pty_figures -n 3 Quit "$work/keys.open" 'Q\e' "$tools/frame_echo" "$work/frames.open"
+    f_open+=("$pty_cpu")
+  fi
 done
 per_key() { awk -v a="$1" -v b="$2" -v k="$3" 'BEGIN { print (a - b) / k }'; }
 timed=$((items - 1))
-line gvedit_key_terminal "$(per_key "$(median "${e_cpu[@]}")" "$(median "${e_open[@]}")" "$timed")" \
-  "$(per_key "$(median "${f_cpu[@]}")" "$(median "${f_open[@]}")" "$timed")" us
+if ((${#e_open[@]} == 0)); then
+  line gvedit_key_terminal "$(per_key "$(median "${e_keys[@]}")" 0 "$timed")" \
+    "$(per_key "$(median "${f_keys[@]}")" 0 "$timed")" us
+else
+  line gvedit_key_terminal "$(per_key "$(median "${e_cpu[@]}")" "$(median "${e_open[@]}")" "$timed")" \
+    "$(per_key "$(median "${f_cpu[@]}")" "$(median "${f_open[@]}")" "$timed")" us
+fi
 line gvedit_key_latency "$(median "${e_lat[@]}")" "$(median "${f_lat[@]}")" us
 echo "  ($timed keys Right in the items editor of an 80x25 pseudo-terminal: CPU per key, then key to frame)"
 
