@@ -7,10 +7,11 @@
 // run's blocks, in the visiting order gvconv keeps (a walk that goes round
 // or runs out looks the number up in the run); the record copied over the
 // slot where it differs; the changed pages written, neighbours in one write.
-// Durable with one flush for the run's record of the old dates (appended to
-// a file kept for it, as gvconv's journal is) and, for each game file that
-// changed, its date set back and one flush: seven. Nothing changed, nothing
-// is written or flushed. Prints "Saved: N" as gvconv ends.
+// Durable with one flush for the run's record of the old dates and of the
+// changed pages' old bytes (what gvconv's journal keeps to take the run
+// back; written over the last run's in a file kept for it) and, for each
+// game file that changed, its date set back and one flush: seven. Nothing
+// changed, nothing is written or flushed. Prints "Saved: N" as gvconv ends.
 //   conv_floor
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -185,6 +186,7 @@ int main() {
   int32_t saved = 0;
   std::vector<std::vector<uint8_t>> files(converter::kKinds.size());
   std::vector<std::vector<bool>> changed(converter::kKinds.size());
+  std::vector<uint8_t> old;  // the old bytes of every page that changes
   bool any = false;
   for (size_t g = 0; g < converter::kKinds.size(); ++g) {
     const converter::Kind& k = converter::kKinds[g];
@@ -217,6 +219,8 @@ int main() {
         ++saved;
         const uint8_t* from = run.blocks + static_cast<size_t>(b - first) * kBlock + updfile::kRecordOffset;
         if (std::memcmp(rec, from, k.bytes_copied) == 0) continue;
+        // A page's old bytes are kept for the record before its first change.
+        if (!changed[g][p]) old.insert(old.end(), page, page + k.page_bytes);
         std::memcpy(rec, from, k.bytes_copied);
         changed[g][p] = true;
         any = true;
@@ -224,12 +228,14 @@ int main() {
     }
   }
   if (any) {
-    // The record of the old dates, appended to its file and flushed.
+    // The record of the old dates and the old bytes of the changed pages (a
+    // journal keeps them to take the run back), written over the last run's
+    // record and flushed.
     const char* record_name = "ZKT07.floor-record";
     const int rfd = ::open(record_name, O_WRONLY | O_CREAT | O_CLOEXEC, 0644);
-    struct stat rst {};
-    if (rfd < 0 || ::fstat(rfd, &rst) != 0) die(record_name);
-    write_all(rfd, reinterpret_cast<const uint8_t*>(intent.data()), intent.size(), rst.st_size, record_name);
+    if (rfd < 0) die(record_name);
+    write_all(rfd, reinterpret_cast<const uint8_t*>(intent.data()), intent.size(), 0, record_name);
+    write_all(rfd, old.data(), old.size(), static_cast<off_t>(intent.size()), record_name);
     if (::fdatasync(rfd) != 0) die(record_name);
     ::close(rfd);
   }
