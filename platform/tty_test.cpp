@@ -382,8 +382,15 @@ class TtyTerminal : public ::testing::Test {
     waitpid(pid_, &status, 0);
     pid_ = -1;
     read_until(master_, out_, "\x1b[?1049l", 2000);
-    size_t at = out_.find("\x1b[?1049l");
-    if (at != std::string::npos) read_until(master_, out_, "Hello pty", 2000);
+    // The final screen comes after the alternate screen is left: wait for its
+    // text there, not for the text the screen showed before.
+    const size_t at = out_.find("\x1b[?1049l");
+    if (at != std::string::npos) {
+      std::string after = out_.substr(at);
+      read_until(master_, after, "Hello pty", 2000);
+      out_.resize(at);
+      out_ += after;
+    }
     read_until(err_, err_text_, "");
     return status;
   }
